@@ -1,0 +1,113 @@
+#include "consort/consort.h"
+
+#include <cmath>
+#include <memory>
+
+#include "consort/playback_timer.h"
+#include "midi/tmidi.h"
+#include "notation/duration.h"
+
+namespace sonavel {
+
+TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackTimer& timer, TMidi& midi,
+                   Prompts& prompts)
+    : Grid(grid), Caption(std::move(caption)), Timer(timer), midi_(midi), prompts_(prompts) {
+  SetInstrument(instrument);
+  for (int row = 1; row < Grid.RowCount(); ++row) {
+    TCellule* prev = nullptr;
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+      auto cell = std::make_unique<TCellule>(prev, row, col);
+      prev = cell.get();
+      Grid.SetObject(col, row, std::move(cell));
+    }
+  }
+}
+
+TConsort::~TConsort() { ClearCells(); }
+
+void TConsort::ClearCells() {
+  for (int row = 0; row < Grid.RowCount(); ++row) {
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+      if (Grid.Object(col, row)) Grid.SetObject(col, row, nullptr);
+    }
+  }
+}
+
+TCellule* TConsort::CellAt(int row, int col) const { return Grid.Object(col, row); }
+
+void TConsort::EnsureCells() {
+  for (int row = 1; row < Grid.RowCount(); ++row) {
+    TCellule* prev = nullptr;
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+      TCellule* cell = Grid.Object(col, row);
+      if (!cell) {
+        auto created = std::make_unique<TCellule>(prev, row, col);
+        cell = created.get();
+        Grid.SetObject(col, row, std::move(created));
+      }
+      cell->Prev = prev;
+      cell->Row = row;
+      cell->Col = col;
+      prev = cell;
+    }
+  }
+  // Row 0 carries no cell objects.
+  for (int col = 0; col < Grid.ColCount(); ++col) {
+    if (Grid.Object(col, 0)) Grid.SetObject(col, 0, nullptr);
+  }
+}
+
+void TConsort::CheckSyntax(bool show) {
+  EnsureCells();
+  SyntaxOk = true;
+  for (int row = 1; row < Grid.RowCount(); ++row) {
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+      TCellule* cell = CellAt(row, col);
+      if (cell->Parse(Grid, Pythagorean)) {
+        LastCellOk = true;
+        continue;
+      }
+      SyntaxOk = false;
+      LastCellOk = false;
+      if (show) {
+        Select(row, col);
+        Grid.SetLeftCol(col);
+        cell->ShowError(prompts_);
+      }
+    }
+  }
+}
+
+void TConsort::Select(int row, int col) {
+  if (row == -1) {
+    Grid.SetSelection({col, 0, col, Grid.RowCount() - 1});
+  } else {
+    Grid.SetSelection({col, row, col, row});
+  }
+}
+
+void TConsort::SetEditing(bool allowed) { Grid.SetEditing(allowed); }
+
+void TConsort::SetInstrument(int instrument) {
+  for (int voice = 1; voice < Grid.RowCount() && voice <= MaxVoices; ++voice) {
+    midi_.ProgramChange(voice, instrument);  // 0 plays as program 1
+  }
+}
+
+void TConsort::StartTimer() { Timer.Start(); }
+void TConsort::StopTimer() { Timer.Stop(); }
+
+double TConsort::ColumnDuration(int col, bool beats) const {
+  const Fraction f = ParseDuration(Grid.Cell(col, 0));
+  if (f.Denominator == 0) return 0.0;  // a column of no duration
+  if (beats) return FractionBeats(f);
+  const std::int64_t product = static_cast<std::int64_t>(BeatMs) * f.Numerator;
+  return static_cast<double>(product) / static_cast<double>(f.Denominator);
+}
+
+void TConsort::MarkUnchecked(bool syntaxToo) {
+  LastCellOk = false;
+  if (syntaxToo) SyntaxOk = false;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,97 @@
+// TConsort: the model of one open tablature, over its grid.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "notation/cellule.h"
+#include "notation/grid.h"
+#include "notation/prompts.h"
+
+namespace sonavel {
+
+class TMidi;
+class PlaybackTimer;
+class PlaybackHost;
+class TEnregistreurMidi;
+
+// Voices beyond this have no channel and no mute flag: they are checked but never sounded or exported.
+inline constexpr int MaxVoices = 16;
+
+class TConsort {
+ public:
+  TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackTimer& timer, TMidi& midi,
+           Prompts& prompts);
+  ~TConsort();
+  TConsort(const TConsort&) = delete;
+  TConsort& operator=(const TConsort&) = delete;
+
+  TabGrid& Grid;
+  std::string Caption;
+  std::int32_t CurrentColumn = 0;
+  PlaybackTimer& Timer;
+  std::int32_t BeatMs = 0;
+  bool StepMode = false;
+  bool Modified = false;
+  bool LastCellOk = false;
+  bool SyntaxOk = false;
+  bool Pythagorean = false;
+  std::array<bool, MaxVoices + 1> Mute{};  // indexed 1..16; [0] unused
+
+  // Model
+  TCellule* CellAt(int row, int col) const;
+  // Attaches a cell to every voice position that lacks one, and relinks every cell's Row, Col and
+  // Prev to its position, so that the links stay right after columns or voices moved.
+  void EnsureCells();
+  void CheckSyntax(bool show);
+  void Select(int row, int col);
+  void SetEditing(bool allowed);
+  void SetInstrument(int instrument);
+  void StartTimer();
+  void StopTimer();
+  // The duration of a column: in milliseconds at BeatMs, or in beats.
+  double ColumnDuration(int col, bool beats) const;
+  // Marks the cells as changed since the last check.
+  void MarkUnchecked(bool syntaxToo = true);
+  bool IsMuted(int voice) const { return voice < 1 || voice > MaxVoices || Mute[voice]; }
+
+  // Playback
+  void SetHost(PlaybackHost* host) { host_ = host; }
+  void PlayColumn(int col);
+  void PlayGlissandi(int col);
+  void Advance();
+  void Stop();
+  void Rewind();
+
+  // Column resolution: merges every all-hold column into the one before it. True when it merged.
+  bool ResolveColumns();
+
+  // Cell editing on the grid's current cell
+  void StepLetter(bool up);
+  void Sharpen();
+  void Flatten();
+  void StepComma(bool up);
+  void StepOctave(bool up);
+  void MoveColumn(bool right);
+  void MoveVoice(bool up);
+
+  // MIDI export; false when the user declined at the syntax question.
+  bool ExportMidi(TEnregistreurMidi& writer, int instrument);
+
+  TMidi& Midi() { return midi_; }
+  Prompts& UserPrompts() { return prompts_; }
+
+ private:
+  void ClearCells();
+
+  TMidi& midi_;
+  Prompts& prompts_;
+  PlaybackHost* host_ = nullptr;
+};
+
+// The glissando step in cents shared by the whole program (glissando speed control / 100).
+inline double GlissStep = 0.07;
+
+inline constexpr const char* BadTextMessage = "Impossible d'interpréter le texte ";
+
+}  // namespace sonavel

@@ -1,0 +1,36 @@
+#include "midi/recording_backend.h"
+
+namespace sonavel {
+
+RecordingBackend::RecordingBackend(int outputs, int openResult)
+    : outputs_(outputs), openResult_(openResult), clock_([] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      }) {
+  events_.reserve(1 << 16);
+}
+
+int RecordingBackend::OpenDefault() {
+  opened_ = openResult_ == 0;
+  return openResult_;
+}
+
+void RecordingBackend::Send(std::uint32_t packed) { events_.push_back({packed, clock_()}); }
+
+std::vector<std::uint8_t> RecordingBackend::Bytes() const {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& e : events_) {
+    const auto status = static_cast<std::uint8_t>(e.Packed & 0xFF);
+    const int length = ShortMessageLength(status);
+    for (int i = 0; i < length; ++i) bytes.push_back(static_cast<std::uint8_t>((e.Packed >> (8 * i)) & 0xFF));
+  }
+  return bytes;
+}
+
+int ShortMessageLength(std::uint8_t status) {
+  const int kind = status & 0xF0;
+  return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+}
+
+}  // namespace sonavel

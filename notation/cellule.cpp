@@ -1,0 +1,141 @@
+#include "notation/cellule.h"
+
+#include <charconv>
+
+#include "notation/cell_text.h"
+#include "notation/grid.h"
+#include "notation/prompts.h"
+#include "notation/tuning.h"
+
+namespace sonavel {
+namespace {
+
+// Reads the whole text (sign included) as a signed 32-bit integer.
+bool ReadSignedInt32(std::string_view text, std::int32_t& value) {
+  if (text.empty()) return false;
+  // from_chars takes no leading '+'.
+  std::string_view digits = text;
+  bool negative = false;
+  if (digits.front() == '+' || digits.front() == '-') {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return false;
+  std::int64_t magnitude = 0;
+  const char* end = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), end, magnitude);
+  if (ec != std::errc() || ptr != end) return false;
+  const std::int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(signedValue);
+  return true;
+}
+
+}  // namespace
+
+TCellule::TCellule(TCellule* prev, std::int32_t row, std::int32_t col) : Prev(prev), Row(row), Col(col) {}
+
+bool TCellule::Parse(const TabGrid& grid, bool pythagorean) {
+  bool result = true;
+  bool letterSeen = false;
+  ErrorText.clear();
+  IsHold = false;
+  GlissStart = false;
+  GlissTarget = false;
+
+  std::string text = FilterCellText(grid.Cell(Col, Row));
+  if (text.empty()) {
+    result = false;
+    ErrorText = cell_messages::Empty;
+  }
+  IsSilence = false;
+  OctaveShift = 0;
+  Octave = Prev ? Prev->Octave : 3;
+
+  IsSilence = text.empty() || text.find('S') != std::string::npos;
+  if (IsSilence) return result;
+
+  if (text.back() == '~') {
+    GlissStart = true;
+    text.pop_back();
+  }
+
+  IsHold = text.find('=') != std::string::npos;
+  if (IsHold) {
+    // A hold with nothing before it, or after a silence, is a silence; it starts no glide, since
+    // the note it would glide from never sounds.
+    if (!Prev || Prev->IsSilence) {
+      IsSilence = true;
+      GlissStart = false;
+      return result;
+    }
+    PitchClass = Prev->PitchClass;
+    Octave = Prev->Octave;
+    OctaveShift = Prev->OctaveShift;
+    Deviation = Prev->Deviation;
+    return result;
+  }
+
+  double pitch = Deviation;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      Octave = ch - '0';
+    } else if (ch == '~') {
+      result = false;
+      ErrorText = cell_messages::ExtraGlide;
+    } else if (ch >= 'A' && ch <= 'G') {
+      if (letterSeen) {
+        result = false;
+        ErrorText = cell_messages::TwoLetters;
+      } else {
+        letterSeen = true;
+        pitch = NoteLetterCents(ch);
+      }
+    } else if (ch == '#') {
+      pitch += Tuning().ChromaticStep;
+    } else if (ch == 'b') {
+      pitch -= Tuning().ChromaticStep;
+    } else if (ch == '+' || ch == '-') {
+      if (!pythagorean) {
+        std::int32_t commas = 0;
+        if (ReadSignedInt32(std::string_view(text).substr(i), commas)) {
+          pitch += commas * Tuning().SyntonicComma;
+        } else {
+          result = false;
+          ErrorText = cell_messages::BadCorrection;
+          pitch = 0.0;
+        }
+      }
+      break;
+    }
+    ++i;
+  }
+
+  if (!letterSeen) {
+    result = false;
+    ErrorText = cell_messages::NoLetter;
+    pitch = 160000.0;
+  }
+
+  const ReducedPitch reduced = ReducePitch(pitch);
+  OctaveShift = reduced.OctaveShift;
+  PitchClass = reduced.PitchClass;
+  Deviation = reduced.Deviation;
+
+  GlissTarget = Prev && Prev->GlissStart;
+  if (GlissTarget) {
+    if (PitchClass != Prev->PitchClass || Deviation == Prev->Deviation) {
+      result = false;
+      ErrorText = cell_messages::BadGlide;
+    }
+  }
+  return result;
+}
+
+void TCellule::ShowError(Prompts& prompts) const { prompts.Message(ErrorText); }
+
+std::int64_t TCellule::Key() const { return MidiKey(SoundingOctave(), PitchClass); }
+
+}  // namespace sonavel

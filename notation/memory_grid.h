@@ -1,0 +1,64 @@
+// A tablature grid held in memory: for tests and the command-line tool.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "notation/cellule.h"
+#include "notation/grid.h"
+
+namespace sonavel {
+
+class MemoryGrid : public TabGrid {
+ public:
+  MemoryGrid(int cols = 1, int rows = 1);
+
+  int ColCount() const override { return cols_; }
+  int RowCount() const override { return rows_; }
+  void SetColCount(int count) override { Resize(count, rows_); }
+  void SetRowCount(int count) override { Resize(cols_, count); }
+
+  const std::string& Cell(int col, int row) const override;
+  void SetCell(int col, int row, std::string text) override;
+  TCellule* Object(int col, int row) const override;
+  void SetObject(int col, int row, std::unique_ptr<TCellule> object) override;
+
+  int Col() const override { return col_; }
+  int Row() const override { return row_; }
+  void SetCursor(int col, int row) override;
+  int LeftCol() const override { return leftCol_; }
+  void SetLeftCol(int col) override { leftCol_ = col; }
+  int VisibleColCount() const override { return visibleCols_; }
+  void SetVisibleColCount(int count) { visibleCols_ = count; }
+  GridRect Selection() const override { return selection_; }
+  void SetSelection(const GridRect& rect) override;
+  bool Editing() const override { return editing_; }
+  void SetEditing(bool allowed) override { editing_ = allowed; }
+  void Repaint() override { ++repaints_; }
+  int Repaints() const { return repaints_; }
+
+  // Sets a whole row from texts, growing the grid to hold them.
+  void SetRow(int row, const std::vector<std::string>& texts);
+
+ private:
+  struct Slot {
+    std::string text;
+    std::unique_ptr<TCellule> object;
+  };
+  void Resize(int cols, int rows);
+  bool Inside(int col, int row) const { return col >= 0 && col < cols_ && row >= 0 && row < rows_; }
+  std::size_t Index(int col, int row) const { return static_cast<std::size_t>(row) * cols_ + col; }
+
+  int cols_;
+  int rows_;
+  std::vector<Slot> slots_;  // row-major
+  int col_ = 0;
+  int row_ = 0;
+  int leftCol_ = 0;
+  int visibleCols_ = 10;
+  GridRect selection_;
+  bool editing_ = true;
+  int repaints_ = 0;
+};
+
+}  // namespace sonavel
