@@ -84,7 +84,10 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
 TFInterface::~TFInterface() {
   Timer1.Stop();
   // Close the tablature windows (and their models) while the controls they use still exist.
-  for (QMdiSubWindow* sub : MdiArea->subWindowList()) delete sub;
+  for (QMdiSubWindow* sub : MdiArea->findChildren<QMdiSubWindow*>()) {
+    disconnect(sub, nullptr, this, nullptr);
+    delete sub;
+  }
 }
 
 QAction* TFInterface::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
