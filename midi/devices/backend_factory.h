@@ -1,7 +1,7 @@
 // Choosing the MIDI output by name: "embedded" (the built-in synthesizer, the default), "alsa:PORT"
 // (the first ALSA sequencer port whose name contains PORT; "alsa" alone takes the first port) or
 // "recording" (keeps the messages, sounds nothing). The option --midi-out NAME wins over the
-// environment variable SONAVEL_MIDI_OUT, which wins over the setting Sortie of section "Midi".
+// environment variable SONAVEL_MIDI_OUT, which wins over the setting "sortie" of section "Midi".
 #pragma once
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@ inline constexpr const char* DefaultMidiBackendName = "embedded";
 inline constexpr const char* MidiOutOption = "--midi-out";
 inline constexpr const char* MidiOutEnvironment = "SONAVEL_MIDI_OUT";
 // The settings key, in section "Midi", that names the output.
-inline constexpr const char* MidiOutSettingKey = "Sortie";
+inline constexpr const char* MidiOutSettingKey = "sortie";
 
 bool IsMidiBackendName(std::string_view name);
 
