@@ -12,7 +12,6 @@
 
 #include "consort/consort.h"
 #include "midi/tmidi.h"
-#include "ui/command_error.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfapropos.h"
 #include "ui/tfgrille.h"
