@@ -75,6 +75,18 @@ class TConsort {
   void MoveColumn(bool right);
   void MoveVoice(bool up);
 
+  // Changes of shape (the Edit menu). They move texts only: the cells stay at their positions and the
+  // next check brings them up to date. Each returns true when it changed something.
+  bool AddColumn();
+  bool AddVoice();
+  bool InsertColumn();
+  bool InsertVoice();
+  bool DeleteColumn();
+  bool DeleteVoice();
+  bool AddSeveral(int columns, int voices);
+  // Writes "=" into every empty voice cell; true (and Modified) when it wrote anything.
+  bool FillEmptyCells();
+
   // MIDI export; false when the user declined at the syntax question.
   bool ExportMidi(TEnregistreurMidi& writer, int instrument);
 
@@ -93,5 +105,6 @@ class TConsort {
 inline double GlissStep = 0.07;
 
 inline constexpr const char* BadTextMessage = "Impossible d'interpréter le texte ";
+inline constexpr const char* GridIndexMessage = "Index de grille hors limites";
 
 }  // namespace sonavel
