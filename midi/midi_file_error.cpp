@@ -2,7 +2,7 @@
 
 namespace sonavel {
 
-std::string CannotOpenMessage(const std::string& path) { return "Ne peut ouvrir le fichier " + path; }
-std::string CannotCreateMessage(const std::string& path) { return "Ne peut créer le fichier " + path; }
+std::string OpenFailedMessage(const std::string& path) { return "Ne peut ouvrir le fichier " + path; }
+std::string CreateFailedMessage(const std::string& path) { return "Ne peut créer le fichier " + path; }
 
 }  // namespace sonavel

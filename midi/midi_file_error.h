@@ -11,7 +11,7 @@ class MidiFileError : public std::runtime_error {
 };
 
 // "Ne peut ouvrir le fichier %s" and "Ne peut créer le fichier %s", with the path in place of %s.
-std::string CannotOpenMessage(const std::string& path);
-std::string CannotCreateMessage(const std::string& path);
+std::string OpenFailedMessage(const std::string& path);
+std::string CreateFailedMessage(const std::string& path);
 
 }  // namespace sonavel

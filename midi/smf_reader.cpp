@@ -13,7 +13,7 @@ namespace {
 
 std::string LoadFile(const std::string& fileName) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
-  if (!file) throw MidiFileError(CannotOpenMessage(fileName));
+  if (!file) throw MidiFileError(OpenFailedMessage(fileName));
   std::string data;
   char buffer[65536];
   for (;;) {
@@ -21,7 +21,7 @@ std::string LoadFile(const std::string& fileName) {
     data.append(buffer, n);
     if (n < sizeof buffer) break;
   }
-  if (std::ferror(file.get())) throw MidiFileError(CannotOpenMessage(fileName));  // a folder, say
+  if (std::ferror(file.get())) throw MidiFileError(OpenFailedMessage(fileName));  // a folder, say
   return data;
 }
 

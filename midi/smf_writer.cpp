@@ -253,7 +253,7 @@ std::string TEnregistreurMidi::FileBytes() {
 }
 
 void TEnregistreurMidi::SaveToFile() {
-  if (!WriteFileAtomically(FileName, FileBytes())) throw MidiFileError(CannotCreateMessage(FileName));
+  if (!WriteFileAtomically(FileName, FileBytes())) throw MidiFileError(CreateFailedMessage(FileName));
 }
 
 }  // namespace sonavel
