@@ -92,7 +92,9 @@ bool ImportPass::Run(bool restartAllowed) {
       }
       char text[8] = {};
       char* p = text;
-      if (octave != lastOctave_[ch]) p = std::to_chars(p, text + 4, octave).ptr;
+      // The notation has no octave digit below 0: a negative octave is always written, so that
+      // every such cell shows as faulty instead of sounding in the octave of the cell before.
+      if (octave != lastOctave_[ch] || octave < 0) p = std::to_chars(p, text + 4, octave).ptr;
       std::strcpy(p, NoteNames[static_cast<std::size_t>(pitchClass)]);
       CellOf(ch).Set(text);
       resting_[ch] = false;

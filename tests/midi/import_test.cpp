@@ -118,6 +118,10 @@ TEST(MidiImport, CellTexts) {
             (Rows{{"1"}, {"D"}}));
   // Keys below 24 have a negative octave.
   EXPECT_EQ(Import(480, {{0, 1, 10, true}, {480, 1, 10, false}}, 1).rows, (Rows{{"1"}, {"-2A#"}}));
+  // A negative octave is written on every cell: the notation cannot read it, and a cell without it
+  // would silently sound in the octave of the cell before.
+  EXPECT_EQ(Import(480, {{0, 1, 10, true}, {480, 1, 10, false}, {480, 1, 11, true}, {960, 1, 11, false}}, 1).rows,
+            (Rows{{"1", "1"}, {"-2A#", "-2B"}}));
   EXPECT_EQ(Import(480, {{0, 1, 127, true}, {480, 1, 127, false}}, 1).rows, (Rows{{"1"}, {"8G"}}));
   // A note never ended: the last column is removed with it.
   EXPECT_EQ(Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {960, 1, 62, true}}, 1).rows,

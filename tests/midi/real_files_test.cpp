@@ -96,6 +96,21 @@ TEST(RealFiles, TypeZeroAndTypeOneAgree) {
   EXPECT_GT(NoteEvents(one).size(), 1000u);
 }
 
+// The cells of a voice that do not read back. Keys below 24 are written with their negative octave,
+// which the notation cannot read; `allowNegative` leaves those out.
+int Faults(const MemoryGrid& grid, bool allowNegative) {
+  int faults = 0;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    std::vector<std::unique_ptr<TCellule>> cells;
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      cells.push_back(std::make_unique<TCellule>(cells.empty() ? nullptr : cells.back().get(), row, col));
+      const std::string& text = grid.Cell(col, row);
+      if (!cells.back()->Parse(grid, false) && !text.empty() && !(allowNegative && text[0] == '-')) ++faults;
+    }
+  }
+  return faults;
+}
+
 // Every cell that the import writes reads back without a fault.
 TEST(RealFiles, ImportedTablaturesReadBack) {
   for (const auto& file : Files("valid")) {
@@ -106,15 +121,7 @@ TEST(RealFiles, ImportedTablaturesReadBack) {
       EXPECT_GE(resolution, 1);
       EXPECT_LE(resolution, wanted);
       EXPECT_GT(grid.ColCount(), 10) << file;
-      int faults = 0;
-      for (int row = 1; row < grid.RowCount(); ++row) {
-        std::vector<std::unique_ptr<TCellule>> cells;
-        for (int col = 0; col < grid.ColCount(); ++col) {
-          cells.push_back(std::make_unique<TCellule>(cells.empty() ? nullptr : cells.back().get(), row, col));
-          if (!cells.back()->Parse(grid, false) && !grid.Cell(col, row).empty()) ++faults;
-        }
-      }
-      EXPECT_EQ(faults, 0) << file << " at " << wanted;
+      EXPECT_EQ(Faults(grid, false), 0) << file << " at " << wanted;
       for (int col = 0; col < grid.ColCount(); ++col) {
         ASSERT_FALSE(grid.Cell(col, 0).empty()) << file << " column " << col;
       }
@@ -122,16 +129,25 @@ TEST(RealFiles, ImportedTablaturesReadBack) {
   }
 }
 
-// Damaged files read as far as they go, and import without fault.
+// Damaged and hostile files (many found by the fuzz targets) read as far as they go and import
+// without fault, at any resolution asked for.
 TEST(RealFiles, DamagedFilesNeverFail) {
-  for (const auto& file : Files("invalid")) {
-    std::int32_t resolution = 4;
-    MemoryGrid grid;
-    try {
-      ImportMidiFile(&grid, file.string(), resolution);
-    } catch (const std::exception& e) {
-      // Only the clear message of a file without a division is allowed.
-      EXPECT_NE(std::string(e.what()).find("division nulle"), std::string::npos) << file;
+  const auto files = Files("invalid");
+  EXPECT_FALSE(files.empty());
+  for (const auto& file : files) {
+    for (const std::int32_t wanted : {1, 4, 64, 256, 0, -1}) {
+      std::int32_t resolution = wanted;
+      MemoryGrid grid;
+      try {
+        ImportMidiFile(&grid, file.string(), resolution);
+      } catch (const std::exception& e) {
+        // Only the clear message of a file without a division is allowed.
+        EXPECT_NE(std::string(e.what()).find("division nulle"), std::string::npos) << file;
+        continue;
+      }
+      EXPECT_GE(resolution, 1) << file;
+      EXPECT_LE(grid.RowCount(), 17) << file;
+      EXPECT_EQ(Faults(grid, true), 0) << file << " at " << wanted;
     }
   }
 }
