@@ -271,7 +271,6 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this);
   QMdiSubWindow* sub = MdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(QIcon());
   sub->resize(std::max(480, MdiArea->viewport()->width() * 3 / 4), 240);
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;

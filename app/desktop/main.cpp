@@ -2,6 +2,7 @@
 // it; the embedded synthesizer by default), then the main window; the first argument is a
 // tablature file opened at start.
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,10 +13,14 @@
 #include "ui/qt_prompts.h"
 #include "ui/tfinterface.h"
 
+static void LoadIcons() { Q_INIT_RESOURCE(icons); }
+
 int main(int argc, char* argv[]) {
   const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
+  LoadIcons();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sonavel.svg")));
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 
   // Qt's own dialogs and buttons in French.
