@@ -156,7 +156,8 @@ bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title
 
   std::string path = window.Folder + window.FileName;
   if (saveAs || window.FileName == UntitledName) {
-    const auto choice = dialogs_.AskSave({QString::fromUtf8(title), QString::fromStdString(window.Folder),
+    const QString folder = window.Folder.empty() ? QDir::homePath() : QString::fromStdString(window.Folder);
+    const auto choice = dialogs_.AskSave({QString::fromUtf8(title), folder,
                                           QString::fromStdString(window.FileName), SaveFilters, 0});
     if (!choice) return false;
     // The extension comes before the question about replacing a file, so that the question is

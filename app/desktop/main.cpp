@@ -3,13 +3,11 @@
 // tablature file opened at start.
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "midi/devices/backend_factory.h"
 #include "midi/tmidi.h"
 #include "ui/file_dialogs.h"
+#include "ui/french.h"
 #include "ui/qt_prompts.h"
 #include "ui/tfinterface.h"
 
@@ -21,14 +19,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
   LoadIcons();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sonavel.svg")));
-  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-
-  // Qt's own dialogs and buttons in French.
-  QTranslator qtFrench;
-  if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtFrench);
-  }
+  sonavel::InstallFrenchTranslations(app);
 
   QStringList arguments;
   const std::vector<std::string> kept = sonavel::ArgsWithoutMidiOut(argc, argv);
