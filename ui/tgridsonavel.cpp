@@ -127,6 +127,19 @@ void TGridSonavel::SetEditing(bool allowed) {
 
 void TGridSonavel::Repaint() { viewport()->update(); }
 
+void TGridSonavel::PaintCursorColumnNow() {
+  if (!isVisible()) return;
+  QRegion region;
+  for (int col : {paintedCol_, Col()}) {
+    if (col < 0 || col >= ColCount()) continue;
+    const int x = columnViewportPosition(col);
+    if (x < 0 && x + columnWidth(col) <= 0) continue;
+    region += QRect(x, 0, columnWidth(col), viewport()->height());
+  }
+  paintedCol_ = Col();
+  if (!region.isEmpty()) viewport()->repaint(region);
+}
+
 void TGridSonavel::keyPressEvent(QKeyEvent* event) {
   NotifyKeyDown();
   const char rewritten = editing_ ? RewrittenKey(event, Cell(Col(), Row())) : 0;
