@@ -142,7 +142,9 @@ void TGridSonavel::PaintCursorColumnNow() {
 
 void TGridSonavel::keyPressEvent(QKeyEvent* event) {
   NotifyKeyDown();
-  const char rewritten = editing_ ? RewrittenKey(event, Cell(Col(), Row())) : 0;
+  // A character typed on a cell that is not being edited replaces its text: the rules see the cell
+  // as the key will leave it, empty.
+  const char rewritten = editing_ ? RewrittenKey(event, state() == EditingState ? Cell(Col(), Row()) : "") : 0;
   forwardingKey_ = true;
   if (!rewritten) {
     QTableView::keyPressEvent(event);
@@ -168,7 +170,10 @@ bool GridCellDelegate::eventFilter(QObject* object, QEvent* event) {
     if (!grid_->ForwardingKey()) {
       grid_->NotifyKeyDown();
       if (edit) {
-        if (const char rewritten = RewrittenKey(key, edit->text().toStdString())) {
+        // The rules see the text as the key will leave it: a selection is replaced.
+        QString text = edit->text();
+        if (edit->hasSelectedText()) text.remove(edit->selectionStart(), edit->selectedText().size());
+        if (const char rewritten = RewrittenKey(key, text.toStdString())) {
           edit->insert(QString(QChar(rewritten)));
           return true;
         }
