@@ -29,7 +29,7 @@ bool HoldsTagStart(const MemoryGrid& grid) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = DecodeWindows1252(bytes);
+  const std::string text = DecodeWindows1252(std::string(bytes));
   // Encoding what was decoded and decoding it again changes nothing.
   if (DecodeWindows1252(EncodeWindows1252(text)) != text) std::abort();
 
