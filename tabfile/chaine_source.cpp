@@ -21,7 +21,8 @@ TChaineSource::TChaineSource(std::string text) : text_(std::move(text)) {
       0, std::min<std::size_t>(text_.size(), std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t TChaineSource::Find(std::string_view pattern, std::int32_t start, std::int32_t end) const {
+[[gnu::always_inline]] inline std::int32_t TChaineSource::Find(std::string_view pattern, std::int32_t start,
+                                                              std::int32_t end) const {
   return FindIn(view_, pattern, start, end);
 }
 
@@ -38,9 +39,9 @@ bool TChaineSource::ReadNumberAt(std::int32_t at, std::int64_t& value) const {
   return any;
 }
 
-std::string TChaineSource::Between(std::int32_t open, std::int32_t close) const {
+std::string_view TChaineSource::Between(std::int32_t open, std::int32_t close) const {
   if (open < 0 || close < 0 || close <= open + 1) return {};
-  return std::string(view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1)));
+  return view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1));
 }
 
 void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t position) {
@@ -90,7 +91,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
   } else {
     CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
     // The caption runs from the first '>' of its tag; without a closing tag it is empty.
-    host.SetMeasureText(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
+    host.SetMeasureText(std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd)));
   }
 
   // Header row: one column per "<Th" cell.
@@ -108,7 +109,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
     ShowProgress(host, e);
     if (durations.size() == MaxReadCells) throw TabFileError(TooLargeMessage);
     p = Find("</Th", e + 1, HeaderRowEnd + 1);
-    durations.push_back(Between(e, p));
+    durations.emplace_back(Between(e, p));
   }
   const auto columns = std::max<std::size_t>(durations.size(), 1);
 
@@ -130,7 +131,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
       ShowProgress(host, g);
       // Cells beyond the header's count are dropped; the next row's search starts after this row.
       if (cells.size() == columns) break;
-      cells.push_back(Between(g, f));
+      cells.emplace_back(Between(g, f));
     }
   }
 

@@ -50,7 +50,8 @@ class TChaineSource {
   std::int32_t Find(std::string_view pattern, std::int32_t start, std::int32_t end) const;
   // Reads the run of digits at `at`; false when there is none. Saturates beyond 32 bits.
   bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;
-  std::string Between(std::int32_t open, std::int32_t close) const;
+  // The text strictly between two positions; empty when either was not found.
+  std::string_view Between(std::int32_t open, std::int32_t close) const;
   void ShowProgress(TablatureReaderHost& host, std::int32_t position);
 
   std::string text_;

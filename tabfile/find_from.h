@@ -21,7 +21,7 @@ constexpr std::array<char, 256> FoldTable = [] {
 
 inline char Fold(char c) { return FoldTable[static_cast<unsigned char>(c)]; }
 
-inline bool MatchesAt(const char* at, std::string_view pattern) {
+[[gnu::always_inline]] inline bool MatchesAt(const char* at, std::string_view pattern) {
   for (std::size_t i = 1; i < pattern.size(); ++i) {
     if (Fold(at[i]) != Fold(pattern[i])) return false;
   }
@@ -56,7 +56,8 @@ class NextOf {
 // - any other range whose end lies before its start finds nothing.
 // The scan stops at the first match: its cost is the distance scanned, never the whole text.
 // Inline, so that each call site is specialised for its pattern.
-inline std::int32_t FindFrom(std::string_view text, std::string_view pattern, std::int32_t from, std::int64_t length) {
+[[gnu::always_inline]] inline std::int32_t FindFrom(std::string_view text, std::string_view pattern, std::int32_t from,
+                                                  std::int64_t length) {
   using namespace find_detail;
   if (from < 0 || pattern.empty()) return -1;
   const std::int64_t size = static_cast<std::int64_t>(text.size());
@@ -73,23 +74,16 @@ inline std::int32_t FindFrom(std::string_view text, std::string_view pattern, st
   const char lower = Lower(pattern[0]);
   const char upper = Upper(pattern[0]);
   if (lower == upper) {
-    // The tags' first character is no letter. Cells are short, so the next candidate is usually a
-    // few bytes on: look there first, and leave longer stretches to memchr.
+    // The tags' first character is no letter. Candidates are usually a few bytes apart: look at
+    // the bytes one by one, and leave a stretch with no candidate in its first 64 bytes to memchr.
     while (cursor <= last) {
-      const char* nearEnd = std::min(last, cursor + 15);
-      const char* hit = nullptr;
-      for (const char* at = cursor; at <= nearEnd; ++at) {
-        if (*at == lower) {
-          hit = at;
-          break;
-        }
+      const char* nearEnd = last - cursor > 63 ? cursor + 63 : last;
+      for (; cursor <= nearEnd; ++cursor) {
+        if (*cursor == lower && MatchesAt(cursor, pattern)) return static_cast<std::int32_t>(cursor - base);
       }
-      if (!hit && nearEnd < last) {
-        hit = static_cast<const char*>(std::memchr(nearEnd + 1, lower, static_cast<std::size_t>(last - nearEnd)));
-      }
-      if (!hit) return -1;
-      if (MatchesAt(hit, pattern)) return static_cast<std::int32_t>(hit - base);
-      cursor = hit + 1;
+      if (cursor > last) return -1;
+      cursor = static_cast<const char*>(std::memchr(cursor, lower, static_cast<std::size_t>(last - cursor) + 1));
+      if (!cursor) return -1;
     }
     return -1;
   }
@@ -107,7 +101,7 @@ inline std::int32_t FindFrom(std::string_view text, std::string_view pattern, st
 }
 
 // The same over a range written (start, end): from = start, length = end - start.
-inline std::int32_t FindIn(std::string_view text, std::string_view pattern, std::int32_t start,
+[[gnu::always_inline]] inline std::int32_t FindIn(std::string_view text, std::string_view pattern, std::int32_t start,
                            std::int32_t end) {
   return FindFrom(text, pattern, start, static_cast<std::int64_t>(end) - start);
 }
