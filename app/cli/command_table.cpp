@@ -11,6 +11,11 @@ constexpr std::array Commands = {
     Command{"write", "FICHIER [--tempo P] [--instrument N] [--caption TEXTE]",
             "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées par des tabulations",
             &RunWrite},
+#ifdef SONAVEL_CLI_PLAY
+    Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
+            "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
+            &RunPlay},
+#endif
 };
 }  // namespace
 
