@@ -49,7 +49,9 @@ void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
     if (Mute[voice]) continue;
     if (const TCellule* cell = CellAt(voice, col)) Sound(*cell, midi_);
   }
-  Grid.Repaint();
+  // No repaint of the whole grid here: the host has painted the highlighted column, and the grid
+  // follows its cursor and selection by itself. Repainting every visible cell at every column costs
+  // more than a short column lasts and made the following onsets late.
   PlayGlissandi(col);
 }
 

@@ -232,7 +232,7 @@ TEST_F(PlaybackTest, ColumnIsHighlightedAndPaintedBeforeItSounds) {
   EXPECT_EQ(p.host.paintedAfter, (std::vector<std::size_t>{0}));
   EXPECT_EQ(p.grid.Selection(), (GridRect{2, 0, 2, 2}));
   EXPECT_FALSE(p.grid.Editing());
-  EXPECT_EQ(p.grid.Repaints(), repaints + 1);
+  EXPECT_EQ(p.grid.Repaints(), repaints) << "the host paints the column; the whole grid is not repainted";
   EXPECT_EQ(p.grid.LeftCol(), 1) << "playing the leftmost visible column scrolls back by one";
 }
 
