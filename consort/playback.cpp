@@ -24,7 +24,10 @@ void TConsort::PlayColumn(int col) {
 }
 
 void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
-  if (col < 0 || col >= Grid.ColCount()) return;
+  if (col < 0 || col >= Grid.ColCount()) {
+    Stop();  // a column that no longer exists (the grid shrank): nothing to play, the transport is released
+    return;
+  }
   if (gliding_) EndGlide(true);
 
   SetEditing(false);

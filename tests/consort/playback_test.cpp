@@ -390,6 +390,16 @@ TEST_F(PlaybackTest, StepModeTicksAreIgnoredButGlidesGoOn) {
   EXPECT_EQ(p.consort->CurrentColumn, 0);
 }
 
+TEST_F(PlaybackTest, PlayingAColumnThatNoLongerExistsStops) {
+  Player p({{"1", "1"}, {"A", "B"}});
+  p.consort->CurrentColumn = 5;  // the grid lost columns since
+  p.Play();
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_TRUE(p.grid.Editing());
+  EXPECT_EQ(p.host.releases, 1);
+  EXPECT_EQ(p.Packed().size(), 16u);
+}
+
 TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {
   Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}});
   p.grid.SetVisibleColCount(2);
