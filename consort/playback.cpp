@@ -60,7 +60,8 @@ void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
 
 void TConsort::PlayGlissandi(int col) {
   if (gliding_) EndGlide(true);
-  if (col <= 0 || col >= Grid.ColCount() || GlissStep == 0.0) return;
+  // Only a positive step moves; Sound has made any other a jump.
+  if (col <= 0 || col >= Grid.ColCount() || !(GlissStep > 0.0)) return;
   glide_.Begin(GlissStep);
   const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {

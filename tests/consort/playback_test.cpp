@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -266,11 +267,13 @@ TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
 }
 
 TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
-  GlissStep = 0.0;
-  Player p({{"1", "1"}, {"A~", "A+1"}});
-  p.consort->PlayColumn(1);
-  p.timer.RunAll();
-  EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)}));
+  for (double step : {0.0, -0.07, std::numeric_limits<double>::quiet_NaN()}) {
+    GlissStep = step;
+    Player p({{"1", "1"}, {"A~", "A+1"}});
+    p.consort->PlayColumn(1);
+    p.timer.RunAll();
+    EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)})) << step;
+  }
 }
 
 TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
