@@ -127,8 +127,9 @@ void Report(const char* label, TConsort& consort, const RealTimeRun& run, bool f
               kColumns, kVoices, Fixed(static_cast<double>(ideal - t0) / 1000.0 / kColumns).c_str(),
               Fixed(static_cast<double>(ideal - t0) / 1e6).c_str(), events.size());
   std::printf("%s: chain restarted after a stall %d times; onset against the engine's own ideal times: "
-              "p99 %s ms, max %s ms\n",
-              label, restarts, Fixed(Percentile(chainErrorsMs, 0.99)).c_str(),
+              "p50 %s ms, p99 %s ms, max %s ms\n",
+              label, restarts, Fixed(Percentile(chainErrorsMs, 0.5)).c_str(),
+              Fixed(Percentile(chainErrorsMs, 0.99)).c_str(),
               Fixed(*std::max_element(chainErrorsMs.begin(), chainErrorsMs.end())).c_str());
   if (!run.paintMs.empty()) {
     std::printf("%s: painting the highlighted column: median %s ms, p99 %s ms\n", label,

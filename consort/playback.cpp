@@ -30,15 +30,22 @@ void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
   }
   if (gliding_) EndGlide(true);
 
+  const std::int64_t before = Timer.NowUs();
   SetEditing(false);
   Grid.SetCursor(col, Grid.Row());
   Select(-1, col);
   if (host_) host_->PaintPending();
+  const std::int64_t painted = Timer.NowUs();
+  paintLeadUs_ = std::max(painted - before, paintLeadUs_ - paintLeadUs_ / 8);
+  // A tick that came ahead of its onset to paint first waits for the onset itself.
+  if (onsetUs > painted) Timer.WaitUntil(onsetUs);
 
+  const std::int64_t duration = ColumnDurationUs(col);
   lastOnsetUs_ = onsetUs;
-  nextOnsetUs_ = onsetUs + ColumnDurationUs(col);
+  nextOnsetUs_ = onsetUs + duration;
   chained_ = true;
-  Timer.SetDeadline(nextOnsetUs_);
+  armedUs_ = nextOnsetUs_ - std::min({paintLeadUs_ + Timer.WakeSlackUs(), MaxPaintLeadUs, duration / 4});
+  Timer.SetDeadline(armedUs_);
 
   const int left = Grid.LeftCol();
   if (col >= left + Grid.VisibleColCount()) {
@@ -111,7 +118,12 @@ void TConsort::Advance() {
     advanceWaiting_ = true;  // the next column waits for the glide's end
     return;
   }
+  const bool ownTick = chained_ && Timer.Deadline() == armedUs_;
   if (CurrentColumn >= Grid.ColCount() - 1) {
+    // The last column lasts its whole duration, though the tick came early to paint.
+    if (ownTick && Timer.NowUs() < nextOnsetUs_ && nextOnsetUs_ - Timer.NowUs() <= MaxPaintLeadUs) {
+      Timer.WaitUntil(nextOnsetUs_);
+    }
     Stop();
     return;
   }
@@ -121,10 +133,11 @@ void TConsort::Advance() {
   // Go on with this model's chain when the tick is the one it armed and late by less than the
   // column lasts: the lateness is caught up within this column. A stall longer than the column
   // restarts the chain from now instead of firing overdue columns back to back.
-  if (chained_ && Timer.Deadline() == nextOnsetUs_) {
+  if (ownTick) {
     const std::int64_t lateness = now - nextOnsetUs_;
     constexpr std::int64_t kJitterUs = 1'000;  // timers of millisecond resolution
-    if (lateness >= -kJitterUs && lateness <= std::max(ColumnDurationUs(CurrentColumn), kJitterUs)) {
+    const std::int64_t early = nextOnsetUs_ - armedUs_ + kJitterUs;
+    if (lateness >= -early && lateness <= std::max(ColumnDurationUs(CurrentColumn), kJitterUs)) {
       onset = nextOnsetUs_;
     }
   }

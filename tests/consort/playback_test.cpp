@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@ using testing::ConsortFixture;
 class FakeHost : public PlaybackHost {
  public:
   explicit FakeHost(const RecordingBackend& recorder) : recorder_(recorder) {}
-  void PaintPending() override { paintedAfter.push_back(recorder_.Events().size()); }
+  void PaintPending() override {
+    paintedAfter.push_back(recorder_.Events().size());
+    if (onPaint) onPaint();
+  }
+  std::function<void()> onPaint;
   void ReleasePlayButton() override { ++releases; }
   std::vector<std::size_t> paintedAfter;  // messages already sent at each paint
   int releases = 0;
@@ -123,6 +128,17 @@ TEST_F(PlaybackTest, LateTicksDoNotAddUp) {
   EXPECT_EQ(p.consort->LastOnsetUs(), 3 * third + 500'000);
   EXPECT_FALSE(p.timer.Active());
   EXPECT_EQ(p.timer.Now, 3 * third + 750'000 + 700) << "the end is late by one tick's lateness only";
+}
+
+TEST_F(PlaybackTest, TickComesEarlyByThePaintSoThatNotesSoundOnTime) {
+  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}}, 100);
+  p.host.onPaint = [&p] { p.timer.Now += 700; };  // painting the highlight takes 0.7 ms
+  p.Play();
+  p.timer.RunAll();
+  // The first column, started by the user, sounds after its paint; the others at their ideal onsets.
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{700, 100'000, 200'000, 300'000}));
+  EXPECT_EQ(p.timer.Now, 400'000) << "the last column lasts its whole duration";
+  EXPECT_EQ(p.host.paintedAfter.size(), 4u);
 }
 
 TEST_F(PlaybackTest, StallShorterThanAColumnIsCaughtUpLongerRestartsTheChain) {
