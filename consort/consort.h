@@ -76,6 +76,8 @@ class TConsort {
   bool Gliding() const { return gliding_; }
   // The ideal onset of the column played last, on the timer's clock.
   std::int64_t LastOnsetUs() const { return lastOnsetUs_; }
+  // The ideal onset of the column after it; the timer is armed a little before (see below).
+  std::int64_t NextOnsetUs() const { return nextOnsetUs_; }
   // A column's duration at BeatMs, in whole microseconds (0 for a column of no or negative duration).
   std::int64_t ColumnDurationUs(int col) const;
   static constexpr std::int64_t MaxPaintLeadUs = 3'000;
