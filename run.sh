@@ -9,4 +9,7 @@ if [ -x "$build/app/sonavel" ]; then
   exec "$build/app/sonavel" "$@"
 fi
 # Without the desktop program, show what the core makes of an example.
-exec "$build/app/sonavel-cli" dump "${1:-$here/examples/gamme-juste.snv}"
+if [ -x "$build/app/sonavel-cli" ]; then
+  exec "$build/app/sonavel-cli" dump "${1:-$here/examples/gamme-juste.snv}"
+fi
+echo "Sonavel's core is built in $build; the program itself is not there yet."

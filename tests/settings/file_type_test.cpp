@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ui/settings/file_type.h"
+
+namespace sonavel {
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(FileType, ExecArgumentIsQuoted) {
+  struct Row { const char* path; const char* exec; };
+  const Row rows[] = {{"/usr/bin/sonavel", R"("/usr/bin/sonavel")"},
+                      {"/home/a b/sonavel", R"("/home/a b/sonavel")"},
+                      {"/opt/$x/\"q\"/100%", R"("/opt/\\$x/\\"q\\"/100%%")"},
+                      {"/a\\b", R"("/a\\\\b")"}};
+  for (const auto& r : rows) EXPECT_EQ(DesktopExecArgument(r.path), r.exec) << r.path;
+}
+
+TEST(FileType, RegisterThenRemoveExactlyWhatWasInstalled) {
+  const fs::path home = fs::temp_directory_path() / ("sonavel-ft-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  FileTypePaths paths{(home / "share").string()};
+  fs::create_directories(home / "share" / "applications");
+  std::ofstream(home / "share" / "applications" / "other.desktop") << "[Desktop Entry]\n";
+
+  std::string message;
+  ASSERT_TRUE(RegisterFileType(paths, "/opt/my programs/sonavel", message)) << message;
+  const std::string entry = Slurp(paths.DesktopEntry());
+  EXPECT_NE(entry.find("Exec=\"/opt/my programs/sonavel\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("MimeType=application/x-sonavel;"), std::string::npos);
+  const std::string mime = Slurp(paths.MimePackage());
+  EXPECT_NE(mime.find("<glob pattern=\"*.snv\""), std::string::npos);
+  EXPECT_NE(mime.find("Tablature Sonavel"), std::string::npos);
+  EXPECT_TRUE(fs::exists(paths.Icon()));
+
+  ASSERT_TRUE(UnregisterFileType(paths, message)) << message;
+  EXPECT_FALSE(fs::exists(paths.DesktopEntry()));
+  EXPECT_FALSE(fs::exists(paths.MimePackage()));
+  EXPECT_FALSE(fs::exists(paths.Icon()));
+  EXPECT_TRUE(fs::exists(home / "share" / "applications" / "other.desktop"));
+  EXPECT_TRUE(UnregisterFileType(paths, message));  // twice is no error
+
+  // A data folder that is a file: the French message, nothing half-done.
+  FileTypePaths blocked{(home / "share" / "applications" / "other.desktop").string()};
+  EXPECT_FALSE(RegisterFileType(blocked, "/usr/bin/sonavel", message));
+  EXPECT_EQ(message.rfind("Erreur de création de la clé ", 0), 0u) << message;
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace sonavel
