@@ -104,7 +104,8 @@ std::string LoadTablatureText(const fs::path& path) {
   return DecodeWindows1252(std::move(bytes));
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+// Replaces the file at `path` with `bytes`, all or nothing (see WriteTablatureFile).
+static void ReplaceFile(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
   fs::path target = path;
   if (fs::is_symlink(path, ec)) {
@@ -130,7 +131,7 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
 }
 
 void WriteTablatureFile(const fs::path& path, const std::vector<std::string>& lines) {
-  WriteFileAtomically(path, EncodeTablatureFile(lines));
+  ReplaceFile(path, EncodeTablatureFile(lines));
 }
 
 void SaveTablature(const fs::path& path, const TabGrid& grid, std::string_view caption, int tempoPosition,
