@@ -11,7 +11,12 @@ namespace sonavel {
 
 TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackTimer& timer, TMidi& midi,
                    Prompts& prompts)
-    : Grid(grid), Caption(std::move(caption)), Timer(timer), midi_(midi), prompts_(prompts) {
+    : Grid(grid),
+      Caption(std::move(caption)),
+      Timer(timer),
+      midi_(midi),
+      prompts_(prompts),
+      glideAlarm_(timer.NewAlarm()) {
   SetInstrument(instrument);
   for (int row = 1; row < Grid.RowCount(); ++row) {
     TCellule* prev = nullptr;

@@ -2,7 +2,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "consort/glide.h"
 
 #include "notation/cellule.h"
 #include "notation/grid.h"
@@ -13,6 +16,7 @@ namespace sonavel {
 class TMidi;
 class PlaybackTimer;
 class PlaybackHost;
+class PlaybackAlarm;
 class TEnregistreurMidi;
 
 // Voices beyond this have no channel and no mute flag: they are checked but never sounded or exported.
@@ -55,13 +59,24 @@ class TConsort {
   void MarkUnchecked(bool syntaxToo = true);
   bool IsMuted(int voice) const { return voice < 1 || voice > MaxVoices || Mute[voice]; }
 
-  // Playback
+  // Playback (playback.cpp). Onsets follow ideal times: a column started by the timer's tick begins
+  // at the previous column's ideal end; PlayColumn called directly (play, next, previous, a clicked
+  // column) starts a new chain from now. A glide runs in slices paced by the clock; the tick that
+  // falls due during a glide waits for its end.
   void SetHost(PlaybackHost* host) { host_ = host; }
   void PlayColumn(int col);
   void PlayGlissandi(int col);
   void Advance();
   void Stop();
   void Rewind();
+  bool Gliding() const { return gliding_; }
+  // The ideal onset of the column played last, on the timer's clock.
+  std::int64_t LastOnsetUs() const { return lastOnsetUs_; }
+  // A column's duration at BeatMs, in whole microseconds (0 for a column of no or negative duration).
+  std::int64_t ColumnDurationUs(int col) const;
+  // A tick later than its ideal time by at most this much, and by no more than its column lasts,
+  // is caught up; a later one restarts the chain from the actual time.
+  static constexpr std::int64_t CatchUpUs = 10'000;
 
   // Column resolution: merges every all-hold column into the one before it. True when it merged.
   bool ResolveColumns();
@@ -95,10 +110,24 @@ class TConsort {
 
  private:
   void ClearCells();
+  void PlayColumnAt(int col, std::int64_t onsetUs);
+  void GlideSlice();
+  void EndGlide(bool jumpToTargets);
 
   TMidi& midi_;
   Prompts& prompts_;
   PlaybackHost* host_ = nullptr;
+
+  // Playback state
+  bool chained_ = false;           // nextOnsetUs_ is the ideal onset of the next column
+  std::int64_t nextOnsetUs_ = 0;
+  std::int64_t lastOnsetUs_ = 0;
+  Glide glide_;
+  bool gliding_ = false;
+  bool glideArrived_ = false;      // the last pass was sent; the glide ends when its wire time is over
+  std::int64_t nextPassUs_ = 0;
+  bool advanceWaiting_ = false;    // a tick came during the glide
+  std::unique_ptr<PlaybackAlarm> glideAlarm_;
 };
 
 // The glissando step in cents shared by the whole program (glissando speed control / 100).

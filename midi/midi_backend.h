@@ -16,4 +16,10 @@ class MidiBackend {
   virtual void Close() = 0;
 };
 
+// Bytes of one packed short message: 2 for program change and channel pressure, else 3.
+inline int ShortMessageLength(std::uint8_t status) {
+  const int kind = status & 0xF0;
+  return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+}
+
 }  // namespace sonavel

@@ -28,9 +28,4 @@ std::vector<std::uint8_t> RecordingBackend::Bytes() const {
   return bytes;
 }
 
-int ShortMessageLength(std::uint8_t status) {
-  const int kind = status & 0xF0;
-  return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
-}
-
 }  // namespace sonavel

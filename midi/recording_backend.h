@@ -43,7 +43,4 @@ class RecordingBackend : public MidiBackend {
   std::vector<Event> events_;
 };
 
-// Bytes of one packed short message: 2 for program change and channel pressure, else 3.
-int ShortMessageLength(std::uint8_t status);
-
 }  // namespace sonavel

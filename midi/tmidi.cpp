@@ -56,10 +56,10 @@ void TMidi::ProgramChange(int channel, int program) {
   SendShortMessage(Pack(0xC0 + channel - 1, program - 1, 0));
 }
 
-// Data bytes keep their low 7 bits only, so no data byte ever has bit 7 set.
+// Each half is clamped to 0..127: the nearest end of the range, never a wrapped-round value.
 void TMidi::PitchBendRaw(int channel, int low, int high) {
   if (!ValidChannel(channel)) return;
-  SendShortMessage(Pack(0xE0 + channel - 1, low, high));
+  SendShortMessage(Pack(0xE0 + channel - 1, std::clamp(low, 0, 127), std::clamp(high, 0, 127)));
 }
 
 // A bend beyond the 14-bit range is clamped to its end: the nearest pitch the channel can reach.

@@ -1,0 +1,29 @@
+// check FICHIER: the syntax check, one line per faulty cell.
+#include <ostream>
+
+#include "app/cli/commands.h"
+#include "app/cli/loaded_tablature.h"
+
+namespace sonavel::cli {
+
+int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "Usage : sonavel-cli check FICHIER\n";
+    return ExitError;
+  }
+  LoadedTablature tablature(args[0], err);
+  TConsort& consort = tablature.Consort();
+  consort.CheckSyntax(false);
+  int faults = 0;
+  for (int row = 1; row < tablature.Grid.RowCount(); ++row) {
+    for (int col = 0; col < tablature.Grid.ColCount(); ++col) {
+      const TCellule* cell = consort.CellAt(row, col);
+      if (cell->ErrorText.empty()) continue;
+      out << "voix " << row << ", colonne " << col + 1 << " : " << cell->ErrorText << '\n';
+      ++faults;
+    }
+  }
+  return faults == 0 ? ExitOk : ExitFaults;
+}
+
+}  // namespace sonavel::cli

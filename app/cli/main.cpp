@@ -1,0 +1,54 @@
+// sonavel-cli: the batch tool over the same core as the desktop program.
+#include <iostream>
+#include <string_view>
+
+#include "app/cli/commands.h"
+
+namespace {
+
+using namespace sonavel::cli;
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage : sonavel-cli COMMANDE [ARGUMENTS]\n"
+         "        sonavel-cli --help\n\n"
+         "Commandes :\n";
+  for (const Command& command : CommandTable()) {
+    out << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+  }
+  out << "\nStatut de sortie : 0 réussite, 1 cellules fautives (check), 2 erreur.\n"
+         "Les messages d'erreur vont sur la sortie d'erreur.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(std::cerr);
+    return ExitError;
+  }
+  const std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintHelp(std::cout);
+    return ExitOk;
+  }
+  for (const Command& command : CommandTable()) {
+    if (command.Name != name) continue;
+    const Arguments args(argv + 2, argv + argc);
+    for (const auto& arg : args) {
+      if (arg == "--help" || arg == "-h") {
+        std::cout << "Usage : sonavel-cli " << command.Name << ' ' << command.Usage << '\n'
+                  << command.Summary << '\n';
+        return ExitOk;
+      }
+    }
+    try {
+      return command.Run(args, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+      std::cerr << "sonavel-cli: " << error.what() << '\n';
+      return ExitError;
+    }
+  }
+  std::cerr << "sonavel-cli: commande inconnue « " << name << " »\n\n";
+  PrintHelp(std::cerr);
+  return ExitError;
+}

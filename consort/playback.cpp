@@ -1,0 +1,143 @@
+// The playback engine of TConsort: columns sounded on the MIDI output at ideal times, glides paced
+// at the speed of a MIDI wire without holding up the event loop.
+#include <algorithm>
+#include <cmath>
+
+#include "consort/consort.h"
+#include "consort/playback_timer.h"
+#include "consort/sound.h"
+#include "midi/tmidi.h"
+
+namespace sonavel {
+
+std::int64_t TConsort::ColumnDurationUs(int col) const {
+  const double us = ColumnDuration(col, false) * 1000.0;
+  if (!(us > 0.0)) return 0;  // no duration, a negative one, or not a number
+  constexpr double kLongest = 1.0e15;  // some thirty years: far beyond any real column
+  return static_cast<std::int64_t>(std::nearbyint(std::min(us, kLongest)));
+}
+
+void TConsort::PlayColumn(int col) {
+  // A command of the user starts a new chain from now; a glide still running ends at its targets.
+  advanceWaiting_ = false;
+  PlayColumnAt(col, Timer.NowUs());
+}
+
+void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
+  if (col < 0 || col >= Grid.ColCount()) return;
+  if (gliding_) EndGlide(true);
+
+  SetEditing(false);
+  Grid.SetCursor(col, Grid.Row());
+  Select(-1, col);
+  if (host_) host_->PaintPending();
+
+  lastOnsetUs_ = onsetUs;
+  nextOnsetUs_ = onsetUs + ColumnDurationUs(col);
+  chained_ = true;
+  Timer.SetDeadline(nextOnsetUs_);
+
+  const int left = Grid.LeftCol();
+  if (col >= left + Grid.VisibleColCount()) {
+    Grid.SetLeftCol(left + 1);
+  } else if (col > 0 && col <= left) {
+    Grid.SetLeftCol(left - 1);
+  }
+
+  const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
+  for (int voice = 1; voice <= voices; ++voice) {
+    if (Mute[voice]) continue;
+    if (const TCellule* cell = CellAt(voice, col)) Sound(*cell, midi_);
+  }
+  Grid.Repaint();
+  PlayGlissandi(col);
+}
+
+void TConsort::PlayGlissandi(int col) {
+  if (gliding_) EndGlide(true);
+  if (col <= 0 || col >= Grid.ColCount() || GlissStep == 0.0) return;
+  glide_.Begin(GlissStep);
+  const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
+  for (int voice = 1; voice <= voices; ++voice) {
+    // A muted voice is left alone: its channel may still sound what it played before.
+    if (Mute[voice]) continue;
+    const TCellule* cell = CellAt(voice, col);
+    if (cell && cell->GlissTarget && cell->Prev) glide_.AddVoice(voice, cell->Prev->Deviation, cell->Deviation);
+  }
+  if (glide_.Empty()) return;
+  gliding_ = true;
+  glideArrived_ = false;
+  nextPassUs_ = Timer.NowUs();
+  GlideSlice();
+}
+
+// Sends every pass that is due by now, one pass per wire time of its bends, then sleeps until the
+// next one. The glide ends when the wire time of its last pass is over.
+void TConsort::GlideSlice() {
+  const std::int64_t now = Timer.NowUs();
+  while (!glideArrived_ && nextPassUs_ <= now) {
+    glideArrived_ = !glide_.Pass(midi_);
+    nextPassUs_ += glide_.PassUs();
+  }
+  if (glideArrived_ && nextPassUs_ <= now) {
+    EndGlide(false);
+    if (advanceWaiting_) {
+      advanceWaiting_ = false;
+      Advance();
+    }
+    return;
+  }
+  glideAlarm_->WakeAt(nextPassUs_, [this] { GlideSlice(); });
+}
+
+void TConsort::EndGlide(bool jumpToTargets) {
+  if (jumpToTargets && !glideArrived_) glide_.Jump(midi_);
+  glideAlarm_->Cancel();
+  glide_.Begin(0.0);
+  gliding_ = false;
+  glideArrived_ = false;
+}
+
+void TConsort::Advance() {
+  if (gliding_) {
+    advanceWaiting_ = true;  // the next column waits for the glide's end
+    return;
+  }
+  if (CurrentColumn >= Grid.ColCount() - 1) {
+    Stop();
+    return;
+  }
+  ++CurrentColumn;
+  const std::int64_t now = Timer.NowUs();
+  std::int64_t onset = now;
+  // Go on with this model's chain when the tick is the one it armed and only a little late: the
+  // lateness is caught up within this column. A real overrun (a stall, a glide longer than its
+  // column) restarts the chain from now instead of firing overdue columns back to back.
+  if (chained_ && Timer.Deadline() == nextOnsetUs_) {
+    const std::int64_t lateness = now - nextOnsetUs_;
+    constexpr std::int64_t kJitterUs = 1'000;  // timers of millisecond resolution
+    const std::int64_t tolerance = std::min(CatchUpUs, std::max(ColumnDurationUs(CurrentColumn), kJitterUs));
+    if (lateness >= -kJitterUs && lateness <= tolerance) onset = nextOnsetUs_;
+  }
+  PlayColumnAt(CurrentColumn, onset);
+}
+
+void TConsort::Stop() {
+  advanceWaiting_ = false;
+  if (gliding_) EndGlide(false);
+  for (int channel = 1; channel <= 16; ++channel) midi_.AllNotesOff(channel);
+  StopTimer();
+  chained_ = false;
+  if (host_) host_->ReleasePlayButton();
+  SetEditing(true);
+}
+
+void TConsort::Rewind() {
+  Stop();
+  CurrentColumn = 0;
+  Grid.SetLeftCol(0);
+  Grid.SetCursor(0, Grid.Row());
+  Select(-1, 0);
+}
+
+}  // namespace sonavel

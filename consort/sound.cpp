@@ -1,0 +1,24 @@
+#include "consort/sound.h"
+
+#include "consort/consort.h"
+#include "midi/tmidi.h"
+#include "notation/cellule.h"
+#include "notation/tuning.h"
+
+namespace sonavel {
+
+void Sound(const TCellule& cell, TMidi& midi) {
+  const int channel = cell.Row;
+  if (channel < 1 || channel > MaxVoices) return;
+  if (cell.IsHold) return;
+  if (cell.GlissTarget) {
+    if (GlissStep == 0.0) midi.PitchBend(channel, cell.Deviation);
+    return;
+  }
+  midi.AllNotesOff(channel);
+  if (cell.IsSilence) return;
+  if (!IsPlayableKey(cell.Key())) return;
+  midi.NoteOn(channel, cell.PitchClass, OctaveByte(cell.SoundingOctave()), cell.Velocity, cell.Deviation);
+}
+
+}  // namespace sonavel

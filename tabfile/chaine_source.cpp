@@ -1,0 +1,141 @@
+#include "tabfile/chaine_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tabfile/find_from.h"
+#include "tabfile/tempo.h"
+
+namespace sonavel {
+namespace {
+
+constexpr std::string_view TempoTag = "<DT>Tempo<DD>";
+constexpr std::string_view InstrumentTag = "<DT>Instrument<DD>";
+
+}  // namespace
+
+TChaineSource::TChaineSource(std::string text) : text_(std::move(text)) {
+  view_ = std::string_view(text_).substr(
+      0, std::min<std::size_t>(text_.size(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TChaineSource::Find(std::string_view pattern, std::int32_t start, std::int32_t end) const {
+  return FindIn(view_, pattern, start, end);
+}
+
+bool TChaineSource::ReadNumberAt(std::int32_t at, std::int64_t& value) const {
+  constexpr std::int64_t Saturated = std::numeric_limits<std::int32_t>::max();
+  std::size_t i = static_cast<std::size_t>(at);
+  value = 0;
+  bool any = false;
+  while (i < view_.size() && view_[i] >= '0' && view_[i] <= '9') {
+    value = std::min(value * 10 + (view_[i] - '0'), Saturated);
+    any = true;
+    ++i;
+  }
+  return any;
+}
+
+std::string TChaineSource::Between(std::int32_t open, std::int32_t close) const {
+  if (open < 0 || close < 0 || close <= open + 1) return {};
+  return std::string(view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1)));
+}
+
+void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t position) {
+  const int width = static_cast<int>(std::lround(ratio_ * position));
+  if (width == lastWidth_) return;  // spares the window a repaint per cell
+  lastWidth_ = width;
+  host.SetProgressWidth(width);
+}
+
+bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host) {
+  const auto length = static_cast<std::int32_t>(view_.size());
+  lastWidth_ = 1;
+  host.SetProgressWidth(1);
+  // An empty text shows no progress rather than dividing by zero.
+  ratio_ = length > 0 ? static_cast<double>(host.GaugeWidth()) / length : 0.0;
+
+  std::int64_t number = 0;
+  const std::int32_t tempoTag = Find(TempoTag, 0, length);
+  if (tempoTag >= 0 && ReadNumberAt(tempoTag + static_cast<std::int32_t>(TempoTag.size()), number)) {
+    host.SetTempoPosition(ClampTempoPosition(number));
+  }
+  const std::int32_t instrumentTag = Find(InstrumentTag, 0, length);
+  if (instrumentTag >= 0 &&
+      ReadNumberAt(instrumentTag + static_cast<std::int32_t>(InstrumentTag.size()), number)) {
+    host.SetInstrument(ClampInstrument(number));
+  }
+
+  TableStart = Find("<Table", 0, length);
+  TableEnd = Find("</Table", TableStart, length);
+
+  if (Find(SignatureWord, 0, TableStart) < 0 &&
+      prompts.Question(PromptKind::Warning, MissingSignatureQuestion, Buttons::YesNo) == Answer::No) {
+    return false;
+  }
+
+  CaptionStart = Find("<Caption", TableStart, TableEnd);
+  if (CaptionStart < 0) {
+    CaptionEnd = TableStart;
+    host.SetMeasureText(UnknownMeasureText);
+  } else {
+    CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
+    // The caption runs from the first '>' of its tag; without a closing tag it is empty.
+    host.SetMeasureText(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
+  }
+
+  // Header row: one column per "<Th" cell.
+  HeaderRowStart = Find("TR", CaptionEnd, TableEnd);
+  HeaderRowEnd = Find("/TR", HeaderRowStart, TableEnd);
+  std::vector<std::string> durations;
+  std::int32_t p = HeaderRowStart + 1;
+  for (;;) {
+    std::int32_t e = Find("<Th", p, HeaderRowEnd);
+    if (e < 0) break;
+    e = Find(">", e, HeaderRowEnd);
+    // A cell tag that never closes ends the header. (Searching on from the start of the text, as
+    // the position -1 + 1 would, finds the same cell again and again without end.)
+    if (e < 0) break;
+    ShowProgress(host, e);
+    p = Find("</Th", e + 1, HeaderRowEnd + 1);
+    durations.push_back(Between(e, p));
+  }
+  const auto columns = std::max<std::size_t>(durations.size(), 1);
+
+  // Voice rows: every "<TR" after the header row is one voice.
+  std::vector<std::vector<std::string>> voices;
+  std::int32_t r = Find("<TR", HeaderRowEnd, TableEnd);
+  for (;;) {
+    std::int32_t f = Find("<TR", r, TableEnd);
+    if (f < 0) break;
+    r = Find("</TR", f, TableEnd);
+    auto& cells = voices.emplace_back();
+    for (;;) {
+      std::int32_t g = Find("<TD", f, r);
+      g = Find(">", g, r);
+      if (g < 0) break;
+      f = Find("</TD", g, r);
+      ShowProgress(host, g);
+      // Cells beyond the header's count are dropped; the next row's search starts after this row.
+      if (cells.size() == columns) break;
+      cells.push_back(Between(g, f));
+    }
+  }
+
+  grid.SetColCount(1);
+  grid.SetRowCount(1);
+  grid.SetCell(0, 0, std::string());
+  grid.SetColCount(static_cast<int>(columns));
+  grid.SetRowCount(static_cast<int>(voices.size()) + 1);
+  for (std::size_t c = 0; c < durations.size(); ++c) grid.SetCell(static_cast<int>(c), 0, std::move(durations[c]));
+  for (std::size_t v = 0; v < voices.size(); ++v) {
+    for (std::size_t c = 0; c < voices[v].size(); ++c) {
+      grid.SetCell(static_cast<int>(c), static_cast<int>(v) + 1, std::move(voices[v][c]));
+    }
+  }
+  grid.Repaint();
+  return true;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,56 @@
+// TChaineSource: the reader of the HTML tablature format.
+//
+// It does not parse HTML: it finds a fixed set of tag fragments by case-insensitive search inside
+// nested ranges of the text (FindFrom), so that it also reads a tablature table standing inside a
+// larger page, whatever the case and the attributes of its tags. Cell texts are taken verbatim.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notation/grid.h"
+#include "notation/prompts.h"
+#include "tabfile/reader_host.h"
+
+namespace sonavel {
+
+inline constexpr const char* SignatureWord = "Sonavia";
+inline constexpr const char* MissingSignatureQuestion = "Signature introuvable. Continuer ?";
+inline constexpr const char* UnknownMeasureText = "mesure inconnue";
+
+class TChaineSource {
+ public:
+  // The whole text of a file, in the program's UTF-8 (see LoadTablatureText).
+  explicit TChaineSource(std::string text);
+
+  // Fills the grid from the text. On the way it sets, in this order, the progress bar, the tempo
+  // position, the instrument, (asks the signature question when the signature word is missing before
+  // the table), the measure text, then the grid. Returns false when the user answers Non to the
+  // signature question; the grid is then untouched, the tempo and instrument stay applied.
+  // Called once per reader.
+  bool ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host);
+
+  const std::string& TextSource() const { return text_; }
+  // Positions found by the last read; -1 when not found.
+  std::int32_t TableStart = -1;
+  std::int32_t TableEnd = -1;
+  std::int32_t CaptionStart = -1;
+  std::int32_t CaptionEnd = -1;
+  std::int32_t HeaderRowStart = -1;
+  std::int32_t HeaderRowEnd = -1;
+
+ private:
+  std::int32_t Find(std::string_view pattern, std::int32_t start, std::int32_t end) const;
+  // Reads the run of digits at `at`; false when there is none. Saturates beyond 32 bits.
+  bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;
+  std::string Between(std::int32_t open, std::int32_t close) const;
+  void ShowProgress(TablatureReaderHost& host, std::int32_t position);
+
+  std::string text_;
+  std::string_view view_;  // the text, at most 2^31 - 1 characters (positions are 32-bit)
+  double ratio_ = 0.0;
+  int lastWidth_ = -1;
+};
+
+}  // namespace sonavel

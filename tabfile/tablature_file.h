@@ -1,0 +1,41 @@
+// Reading and saving tablature files on disk.
+#pragma once
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notation/grid.h"
+
+namespace sonavel {
+
+// A file that cannot be read or written. Its message is the user's: "Ne peut ouvrir le fichier %s"
+// or "Ne peut créer le fichier %s", with the path.
+class TabFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string CannotOpenMessage(const std::filesystem::path& path);
+std::string CannotCreateMessage(const std::filesystem::path& path);
+
+// The whole text of a tablature file, decoded from Windows-1252 into UTF-8, ready for TChaineSource.
+// Throws TabFileError ("Ne peut ouvrir le fichier %s") when it cannot be read.
+std::string LoadTablatureText(const std::filesystem::path& path);
+
+// Writes `bytes` so that the file at `path` holds either its previous content or the new one, never
+// a part: the bytes go to a new file beside the target, are flushed to the disk, and that file is
+// renamed over the target. A symbolic link is followed, so the file it names is replaced. An
+// existing file keeps its permissions. Throws TabFileError ("Ne peut créer le fichier %s").
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The save command's one call: the lines of BuildHtmlLines written as a tablature file
+// (Windows-1252, CR LF after every line), atomically.
+void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// BuildHtmlLines and WriteTablatureFile together.
+void SaveTablature(const std::filesystem::path& path, const TabGrid& grid, std::string_view caption,
+                   int tempoPosition, int instrument);
+
+}  // namespace sonavel

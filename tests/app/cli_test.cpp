@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "notation/memory_grid.h"
+#include "tabfile/chaine_source.h"
+#include "tabfile/html_writer.h"
+#include "tabfile/tablature_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs sonavel-cli with the arguments (and `input` on its stdin), capturing both outputs.
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  const fs::path dir = fs::temp_directory_path();
+  const std::string tag = std::to_string(::getpid());
+  const fs::path in = dir / ("sonavel-cli-in-" + tag);
+  const fs::path err = dir / ("sonavel-cli-err-" + tag);
+  std::ofstream(in, std::ios::binary) << input;
+  std::string command = Quote(SONAVEL_CLI);
+  for (const auto& arg : args) command += " " + Quote(arg);
+  command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
+  CliRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = Slurp(err);
+  fs::remove(in);
+  fs::remove(err);
+  return run;
+}
+
+fs::path Fixture(const std::string& name) { return fs::path(std::getenv("SONAVEL_TEST_DATA")) / "fixtures" / name; }
+
+TEST(CliTest, CheckListsEveryFaultyCellAndFails) {
+  const CliRun run = Cli({"check", Fixture("faulty.snv")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out,
+            "voix 1, colonne 2 : Aucune indication dans la cellule.\n"
+            "voix 1, colonne 3 :  correction mal exprimée\n"
+            "voix 3, colonne 2 : glissando mal employé\n"
+            "voix 3, colonne 3 : Aucune indication dans la cellule.\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(CliTest, CheckPassesOnEveryExample) {
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(SONAVEL_EXAMPLES)) {
+    if (entry.path().extension() != ".snv") continue;
+    ++examples;
+    const CliRun run = Cli({"check", entry.path()});
+    EXPECT_EQ(run.Status, 0) << entry.path() << "\n" << run.Out;
+    EXPECT_EQ(run.Out, "") << entry.path();
+    EXPECT_EQ(run.Err, "") << entry.path();  // signed files ask nothing
+  }
+  EXPECT_GE(examples, 4);
+  EXPECT_TRUE(fs::exists(fs::path(SONAVEL_EXAMPLES) / "gamme-juste.snv"));
+}
+
+// The examples were written by our own writer: writing what was read gives the same bytes.
+TEST(CliTest, ExamplesAreExactlyWhatTheWriterWrites) {
+  for (const auto& entry : fs::directory_iterator(SONAVEL_EXAMPLES)) {
+    if (entry.path().extension() != ".snv") continue;
+    sonavel::MemoryGrid grid;
+    sonavel::ScriptedPrompts prompts(sonavel::Answer::No);
+    sonavel::RecordedSettings host;
+    sonavel::TChaineSource source(sonavel::LoadTablatureText(entry.path()));
+    ASSERT_TRUE(source.ReadTablature(grid, prompts, host)) << entry.path();
+    const auto lines = sonavel::BuildHtmlLines(grid, host.MeasureText.value_or(""), host.TempoPosition.value_or(0),
+                                               host.Instrument.value_or(0));
+    EXPECT_EQ(sonavel::EncodeTablatureFile(lines), Slurp(entry.path())) << entry.path();
+  }
+}
+
+TEST(CliTest, DumpWritesTheParsedCellsAsJson) {
+  const CliRun run = Cli({"dump", Fixture("small.snv")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out,
+            "{\"tempo\":180,\"instrument\":53,\"caption\":\"2/4 \\\"lento\\\"\",\"durations\":[1,0],\"cells\":["
+            "{\"voice\":1,\"column\":1,\"text\":\"A+1\",\"silence\":false,\"hold\":false,\"glissStart\":false,"
+            "\"glissTarget\":false,\"octave\":3,\"octaveShift\":0,\"pitchClass\":9,\"key\":69,"
+            "\"deviation\":21.50628959671485,\"bend\":9073,\"error\":\"\"},"
+            "{\"voice\":1,\"column\":2,\"text\":\"=\",\"silence\":false,\"hold\":true,\"glissStart\":false,"
+            "\"glissTarget\":false,\"octave\":3,\"octaveShift\":0,\"pitchClass\":9,\"key\":69,"
+            "\"deviation\":21.50628959671485,\"bend\":9073,\"error\":\"\"}]}\n");
+}
+
+TEST(CliTest, DumpPythagoreanDropsTheCommas) {
+  const CliRun run = Cli({"dump", Fixture("small.snv"), "--pythagorean"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_NE(run.Out.find("\"text\":\"A+1\",\"silence\":false"), std::string::npos);
+  EXPECT_NE(run.Out.find("\"deviation\":0,\"bend\":8192"), std::string::npos);
+  EXPECT_EQ(run.Out.find("21.5"), std::string::npos);
+}
+
+TEST(CliTest, AnUnsignedFileIsReadAfterSayingOuiAndPlaysAtTheInitialTempo) {
+  const CliRun run = Cli({"dump", Fixture("unsigned.html")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "Signature introuvable. Continuer ? Oui\n");
+  EXPECT_EQ(run.Out.rfind("{\"tempo\":120,\"instrument\":0,\"caption\":\"mesure inconnue\",\"durations\":[1,1]", 0), 0u);
+  EXPECT_NE(run.Out.find("\"text\":\"C\xC3\xA9\""), std::string::npos);  // é, from Windows-1252
+}
+
+TEST(CliTest, ErrorsGoToStderrWithAFailingStatus) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string ErrStart;
+  };
+  const Case cases[] = {
+      {{"check", "/nonexistent/air.snv"}, "sonavel-cli: Ne peut ouvrir le fichier /nonexistent/air.snv"},
+      {{"dump", "/nonexistent/air.snv"}, "sonavel-cli: Ne peut ouvrir le fichier /nonexistent/air.snv"},
+      {{"check"}, "Usage : sonavel-cli check"},
+      {{"check", "a", "b"}, "Usage : sonavel-cli check"},
+      {{"dump", "--bogus", "x"}, "Usage : sonavel-cli dump"},
+      {{"frobnicate"}, "sonavel-cli: commande inconnue"},
+      {{}, "Usage : sonavel-cli"},
+      {{"write", "/nonexistent/dir/x.snv"}, "sonavel-cli: Ne peut créer le fichier /nonexistent/dir/x.snv"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.Args);
+    EXPECT_EQ(run.Status, 2) << c.ErrStart;
+    EXPECT_EQ(run.Out, "") << c.ErrStart;
+    EXPECT_EQ(run.Err.rfind(c.ErrStart, 0), 0u) << run.Err;
+  }
+}
+
+TEST(CliTest, HelpListsTheCommands) {
+  for (const char* flag : {"--help", "-h"}) {
+    const CliRun run = Cli({flag});
+    EXPECT_EQ(run.Status, 0);
+    for (const char* command : {"check", "dump", "write"}) EXPECT_NE(run.Out.find(command), std::string::npos);
+  }
+  const CliRun one = Cli({"dump", "--help"});
+  EXPECT_EQ(one.Status, 0);
+  EXPECT_NE(one.Out.find("--pythagorean"), std::string::npos);
+}
+
+TEST(CliTest, WriteMakesATablatureFromATable) {
+  const fs::path path = fs::temp_directory_path() / ("sonavel-cli-write-" + std::to_string(::getpid()) + ".snv");
+  const CliRun run = Cli({"write", path, "--tempo", "250", "--instrument", "20", "--caption", "3/4"},
+                      "# durations\n1\t1/2\n\nC3\t\xC3\xA9\r\n");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::string bytes = Slurp(path);
+  fs::remove(path);
+  EXPECT_NE(bytes.find("<DT>Tempo<DD>200\r\n<DT>Instrument<DD>20\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("<CAPTION ALIGN=TOP>3/4</CAPTION>\r\n<TR><TH>1</TH><TH>1/2</TH></TR>\r\n"
+                       "<TR><TD>C3</TD><TD>\xE9</TD></TR>\r\n"),
+            std::string::npos);
+}
+
+}  // namespace

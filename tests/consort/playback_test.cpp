@@ -1,0 +1,443 @@
+// The playback engine over an in-memory grid, the recording MIDI output and a virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "consort/glide.h"
+#include "consort_fixture.h"
+#include "notation/tuning.h"
+
+namespace sonavel {
+namespace {
+
+using testing::ConsortFixture;
+
+class FakeHost : public PlaybackHost {
+ public:
+  explicit FakeHost(const RecordingBackend& recorder) : recorder_(recorder) {}
+  void PaintPending() override { paintedAfter.push_back(recorder_.Events().size()); }
+  void ReleasePlayButton() override { ++releases; }
+  std::vector<std::size_t> paintedAfter;  // messages already sent at each paint
+  int releases = 0;
+
+ private:
+  const RecordingBackend& recorder_;
+};
+
+struct Message {
+  std::uint32_t packed;
+  std::int64_t us;
+};
+
+// A tablature ready to play: parsed, the program changes of its creation forgotten, the timer's
+// tick wired as the main window wires it, and the output stamped with the virtual clock.
+struct Player : ConsortFixture {
+  explicit Player(const std::vector<std::vector<std::string>>& rows, int beatMs = 500)
+      : ConsortFixture(rows), host(*recorder) {
+    consort->BeatMs = beatMs;
+    consort->SetHost(&host);
+    consort->CheckSyntax(false);
+    recorder->SetClock([this] { return timer.Now * 1000; });
+    recorder->Clear();
+    timer.OnTick = [this] {
+      timer.Now += tickLatenessUs;
+      if (!consort->StepMode) consort->Advance();
+    };
+  }
+  // The play button: timer on, current column played.
+  void Play() {
+    consort->StepMode = false;
+    consort->StartTimer();
+    consort->PlayColumn(consort->CurrentColumn);
+  }
+  std::vector<Message> Messages() const {
+    std::vector<Message> out;
+    for (const auto& e : recorder->Events()) out.push_back({e.Packed, e.TimeNs / 1000});
+    return out;
+  }
+  std::vector<std::uint32_t> Packed() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : recorder->Events()) out.push_back(e.Packed);
+    return out;
+  }
+  // The times of the note-on messages, in order.
+  std::vector<std::int64_t> NoteOnTimes() const {
+    std::vector<std::int64_t> out;
+    for (const auto& m : Messages()) {
+      if ((m.packed & 0xF0) == 0x90) out.push_back(m.us);
+    }
+    return out;
+  }
+
+  FakeHost host;
+  std::int64_t tickLatenessUs = 0;
+};
+
+std::uint32_t AllOff(int channel) { return 0x7B00u + 0xB0u + static_cast<std::uint32_t>(channel - 1); }
+std::uint32_t Bend(int channel, double cents) {
+  const auto v = static_cast<std::uint32_t>(BendValue(cents));
+  return 0xE0u + static_cast<std::uint32_t>(channel - 1) + ((v & 0x7F) << 8) + ((v >> 7) << 16);
+}
+std::uint32_t NoteOn(int channel, int key) {
+  return 0x90u + static_cast<std::uint32_t>(channel - 1) + (static_cast<std::uint32_t>(key) << 8) + (63u << 16);
+}
+bool IsBend(std::uint32_t packed) { return (packed & 0xF0) == 0xE0; }
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GlissStep = 0.07; }
+  void TearDown() override { GlissStep = 0.07; }
+};
+
+// --- Timing of columns
+
+TEST_F(PlaybackTest, ColumnDurationsAtBeatMs) {
+  struct Case {
+    const char* duration;
+    int beatMs;
+    std::int64_t us;
+  };
+  const Case cases[] = {{"3/2", 500, 750'000}, {"1/3", 500, 166'667}, {"1", 810, 810'000},
+                        {"0", 500, 0},         {"2/3", 10, 6'667}};
+  for (const auto& c : cases) {
+    Player p({{c.duration}, {"A"}}, c.beatMs);
+    EXPECT_EQ(p.consort->ColumnDurationUs(0), c.us) << c.duration << " at " << c.beatMs;
+    p.timer.Now = 1'000;
+    p.consort->PlayColumn(0);
+    EXPECT_EQ(p.timer.Deadline(), 1'000 + c.us) << c.duration;
+  }
+}
+
+TEST_F(PlaybackTest, LateTicksDoNotAddUp) {
+  Player p({{"1/3", "1/3", "1/3", "1", "1/2"}, {"A", "B", "C", "D", "E"}});
+  p.tickLatenessUs = 700;  // every tick comes 0.7 ms late
+  p.Play();
+  p.timer.RunAll();
+  const std::int64_t third = 166'667;
+  // Each note sounds 0.7 ms after its ideal onset, never later.
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{0, third + 700, 2 * third + 700, 3 * third + 700,
+                                                        3 * third + 500'000 + 700}));
+  EXPECT_EQ(p.consort->LastOnsetUs(), 3 * third + 500'000);
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_EQ(p.timer.Now, 3 * third + 750'000 + 700) << "the end is late by one tick's lateness only";
+}
+
+TEST_F(PlaybackTest, OverrunRestartsTheChainFromTheActualTime) {
+  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}}, 20);
+  int ticks = 0;
+  p.timer.OnTick = [&] {
+    if (++ticks == 2) p.timer.Now += 50'000;  // a stall of more than two columns
+    p.consort->Advance();
+  };
+  p.Play();
+  p.timer.RunAll();
+  // Column 2 sounds when the stall ends; column 3 follows it by a whole column, not at once.
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{0, 20'000, 90'000, 110'000}));
+}
+
+TEST_F(PlaybackTest, ColumnOfNoDurationTakesNoTime) {
+  Player p({{"1", "0", "1"}, {"A", "B", "C"}}, 100);
+  p.Play();
+  p.timer.RunAll();
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{0, 100'000, 100'000}));
+  EXPECT_EQ(p.timer.Now, 200'000);
+}
+
+TEST_F(PlaybackTest, TickArmedByAnotherTablatureStartsANewChain) {
+  // Two windows share the one timer; the tick acts on the active one.
+  MemoryGrid gridA(3, 2), gridB(3, 2);
+  for (MemoryGrid* g : {&gridA, &gridB}) {
+    g->SetRow(0, {"1", "1", "1"});
+    g->SetRow(1, {"A", "B", "C"});
+  }
+  auto* recorder = new RecordingBackend();
+  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
+  ManualTimer timer;
+  ScriptedPrompts prompts;
+  TConsort a(gridA, "a", 1, timer, midi, prompts), b(gridB, "b", 1, timer, midi, prompts);
+  for (TConsort* c : {&a, &b}) {
+    c->BeatMs = 100;
+    c->CheckSyntax(false);
+  }
+  TConsort* active = &a;
+  timer.OnTick = [&] {
+    timer.Now += 2'000;
+    if (!active->StepMode) active->Advance();
+  };
+  timer.Start();
+  a.PlayColumn(0);
+  active = &b;  // the user activates the other window
+  timer.RunUntil(100'000);
+  EXPECT_EQ(b.CurrentColumn, 1);
+  EXPECT_EQ(b.LastOnsetUs(), 102'000) << "b has no chain of its own to follow";
+  active = &a;
+  timer.RunUntil(202'000);
+  EXPECT_EQ(a.CurrentColumn, 1);
+  EXPECT_EQ(a.LastOnsetUs(), 204'000) << "a's old chain is stale";
+}
+
+// --- What a column sends
+
+TEST_F(PlaybackTest, NoteHoldSilenceAndMutedVoice) {
+  Player p({{"1", "1"}, {"C", "A"}, {"C", "="}, {"C", "S"}, {"C", "D"}});
+  p.consort->Mute[4] = true;
+  p.consort->PlayColumn(1);
+  EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{AllOff(1), Bend(1, 0.0), NoteOn(1, 69), AllOff(3)}));
+}
+
+TEST_F(PlaybackTest, KeyOutsideMidiIsNeverStruck) {
+  Player p({{"1"}, {"B9"}, {"C0"}});
+  p.consort->PlayColumn(0);
+  const auto packed = p.Packed();
+  ASSERT_EQ(packed.size(), 4u);
+  EXPECT_EQ(packed[0], AllOff(1)) << "the previous note stops, no note starts";
+  EXPECT_EQ(packed[1], AllOff(2));
+  EXPECT_EQ(packed[3], NoteOn(2, 24));
+}
+
+TEST_F(PlaybackTest, VoicesBeyondSixteenAreNeverSounded) {
+  std::vector<std::vector<std::string>> rows{{"1", "1"}};
+  for (int v = 1; v <= 18; ++v) rows.push_back({"A~", "A+1"});
+  Player p(rows);
+  p.consort->PlayColumn(0);
+  auto packed = p.Packed();
+  EXPECT_EQ(packed.size(), 16u * 3u);
+  for (auto m : packed) EXPECT_LE(m & 0x0F, 15u);
+  p.recorder->Clear();
+  p.consort->PlayColumn(1);
+  p.timer.RunAll();
+  packed = p.Packed();
+  EXPECT_EQ(packed.size(), 16u * 309u) << "sixteen voices glide, the others do not";
+}
+
+TEST_F(PlaybackTest, ColumnIsHighlightedAndPaintedBeforeItSounds) {
+  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}, {"A", "B", "C", "D"}});
+  p.grid.SetVisibleColCount(2);
+  p.grid.SetLeftCol(2);
+  p.grid.SetCursor(2, 1);
+  p.grid.SetLeftCol(2);
+  const int repaints = p.grid.Repaints();
+  p.consort->PlayColumn(2);
+  EXPECT_EQ(p.host.paintedAfter, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(p.grid.Selection(), (GridRect{2, 0, 2, 2}));
+  EXPECT_FALSE(p.grid.Editing());
+  EXPECT_EQ(p.grid.Repaints(), repaints + 1);
+  EXPECT_EQ(p.grid.LeftCol(), 1) << "playing the leftmost visible column scrolls back by one";
+}
+
+// --- Glides
+
+TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
+  Player p({{"1", "1", "1"}, {"A~", "A+1", "A"}}, 100);
+  p.Play();
+  p.recorder->Clear();
+  p.timer.RunUntil(100'000);  // the tick of column 1
+  ASSERT_TRUE(p.consort->Gliding());
+  p.timer.RunAll();
+  const auto messages = p.Messages();
+  std::vector<Message> glide;
+  for (const auto& m : messages) {
+    if (m.us < 100'000 + 309 * Glide::BendWireUs) glide.push_back(m);
+  }
+  ASSERT_EQ(glide.size(), 309u) << "308 bends on the way, then the target; no note-on";
+  for (std::size_t i = 0; i < glide.size(); ++i) {
+    ASSERT_TRUE(IsBend(glide[i].packed)) << i;
+    EXPECT_EQ(glide[i].us, 100'000 + static_cast<std::int64_t>(i) * Glide::BendWireUs) << i;
+  }
+  EXPECT_EQ(glide[307].packed, Bend(1, 21.56));
+  EXPECT_EQ(glide[308].packed, Bend(1, Tuning().SyntonicComma));
+  // Column 2 waited for the glide's end (0.297 s, longer than its column) and starts from there.
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{100'000 + 309 * Glide::BendWireUs}));
+  EXPECT_EQ(p.consort->LastOnsetUs(), 100'000 + 309 * Glide::BendWireUs);
+}
+
+TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
+  GlissStep = 0.0;
+  Player p({{"1", "1"}, {"A~", "A+1"}});
+  p.consort->PlayColumn(1);
+  p.timer.RunAll();
+  EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)}));
+}
+
+TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
+  GlissStep = 1.0;
+  Player p({{"1", "1"}, {"A~", "A-1"}, {"A~", "A+2"}});
+  const double down = -Tuning().SyntonicComma;
+  const double up = 2 * Tuning().SyntonicComma;
+  p.consort->PlayColumn(1);
+  p.timer.RunAll();
+  std::vector<Message> expected;
+  for (int pass = 1; pass <= 45; ++pass) {
+    const std::int64_t at = (pass - 1) * 2 * Glide::BendWireUs;
+    expected.push_back({Bend(1, pass <= 22 ? -pass : down), at});
+    expected.push_back({Bend(2, pass <= 44 ? pass : up), at});
+  }
+  const auto messages = p.Messages();
+  ASSERT_EQ(messages.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(messages[i].packed, expected[i].packed) << i;
+    EXPECT_EQ(messages[i].us, expected[i].us) << i;
+  }
+}
+
+TEST_F(PlaybackTest, MutedVoiceDoesNotGlide) {
+  Player p({{"1", "1"}, {"A~", "A+1"}, {"A~", "A-1"}});
+  p.consort->Mute[1] = true;
+  p.consort->PlayColumn(1);
+  p.timer.RunAll();
+  for (auto m : p.Packed()) EXPECT_EQ(m & 0x0F, 1u) << "only channel 2";
+}
+
+TEST_F(PlaybackTest, StopEndsAGlideAtOnce) {
+  Player p({{"1", "1"}, {"A~", "A+1"}});
+  p.consort->PlayColumn(1);
+  p.timer.RunUntil(10 * Glide::BendWireUs);
+  p.consort->Stop();
+  p.recorder->Clear();
+  p.timer.RunAll();
+  EXPECT_FALSE(p.consort->Gliding());
+  EXPECT_TRUE(p.Packed().empty());
+}
+
+TEST_F(PlaybackTest, CommandDuringAGlideLandsItOnItsTarget) {
+  // Clicking "next" while a glide runs: the glide ends on its target, then the column sounds.
+  Player p({{"1", "1", "1"}, {"A~", "A+1", "B"}});
+  p.consort->PlayColumn(1);
+  p.timer.RunUntil(10 * Glide::BendWireUs);
+  p.recorder->Clear();
+  p.consort->PlayColumn(2);
+  const auto packed = p.Packed();
+  ASSERT_GE(packed.size(), 2u);
+  EXPECT_EQ(packed[0], Bend(1, Tuning().SyntonicComma));
+  EXPECT_EQ(packed[1], AllOff(1));
+  EXPECT_FALSE(p.consort->Gliding());
+}
+
+// --- Advance, Stop, Rewind
+
+TEST_F(PlaybackTest, StopSendsSixteenAllNotesOffAndReleasesTheTransport) {
+  Player p({{"1", "1"}, {"A", "B"}});
+  p.Play();
+  p.consort->CurrentColumn = 1;
+  p.consort->Stop();
+  std::vector<std::uint32_t> expected;
+  for (int c = 1; c <= 16; ++c) expected.push_back(AllOff(c));
+  const auto packed = p.Packed();
+  EXPECT_EQ(std::vector<std::uint32_t>(packed.end() - 16, packed.end()), expected);
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_TRUE(p.grid.Editing());
+  EXPECT_EQ(p.host.releases, 1);
+  EXPECT_EQ(p.consort->CurrentColumn, 1);
+}
+
+TEST_F(PlaybackTest, AdvancePlaysTheNextColumnOrStopsOnTheLast) {
+  Player p({{"1", "1"}, {"A", "B"}});
+  p.consort->Advance();
+  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.grid.Selection(), (GridRect{1, 0, 1, 1}));
+  EXPECT_EQ(p.Packed().size(), 3u);
+  p.recorder->Clear();
+  p.consort->Advance();
+  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.Packed().size(), 16u) << "only Stop's all-notes-off";
+  EXPECT_EQ(p.host.releases, 1);
+}
+
+TEST_F(PlaybackTest, PlayOnTheLastColumnStopsAtTheFirstTick) {
+  Player p({{"1", "1"}, {"A", "B"}}, 100);
+  p.consort->CurrentColumn = 1;
+  p.Play();
+  EXPECT_EQ(p.NoteOnTimes().size(), 1u);
+  EXPECT_EQ(p.timer.RunAll(), 1);
+  EXPECT_EQ(p.timer.Now, 100'000);
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.Packed().size(), 3u + 16u);
+}
+
+TEST_F(PlaybackTest, TickDuringAGlideThenStopPlaysNothingMore) {
+  Player p({{"1", "1", "1"}, {"A~", "A+1", "B"}}, 100);
+  p.Play();
+  p.timer.RunUntil(150'000);  // column 1's tick is waiting for its glide
+  p.consort->Stop();
+  p.recorder->Clear();
+  p.timer.RunAll();
+  EXPECT_TRUE(p.Packed().empty());
+  EXPECT_EQ(p.consort->CurrentColumn, 1);
+}
+
+TEST_F(PlaybackTest, StepModeTicksAreIgnoredButGlidesGoOn) {
+  Player p({{"1", "1", "1"}, {"A~", "A+1", "B"}}, 10);
+  p.consort->StepMode = true;  // "previous" leaves the timer running; its ticks are ignored
+  p.consort->StartTimer();
+  p.consort->PlayColumn(1);
+  p.timer.RunAll();
+  EXPECT_EQ(p.Packed().size(), 309u);
+  EXPECT_EQ(p.consort->CurrentColumn, 0);
+}
+
+TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {
+  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}});
+  p.grid.SetVisibleColCount(2);
+  p.consort->CurrentColumn = 3;
+  p.consort->PlayColumn(3);
+  p.recorder->Clear();
+  p.consort->Rewind();
+  EXPECT_EQ(p.Packed().size(), 16u);
+  EXPECT_EQ(p.consort->CurrentColumn, 0);
+  EXPECT_EQ(p.grid.LeftCol(), 0);
+  EXPECT_EQ(p.grid.Col(), 0);
+  EXPECT_EQ(p.grid.Selection(), (GridRect{0, 0, 0, 1}));
+  EXPECT_TRUE(p.grid.Editing());
+}
+
+// --- The queue-driven timers
+
+TEST(SteadyLoop, PlaysATablatureOnTheRealClock) {
+  MemoryGrid grid(6, 2);
+  grid.SetRow(0, {"1", "1", "1", "1", "1", "1"});
+  grid.SetRow(1, {"A", "B", "C", "D", "E", "F"});
+  auto* recorder = new RecordingBackend();
+  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
+  SteadyLoop loop;
+  ScriptedPrompts prompts;
+  TConsort consort(grid, "", 1, loop, midi, prompts);
+  consort.BeatMs = 2;
+  consort.CheckSyntax(false);
+  loop.OnTick = [&] { consort.Advance(); };
+  const std::int64_t start = loop.NowUs();
+  loop.Start();
+  consort.PlayColumn(0);
+  loop.Run();
+  EXPECT_GE(loop.NowUs() - start, 12'000);
+  EXPECT_FALSE(loop.Active());
+  EXPECT_EQ(consort.CurrentColumn, 5);
+}
+
+TEST(ManualTimer, AlarmsAndTickRunInDeadlineOrder) {
+  ManualTimer timer;
+  std::vector<std::string> order;
+  auto first = timer.NewAlarm();
+  auto second = timer.NewAlarm();
+  timer.OnTick = [&] { order.push_back("tick"); };
+  timer.Start();
+  timer.SetDeadline(200);
+  second->WakeAt(300, [&] { order.push_back("second"); });
+  first->WakeAt(100, [&] {
+    order.push_back("first");
+    first->WakeAt(250, [&] { order.push_back("first again"); });
+  });
+  timer.RunUntil(260);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "tick", "first again"}));
+  EXPECT_EQ(timer.Now, 260);
+  second.reset();  // destroying cancels
+  EXPECT_EQ(timer.RunAll(), 0);
+  timer.SetDeadline(400);
+  timer.Stop();
+  EXPECT_FALSE(timer.NextDue().has_value()) << "a stopped timer does not tick";
+}
+
+}  // namespace
+}  // namespace sonavel

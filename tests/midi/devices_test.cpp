@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "midi/devices/alsa_backend.h"
+#include "midi/devices/backend_factory.h"
+#include "midi/devices/fluidsynth_backend.h"
+#include "midi/recording_backend.h"
+#include "midi/tmidi.h"
+
+namespace sonavel {
+namespace {
+
+// --- Choosing the output by name
+
+struct NameCase {
+  std::vector<const char*> args;
+  const char* environment;  // nullptr: unset
+  const char* setting;
+  const char* expected;
+};
+
+TEST(MidiBackendName, OptionThenEnvironmentThenSettingThenEmbedded) {
+  const NameCase cases[] = {
+      {{"sonavel"}, nullptr, "", "embedded"},
+      {{"sonavel", "a.snv"}, nullptr, "alsa:FLUID", "alsa:FLUID"},
+      {{"sonavel"}, "recording", "alsa:FLUID", "recording"},
+      {{"sonavel"}, "", "alsa:FLUID", "alsa:FLUID"},
+      {{"sonavel", "--midi-out", "alsa:Synth", "a.snv"}, "recording", "embedded", "alsa:Synth"},
+      {{"sonavel", "--midi-out=recording"}, "embedded", "", "recording"},
+      {{"sonavel", "--midi-out=alsa:A", "--midi-out", "embedded"}, nullptr, "", "embedded"},
+      {{"sonavel", "--midi-out"}, nullptr, "", ""},  // no value: an unknown name
+  };
+  for (const auto& c : cases) {
+    if (c.environment) {
+      setenv(MidiOutEnvironment, c.environment, 1);
+    } else {
+      unsetenv(MidiOutEnvironment);
+    }
+    EXPECT_EQ(MidiBackendNameFromArgsAndEnv(static_cast<int>(c.args.size()), c.args.data(), c.setting),
+              c.expected)
+        << c.args.size() << " arguments, setting " << c.setting;
+  }
+  unsetenv(MidiOutEnvironment);
+}
+
+TEST(MidiBackendName, OptionIsTakenOutOfTheArguments) {
+  const char* args[] = {"sonavel", "--midi-out", "recording", "a.snv", "--midi-out=embedded", "b.snv"};
+  EXPECT_EQ(ArgsWithoutMidiOut(6, args), (std::vector<std::string>{"sonavel", "a.snv", "b.snv"}));
+}
+
+TEST(MidiBackendName, KnownNames) {
+  for (const char* name : {"embedded", "recording", "alsa", "alsa:", "alsa:FLUID Synth"}) {
+    EXPECT_TRUE(IsMidiBackendName(name)) << name;
+  }
+  for (const char* name : {"", "Embedded", "jack", "alsa-FLUID", "record"}) {
+    EXPECT_FALSE(IsMidiBackendName(name)) << name;
+  }
+}
+
+TEST(MidiBackendFactory, UnknownNameHasNoInstrument) {
+  TMidi midi{MakeMidiBackend("jack")};
+  EXPECT_FALSE(midi.OpenDevice());
+  EXPECT_EQ(midi.OpenResult, -1);
+}
+
+TEST(MidiBackendFactory, RecordingOpensAndKeepsTheMessages) {
+  auto backend = MakeMidiBackend("recording");
+  auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
+  ASSERT_NE(recorder, nullptr);
+  TMidi midi{std::move(backend)};
+  EXPECT_TRUE(midi.OpenDevice());
+  EXPECT_EQ(midi.OpenResult, 0);
+  EXPECT_EQ(recorder->Events().size(), 32u);
+}
+
+// --- ALSA sequencer ports
+
+TEST(AlsaBackend, PortThatDoesNotExistIsNoInstrumentAndNeverCrashes) {
+  // On a machine without a sequencer the client cannot open at all; with one, no port has this name.
+  TMidi midi{MakeMidiBackend("alsa:no port is called like this 7f3a")};
+  EXPECT_FALSE(midi.OpenDevice());
+  EXPECT_EQ(midi.OpenResult, -1);
+  midi.AllNotesOff(1);
+  midi.CloseDevice();
+}
+
+TEST(AlsaBackend, OpenWithoutAMatchingPortIsRefusedNotThrown) {
+  AlsaBackend backend("no port is called like this 7f3a");
+  EXPECT_EQ(backend.OpenDefault(), AlsaBackend::CannotOpen);
+  backend.Send(0x7BB0);  // dropped
+  backend.Close();
+  for (const auto& name : ListAlsaPorts()) EXPECT_FALSE(name.empty());
+}
+
+// --- The embedded synthesizer
+
+TEST(FluidSynthBackend, MissingOrForeignSoundFontIsNoInstrument) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto notSf2 = dir / "sonavel-not-a-soundfont.sf2";
+  std::ofstream(notSf2) << "RIFF0000WAVEfmt ";
+  for (const auto& path : {std::string("/nonexistent/sonavel.sf2"), notSf2.string()}) {
+    FluidSynthBackend::Options options;
+    options.SoundFont = path;
+    options.Audio = false;
+    TMidi midi{std::make_unique<FluidSynthBackend>(options)};
+    EXPECT_FALSE(midi.OpenDevice()) << path;
+    EXPECT_EQ(midi.OpenResult, -1) << path;
+  }
+  std::filesystem::remove(notSf2);
+}
+
+// The energy of a signal at one frequency (Goertzel).
+double EnergyAt(const std::vector<float>& samples, double frequency, double rate) {
+  const double w = 2.0 * std::numbers::pi * frequency / rate;
+  const double coefficient = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (float x : samples) {
+    const double s0 = x + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+class EmbeddedSynth : public ::testing::Test {
+ protected:
+  static constexpr double kRate = 44100.0;
+
+  void SetUp() override {
+    if (!std::filesystem::exists(DefaultSoundFont)) {
+      GTEST_SKIP() << "no General MIDI soundfont at " << DefaultSoundFont << " (Debian: fluid-soundfont-gm)";
+    }
+    FluidSynthBackend::Options options;
+    options.Audio = false;
+    options.SampleRate = kRate;
+    auto backend = std::make_unique<FluidSynthBackend>(options);
+    synth_ = backend.get();
+    midi_ = std::make_unique<TMidi>(std::move(backend));
+    ASSERT_TRUE(midi_->OpenDevice());
+    ASSERT_EQ(midi_->OpenResult, 0);
+  }
+
+  std::vector<float> Render(double seconds) {
+    const int frames = static_cast<int>(seconds * kRate);
+    std::vector<float> left(frames), right(frames);
+    for (int done = 0; done < frames; done += 512) {
+      const int n = std::min(512, frames - done);
+      synth_->Render(left.data() + done, right.data() + done, n);
+    }
+    return left;
+  }
+
+  FluidSynthBackend* synth_ = nullptr;
+  std::unique_ptr<TMidi> midi_;
+};
+
+TEST_F(EmbeddedSynth, NoteWithABendReallySounds) {
+  // Sent before the soundfont has loaded: it waits and is played once it has.
+  midi_->NoteOn(1, 9, 3, 64, 21.506);
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  const auto samples = Render(0.4);
+  double peak = 0.0;
+  for (float x : samples) peak = std::max(peak, static_cast<double>(std::abs(x)));
+  EXPECT_GT(peak, 0.01);
+}
+
+TEST_F(EmbeddedSynth, BendRangeIsTwoSemitones) {
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  midi_->ProgramChange(1, 74);  // flute: a strong fundamental
+  // A3 (440 Hz) bent up by 200 cents, the top of the range, must sound as B3 (493.88 Hz).
+  midi_->NoteOn(1, 9, 3, 64, 199.9);
+  const auto samples = Render(0.5);
+  const std::vector<float> tail(samples.begin() + samples.size() / 4, samples.end());
+  const double atB = EnergyAt(tail, 493.88, kRate);
+  EXPECT_GT(atB, 10.0 * EnergyAt(tail, 440.0, kRate));
+  EXPECT_GT(atB, 10.0 * EnergyAt(tail, 466.16, kRate)) << "a range of one semitone";
+  EXPECT_GT(atB, 10.0 * EnergyAt(tail, 523.25, kRate)) << "a range of three semitones";
+}
+
+TEST_F(EmbeddedSynth, ChannelTenPlaysPitchesNotDrums) {
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  midi_->ProgramChange(10, 74);
+  midi_->NoteOn(10, 9, 3, 64, 0.0);
+  const auto samples = Render(0.5);
+  const std::vector<float> tail(samples.begin() + samples.size() / 4, samples.end());
+  EXPECT_GT(EnergyAt(tail, 440.0, kRate), 10.0 * EnergyAt(tail, 415.30, kRate));
+}
+
+TEST_F(EmbeddedSynth, AllNotesOffEndsTheNote) {
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  midi_->ProgramChange(1, 74);
+  midi_->NoteOn(1, 9, 3, 64, 0.0);
+  Render(0.3);
+  midi_->AllNotesOff(1);
+  const auto after = Render(1.5);
+  double lastPeak = 0.0;
+  for (auto it = after.end() - static_cast<long>(0.3 * kRate); it != after.end(); ++it) {
+    lastPeak = std::max(lastPeak, static_cast<double>(std::abs(*it)));
+  }
+  EXPECT_LT(lastPeak, 1e-3);
+}
+
+}  // namespace
+}  // namespace sonavel
+
+namespace sonavel {
+namespace {
+
+TEST(FluidSynthBackend, AudioDriverEitherStartsOrTheOpenIsRefused) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  auto backend = std::make_unique<FluidSynthBackend>();
+  FluidSynthBackend* synth = backend.get();
+  TMidi midi{std::move(backend)};
+  ASSERT_TRUE(midi.OpenDevice());
+  if (midi.OpenResult == 0) {
+    EXPECT_FALSE(synth->AudioDriver().empty());
+  } else {
+    EXPECT_EQ(midi.OpenResult, FluidSynthBackend::NoAudio) << "no sound device on this machine";
+  }
+  midi.NoteOn(1, 9, 3, 64, 0.0);
+  midi.CloseDevice();
+}
+
+}  // namespace
+}  // namespace sonavel

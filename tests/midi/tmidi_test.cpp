@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "midi/midi_out.h"
+#include "midi/recording_backend.h"
+#include "midi/tmidi.h"
+#include "notation/prompts.h"
+
+namespace sonavel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Output {
+  Output() : recorder(new RecordingBackend()), midi(std::unique_ptr<MidiBackend>(recorder)) {}
+  RecordingBackend* recorder;  // owned by midi
+  TMidi midi;
+};
+
+struct ByteCase {
+  const char* name;
+  std::function<void(TMidi&)> send;
+  Bytes expected;
+};
+
+class TMidiBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(TMidiBytes, SendsExactly) {
+  Output out;
+  GetParam().send(out.midi);
+  EXPECT_EQ(out.recorder->Bytes(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, TMidiBytes,
+    ::testing::Values(
+        ByteCase{"AllNotesOffChannel1", [](TMidi& m) { m.AllNotesOff(1); }, {0xB0, 0x7B, 0x00}},
+        ByteCase{"AllNotesOffChannel16", [](TMidi& m) { m.AllNotesOff(16); }, {0xBF, 0x7B, 0x00}},
+        ByteCase{"ProgramOneChannel1", [](TMidi& m) { m.ProgramChange(1, 1); }, {0xC0, 0x00}},
+        ByteCase{"Program128Channel3", [](TMidi& m) { m.ProgramChange(3, 128); }, {0xC2, 0x7F}},
+        ByteCase{"NoteOnBendFirst", [](TMidi& m) { m.NoteOn(1, 9, 3, 64, 0.0); },
+                 {0xE0, 0x00, 0x40, 0x90, 0x45, 0x3F}},
+        ByteCase{"NoteOnMiddleCChannel10", [](TMidi& m) { m.NoteOn(10, 0, 3, 64, 50.0); },
+                 {0xE9, 0x00, 0x50, 0x99, 0x3C, 0x3F}},
+        ByteCase{"BendCentre", [](TMidi& m) { m.PitchBend(1, 0.0); }, {0xE0, 0x00, 0x40}},
+        ByteCase{"BendPlusOneCent", [](TMidi& m) { m.PitchBend(1, 1.0); }, {0xE0, 0x29, 0x40}},
+        ByteCase{"BendMinusOneCent", [](TMidi& m) { m.PitchBend(1, -1.0); }, {0xE0, 0x57, 0x3F}},
+        ByteCase{"BendPlusFifty", [](TMidi& m) { m.PitchBend(1, 50.0); }, {0xE0, 0x00, 0x50}},
+        ByteCase{"BendMinusFifty", [](TMidi& m) { m.PitchBend(1, -50.0); }, {0xE0, 0x00, 0x30}},
+        ByteCase{"BendLowestEnd", [](TMidi& m) { m.PitchBend(1, -200.0); }, {0xE0, 0x00, 0x00}},
+        ByteCase{"BendHalfTiesToEven", [](TMidi& m) { m.PitchBend(1, 0.01220703125); }, {0xE0, 0x00, 0x40}},
+        ByteCase{"BendOddChannelCentre", [](TMidi& m) { m.PitchBend(7, 0.0); }, {0xE6, 0x00, 0x40}},
+        ByteCase{"BendChannel16NearTop", [](TMidi& m) { m.PitchBend(16, 199.98); }, {0xEF, 0x7F, 0x7F}},
+        ByteCase{"RawBend", [](TMidi& m) { m.PitchBendRaw(2, 0x15, 0x2A); }, {0xE1, 0x15, 0x2A}},
+        // Bad input: dropped or clamped, never a data byte of 128 or more.
+        ByteCase{"ChannelZeroDropped", [](TMidi& m) { m.AllNotesOff(0); }, {}},
+        ByteCase{"Channel17Dropped", [](TMidi& m) { m.NoteOn(17, 9, 3, 64, 0.0); }, {}},
+        ByteCase{"ProgramZeroClampedToOne", [](TMidi& m) { m.ProgramChange(1, 0); }, {0xC0, 0x00}},
+        ByteCase{"Program129ClampedTo128", [](TMidi& m) { m.ProgramChange(1, 129); }, {0xC0, 0x7F}},
+        ByteCase{"KeyAbove127Dropped", [](TMidi& m) { m.NoteOn(1, 11, 9, 64, 0.0); }, {}},
+        ByteCase{"KeyBelowZeroDropped", [](TMidi& m) { m.NoteOn(1, 0, -3, 64, 0.0); }, {}},
+        ByteCase{"OctaveByteWrapNeverPlays", [](TMidi& m) { m.NoteOn(1, 0, -128, 64, 0.0); }, {}},
+        ByteCase{"VelocityZeroClampedToOne", [](TMidi& m) { m.NoteOn(1, 9, 3, 0, 0.0); },
+                 {0xE0, 0x00, 0x40, 0x90, 0x45, 0x00}},
+        ByteCase{"VelocityAboveClamped", [](TMidi& m) { m.NoteOn(1, 9, 3, 300, 0.0); },
+                 {0xE0, 0x00, 0x40, 0x90, 0x45, 0x7F}},
+        ByteCase{"BendAboveRangeClamped", [](TMidi& m) { m.PitchBend(1, 250.0); }, {0xE0, 0x7F, 0x7F}},
+        ByteCase{"BendBelowRangeClamped", [](TMidi& m) { m.PitchBend(1, -1.0e9); }, {0xE0, 0x00, 0x00}},
+        ByteCase{"BendNotANumberCentred",
+                 [](TMidi& m) { m.PitchBend(1, std::numeric_limits<double>::quiet_NaN()); },
+                 {0xE0, 0x00, 0x40}},
+        ByteCase{"RawBendHalvesClamped", [](TMidi& m) { m.PitchBendRaw(1, 200, -5); }, {0xE0, 0x7F, 0x00}}),
+    [](const ::testing::TestParamInfo<ByteCase>& c) { return std::string(c.param.name); });
+
+TEST(TMidi, NoDataByteEverHasBitSevenSet) {
+  Output out;
+  for (int channel = -2; channel <= 18; ++channel) {
+    for (int value : {-1000, -1, 0, 1, 63, 64, 127, 128, 129, 255, 256, 100000}) {
+      out.midi.AllNotesOff(channel);
+      out.midi.ProgramChange(channel, value);
+      out.midi.PitchBendRaw(channel, value, value);
+      out.midi.PitchBend(channel, value * 0.5);
+      for (int octave : {-128, -3, 0, 3, 8, 9, 127}) {
+        out.midi.NoteOn(channel, value % 12, static_cast<std::int8_t>(octave), value, value * 0.25);
+      }
+    }
+  }
+  ASSERT_FALSE(out.recorder->Events().empty());
+  for (const auto& e : out.recorder->Events()) {
+    EXPECT_NE(e.Packed & 0x80, 0u) << std::hex << e.Packed;
+    EXPECT_EQ(e.Packed & 0xFF80'8000u, 0u) << std::hex << e.Packed;
+  }
+}
+
+TEST(TMidiStartUp, ResetsEveryChannelSilentOnProgramOne) {
+  Output out;
+  EXPECT_TRUE(out.midi.OpenDevice());
+  EXPECT_EQ(out.midi.OpenResult, 0);
+  EXPECT_TRUE(out.recorder->Opened());
+  Bytes expected;
+  for (int c = 0; c < 16; ++c) {
+    const auto nibble = static_cast<std::uint8_t>(c);
+    expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | nibble), 0x7B, 0x00,
+                                     static_cast<std::uint8_t>(0xC0 | nibble), 0x00});
+  }
+  EXPECT_EQ(out.recorder->Bytes(), expected);
+}
+
+TEST(TMidiStartUp, NoOutputSendsNothingAndSaysSo) {
+  auto* recorder = new RecordingBackend(/*outputs=*/0);
+  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
+  ScriptedPrompts prompts;
+  EXPECT_FALSE(OpenMidiOut(midi, prompts));
+  EXPECT_EQ(midi.OpenResult, -1);
+  EXPECT_FALSE(recorder->Opened());
+  EXPECT_TRUE(recorder->Events().empty());
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{NoMidiInstrumentMessage, MidiBusyMessage}));
+  EXPECT_EQ(std::string(NoMidiInstrumentMessage), "Aucun instrument MIDI n'a été trouvé");
+}
+
+TEST(TMidiStartUp, RefusedOpenKeepsItsCodeStillResetsAndSaysBusy) {
+  auto* recorder = new RecordingBackend(/*outputs=*/1, /*openResult=*/4);
+  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
+  ScriptedPrompts prompts;
+  EXPECT_FALSE(OpenMidiOut(midi, prompts));
+  EXPECT_EQ(midi.OpenResult, 4);
+  EXPECT_EQ(recorder->Events().size(), 32u);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{MidiBusyMessage}));
+}
+
+TEST(TMidiStartUp, OpenOutputSaysNothing) {
+  Output out;
+  ScriptedPrompts prompts;
+  EXPECT_TRUE(OpenMidiOut(out.midi, prompts));
+  EXPECT_TRUE(prompts.Texts().empty());
+}
+
+// Records sends and the close in one list, to check their order.
+class JournalBackend : public MidiBackend {
+ public:
+  explicit JournalBackend(std::vector<std::string>& journal) : journal_(journal) {}
+  int OutputCount() override { return 1; }
+  int OpenDefault() override {
+    journal_.push_back("open");
+    return 0;
+  }
+  void Send(std::uint32_t packed) override { journal_.push_back(std::to_string(packed)); }
+  void Close() override { journal_.push_back("close"); }
+
+ private:
+  std::vector<std::string>& journal_;
+};
+
+TEST(TMidiShutDown, EveryChannelGetsAllNotesOffBeforeTheClose) {
+  std::vector<std::string> journal;
+  {
+    TMidi midi{std::make_unique<JournalBackend>(journal)};
+    midi.OpenDevice();
+    journal.clear();
+    midi.CloseDevice();
+    std::vector<std::string> expected;
+    for (int c = 0; c < 16; ++c) expected.push_back(std::to_string(0x7B00 + 0xB0 + c));
+    expected.push_back("close");
+    EXPECT_EQ(journal, expected);
+    journal.clear();
+    midi.CloseDevice();  // twice is harmless
+    EXPECT_TRUE(journal.empty());
+  }
+  EXPECT_TRUE(journal.empty()) << "the destructor closes only what is still open";
+}
+
+TEST(TMidiShutDown, DestructorClosesAnOpenOutput) {
+  std::vector<std::string> journal;
+  {
+    TMidi midi{std::make_unique<JournalBackend>(journal)};
+    midi.OpenDevice();
+    journal.clear();
+  }
+  ASSERT_EQ(journal.size(), 17u);
+  EXPECT_EQ(journal.back(), "close");
+}
+
+TEST(TMidiShutDown, NeverOpenedOutputIsNotClosed) {
+  std::vector<std::string> journal;
+  { TMidi midi{std::make_unique<JournalBackend>(journal)}; }
+  EXPECT_TRUE(journal.empty());
+}
+
+}  // namespace
+}  // namespace sonavel

@@ -1,0 +1,177 @@
+#include "tabfile/tablature_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "notation/memory_grid.h"
+#include "tabfile/chaine_source.h"
+#include "tabfile/html_writer.h"
+
+namespace sonavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class TablatureFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("sonavel-tabfile-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Everything in the folder but the given file: leftovers of a save.
+  int OtherFiles(const fs::path& keep) const {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) count += entry.path() != keep;
+    return count;
+  }
+
+  fs::path folder_;
+};
+
+MemoryGrid Tune(int columns) {
+  MemoryGrid grid(columns, 3);
+  for (int c = 0; c < columns; ++c) {
+    grid.SetCell(c, 0, "1");
+    grid.SetCell(c, 1, c % 2 ? "E3-1" : "C3");
+    grid.SetCell(c, 2, "\xC3\xA9");  // é
+  }
+  return grid;
+}
+
+TEST_F(TablatureFileTest, SaveThenOpenGivesTheSameTablature) {
+  const fs::path path = folder_ / "air.snv";
+  const MemoryGrid grid = Tune(5);
+  SaveTablature(path, grid, "3/4 \xC3\xA0 la noire", 150, 20);
+
+  const std::string bytes = Slurp(path);
+  EXPECT_NE(bytes.find("<CAPTION ALIGN=TOP>3/4 \xE0 la noire</CAPTION>\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("<TD>\xE9</TD>"), std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 9), "</HTML>\r\n");
+
+  MemoryGrid read;
+  RecordedSettings host;
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
+  EXPECT_EQ(host.MeasureText, "3/4 \xC3\xA0 la noire");
+  EXPECT_EQ(host.TempoPosition, 150);
+  EXPECT_EQ(read.Cell(4, 2), "\xC3\xA9");
+  EXPECT_EQ(OtherFiles(path), 0);
+}
+
+TEST_F(TablatureFileTest, AFileWrittenElsewhereOpensWithItsAccents) {
+  const fs::path path = folder_ / "ancien.snv";
+  Spit(path, "<META CONTENT=Sonavia><TABLE><CAPTION>3/4 \xE9t\xE9</CAPTION><TR><TH>1</TH></TR>"
+             "<TR><TD>R\xE9\x80</TD></TR></TABLE>\r\n");
+  MemoryGrid read;
+  RecordedSettings host;
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
+  EXPECT_EQ(host.MeasureText, "3/4 \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(read.Cell(0, 1), "R\xC3\xA9\xE2\x82\xAC");
+}
+
+TEST_F(TablatureFileTest, SavingReplacesTheFileAndKeepsItsPermissions) {
+  const fs::path path = folder_ / "air.snv";
+  Spit(path, "old");
+  ::chmod(path.c_str(), 0640);
+  SaveTablature(path, Tune(2), "4/4", 120, 0);
+  EXPECT_NE(Slurp(path).find("<HTML>"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(OtherFiles(path), 0);
+}
+
+TEST_F(TablatureFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
+  const fs::path real = folder_ / "real.snv";
+  const fs::path link = folder_ / "link.snv";
+  Spit(real, "old");
+  fs::create_symlink(real, link);
+  SaveTablature(link, Tune(2), "4/4", 120, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(Slurp(real).find("<HTML>"), std::string::npos);
+}
+
+// A disk that fills up in the middle of the save, simulated by a file-size limit: the save fails with
+// the path in its message, the previous file is whole and no temporary file is left behind.
+TEST_F(TablatureFileTest, AFailedSaveLeavesThePreviousFileWhole) {
+  const fs::path path = folder_ / "precieux.snv";
+  const std::string previous = EncodeTablatureFile(BuildHtmlLines(Tune(3), "2/4", 100, 5));
+  Spit(path, previous);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    SaveTablature(path, Tune(2000), "2/4", 100, 5);
+  } catch (const TabFileError& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(message, "Ne peut créer le fichier " + path.string());
+  EXPECT_EQ(Slurp(path), previous);
+  EXPECT_EQ(OtherFiles(path), 0);
+}
+
+TEST_F(TablatureFileTest, PlacesThatCannotBeWrittenOrReadSayWhich) {
+  const fs::path missingFolder = folder_ / "nowhere" / "air.snv";
+  const fs::path directory = folder_ / "dossier";
+  fs::create_directories(directory);
+  for (const fs::path& path : {missingFolder, directory}) {
+    try {
+      SaveTablature(path, Tune(1), "", 120, 0);
+      ADD_FAILURE() << path;
+    } catch (const TabFileError& error) {
+      EXPECT_EQ(std::string(error.what()), "Ne peut créer le fichier " + path.string());
+    }
+    try {
+      LoadTablatureText(path);
+      ADD_FAILURE() << path;
+    } catch (const TabFileError& error) {
+      EXPECT_EQ(std::string(error.what()), "Ne peut ouvrir le fichier " + path.string());
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(directory));
+}
+
+TEST_F(TablatureFileTest, AnEmptyFileReadsAsOneEmptyColumn) {
+  const fs::path path = folder_ / "vide.snv";
+  Spit(path, "");
+  MemoryGrid read(4, 4);
+  RecordedSettings host;
+  ScriptedPrompts prompts(Answer::Yes);
+  EXPECT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
+  EXPECT_EQ(read.ColCount(), 1);
+  EXPECT_EQ(read.RowCount(), 1);
+  EXPECT_EQ(host.MeasureText, "mesure inconnue");
+}
+
+}  // namespace
+}  // namespace sonavel
