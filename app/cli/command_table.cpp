@@ -11,6 +11,7 @@ constexpr std::array Commands = {
     Command{"write", "FICHIER [--tempo P] [--instrument N] [--caption TEXTE]",
             "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées par des tabulations",
             &RunWrite},
+    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
 };
 }  // namespace
 

@@ -32,5 +32,6 @@ std::span<const Command> CommandTable();
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunWrite(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sonavel::cli

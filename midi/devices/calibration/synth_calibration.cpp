@@ -45,9 +45,13 @@ void SynthCalibration::Refresh() {
   for (int channel = 0; channel < 16; ++channel) Apply(channel);
 }
 
-void SynthCalibration::WaitForPrograms() {
+void SynthCalibration::WaitForPrograms(int program) {
   if (!store_) return;
-  for (int channel = 0; channel < 16; ++channel) store_->Wait(program_[std::size_t(channel)]);
+  if (program >= 0) {
+    store_->Wait(program);
+  } else {
+    for (int channel = 0; channel < 16; ++channel) store_->Wait(program_[std::size_t(channel)]);
+  }
   generation_ = ~std::uint64_t{0};
   Refresh();
 }

@@ -40,8 +40,9 @@ class SynthCalibration {
   void Observe(std::uint32_t packed);
   // Applies the measurements that arrived (Observe does it too).
   void Refresh();
-  // Asks for the measurement of every channel's program and waits for them (offline rendering).
-  void WaitForPrograms();
+  // Asks for the measurement of program (-1: of every channel's program), waits for it and applies
+  // it (offline rendering).
+  void WaitForPrograms(int program = -1);
   bool Enabled() const { return store_ != nullptr; }
   // Whether channel (0..15) plays with a corrected tuning now.
   bool Corrected(int channel) const { return applied_[std::size_t(channel)] >= 0; }
