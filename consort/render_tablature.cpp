@@ -17,7 +17,7 @@ class ClockedOutput : public MidiBackend {
   ClockedOutput(OfflineSynth& synth, const PlaybackClock& clock) : synth_(synth), clock_(clock) {}
   int OutputCount() override { return synth_.OutputCount(); }
   int OpenDefault() override { return synth_.OpenDefault(); }
-  void Close() override { synth_.Close(); }
+  void Close() override {}  // the synthesizer belongs to the caller, who still renders the tail
   void Send(std::uint32_t packed) override {
     synth_.RenderUntil(clock_.NowUs());
     synth_.Send(packed);
@@ -90,9 +90,10 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
       }
     }
   }
+  // The output closes as the program's does (all notes off), then the last notes die away.
+  midi.CloseDevice();
   const std::int64_t end = timer.NowUs() + (finished ? std::max<std::int64_t>(settings.TailUs, 0) : 0);
   synth.RenderUntil(end);
-  midi.CloseDevice();
   if (renderedUs) *renderedUs = end;
   if (finished && progress) progress(1.0);
   return finished;

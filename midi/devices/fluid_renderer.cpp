@@ -18,7 +18,7 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 }  // namespace
 
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
-    : backend_(BackendOptions(options)), wav_(target, options.SampleRate), rate_(options.SampleRate) {
+    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate) {
   if (backend_.OutputCount() == 0) error_ = "Impossible de charger la banque de sons " + options.SoundFont;
 }
 

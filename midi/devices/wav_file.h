@@ -1,5 +1,7 @@
 // A 16-bit PCM stereo WAV file written as the audio comes: into a temporary file beside the target,
 // renamed over it by Finish, so that an interrupted rendering never leaves a half-written file.
+// With normalize, the audio is kept as floating point until Finish, which scales its peak to
+// NormalPeak (a synthesizer's output is often far below full scale, or above it).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +14,9 @@ namespace sonavel {
 class WavFileWriter {
  public:
   // Opens the temporary file; Ok() is false (and Error() says why, in French) when it cannot.
-  WavFileWriter(std::filesystem::path target, int sampleRate);
+  WavFileWriter(std::filesystem::path target, int sampleRate, bool normalize = false);
+  static constexpr float NormalPeak = 0.891f;  // -1 dB
+  static constexpr float MaxGain = 100.0f;  // 40 dB: a quiet piece is lifted, silence stays silence
   // Removes the temporary file when Finish was not called.
   ~WavFileWriter();
   WavFileWriter(const WavFileWriter&) = delete;
@@ -31,10 +35,14 @@ class WavFileWriter {
 
  private:
   void Fail(const std::string& what);
+  bool Convert();
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  std::filesystem::path floats_;  // the audio as written, when normalizing
   int rate_;
+  bool normalize_;
+  float peak_ = 0.0f;
   std::ofstream out_;
   std::uint64_t frames_ = 0;
   bool done_ = false;
