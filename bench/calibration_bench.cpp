@@ -2,9 +2,11 @@
 // the speed of offline rendering as a multiple of real time.
 //
 //   calibration_bench [PROGRAM...]     (General MIDI programs 0..127; a default set otherwise)
+//   calibration_bench --render-only
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,35 +28,6 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr int kFirstKey = 36;
 constexpr int kLastKey = 96;
 
-// The sounded error of key, bent by bendCents, on a synthesizer whose channel 0 is already set up;
-// the voices' own vibrato is stilled, the calibration's fraction vibrato kept.
-std::optional<double> SoundedError(OfflineFluid& synth, int key, double bendCents, float vibrato) {
-  fluid_synth_t* s = synth.Synth();
-  const int bend = int(std::lround(bendCents * 40.96)) + 8192;
-  fluid_synth_pitch_bend(s, 0, ExactFluidBend(bend));
-  fluid_synth_noteon(s, 0, key, MeasureVelocity);
-  fluid_voice_t* voices[64] = {};
-  fluid_synth_get_voicelist(s, voices, 64, -1);
-  for (fluid_voice_t* v : voices) {
-    if (v == nullptr) break;
-    fluid_voice_gen_set(v, GEN_VIBLFOTOPITCH, vibrato);
-    fluid_voice_gen_set(v, GEN_MODLFOTOPITCH, 0.0f);
-    fluid_voice_update_param(v, GEN_VIBLFOTOPITCH);
-    fluid_voice_update_param(v, GEN_MODLFOTOPITCH);
-  }
-  std::vector<float> audio;
-  synth.RenderMono(std::size_t(1.1 * synth.Rate()), audio);
-  fluid_synth_all_sounds_off(s, -1);
-  const double expected = EqualTemperedHz(key) * std::exp2(double(bend - 8192) * 200.0 / 8192.0 / 1200.0);
-  PitchSearch search;
-  search.MinHz = expected / 1.2;
-  search.MaxHz = expected * 1.2;
-  const auto estimate = EstimateFundamental(
-      std::span<const float>(audio).subspan(std::size_t(0.35 * synth.Rate())), synth.Rate(), search);
-  if (!estimate.Reliable()) return std::nullopt;
-  return CentsBetween(expected, estimate.Hz);
-}
-
 void TuningTable(const std::vector<int>& programs) {
   OfflineFluid measuring(kSoundFont, 44100.0, false);
   OfflineFluid playing(kSoundFont, 44100.0, false);
@@ -65,28 +38,23 @@ void TuningTable(const std::vector<int>& programs) {
   std::printf("Residual pitch error over keys %d-%d, velocity %d, vibrato stilled (cents)\n", kFirstKey,
               kLastKey, MeasureVelocity + 1);
   std::printf("%-8s %9s %14s %16s %17s %14s\n", "program", "measured", "max |before|", "max |after| 0",
-              "max |after| bent", "keys after");
+              "max |after| bent", "keys after 0/bent");
   for (int program : programs) {
     const auto errors = MeasureProgram(measuring, program, kFirstKey, kLastKey);
-    auto store = std::make_shared<CalibrationStore>(kSoundFont, std::filesystem::path());
-    store->Provide(program, errors);
-    fluid_synth_system_reset(playing.Synth());
-    SynthCalibration calibration(playing.Synth(), store);
-    fluid_synth_program_change(playing.Synth(), 0, program);
-    calibration.Observe(0xC0u | (std::uint32_t(program) << 8));
+    const auto tuning = CorrectedKeyPitches(errors);
     double before = 0.0, after = 0.0, afterBent = 0.0;
     int after0Count = 0, bentCount = 0;
     for (int key = kFirstKey; key <= kLastKey; ++key) {
       const auto& k = errors.Keys[std::size_t(key)];
       if (!k.Reliable) continue;
       before = std::max(before, std::abs(k.Cents));
-      if (const auto e = SoundedError(playing, key, 0.0, FractionDitherCents)) {
+      if (const auto e = SoundedCents(playing, program, key, {0.0, &tuning})) {
         after = std::max(after, std::abs(*e));
         ++after0Count;
       }
       // A bend between -50 and +50 cents, different for every key.
       const double bend = double((key * 37) % 101) - 50.0;
-      if (const auto e = SoundedError(playing, key, bend, FractionDitherCents)) {
+      if (const auto e = SoundedCents(playing, program, key, {bend, &tuning})) {
         afterBent = std::max(afterBent, std::abs(*e));
         ++bentCount;
       }
@@ -126,17 +94,22 @@ void RenderSpeed() {
   // the page cache; the second one is timed.
   for (int run = 0; run < 2; ++run) {
     FluidWavRenderer synth(target, {});
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     const auto start = std::chrono::steady_clock::now();
     std::int64_t renderedUs = 0;
     RenderTablature(piece, settings, synth, {}, &renderedUs);
     synth.Finish();
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + 1e-9 * double(cpu1.tv_nsec - cpu0.tv_nsec);
     if (run == 1) {
       const double audio = double(renderedUs) / 1e6;
       std::printf("\nRender: 8 voices, %d columns, %.1f s of audio at 44100 Hz in %.2f s (soundfont load "
                   "included), %s\n",
                   piece.ColCount(), audio, spent, synth.CalibrationOn() ? "calibrated" : "uncalibrated");
-      std::printf("render speed %.1fx real time\n", audio / spent);
+      std::printf("CPU time of the rendering thread %.2f s (the machine is shared: wall time depends on load)\n", cpu);
+      std::printf("render speed %.1fx real time (wall), %.1fx (CPU)\n", audio / spent, audio / cpu);
     }
   }
   std::filesystem::remove(target);
@@ -152,8 +125,9 @@ int main(int argc, char** argv) {
     if (std::from_chars(arg.data(), arg.data() + arg.size(), p).ec == std::errc() && p >= 0 && p <= 127)
       programs.push_back(p);
   }
+  const bool renderOnly = argc > 1 && std::string_view(argv[1]) == "--render-only";
   if (programs.empty()) programs = {0, 19, 20, 22, 48, 57, 59, 71, 73};
-  TuningTable(programs);
+  if (!renderOnly) TuningTable(programs);
   RenderSpeed();
   return 0;
 }

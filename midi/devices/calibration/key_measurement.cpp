@@ -1,5 +1,7 @@
 #include "midi/devices/calibration/key_measurement.h"
 
+#include "midi/devices/calibration/synth_calibration.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,42 +14,111 @@ int ProgramErrors::ReliableCount() const {
 
 double EqualTemperedHz(int key) { return 440.0 * std::exp2((key - 69) / 12.0); }
 
-KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
+namespace {
+
+int BendMessageValue(double cents);
+
+// Strikes key alone and renders the steady part of the note. Every voice's vibrato and modulation
+// LFO is stilled; with solo >= 0 only that voice of the note is heard. voices gets the count of the
+// note's voices.
+std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const Strike& strike, int solo,
+                             int* voices) {
   fluid_synth_t* s = synth.Synth();
-  if (s == nullptr || !synth.Ok() || key < 0 || key > 127) return {};
   const double rate = synth.Rate();
-  const double expected = EqualTemperedHz(key);
   fluid_synth_system_reset(s);
   fluid_synth_bank_select(s, 0, 0);
   fluid_synth_program_change(s, 0, program);
+  float vibrato = 0.0f;
+  if (strike.Tuning != nullptr) {
+    fluid_synth_activate_key_tuning(s, 0, program, "measure", strike.Tuning->data(), 0);
+    fluid_synth_activate_tuning(s, 0, 0, program, 0);
+    vibrato = FractionDitherCents;
+  }
+  const int bend = BendMessageValue(strike.BendCents);
+  fluid_synth_pitch_bend(s, 0, strike.Tuning != nullptr ? ExactFluidBend(bend) : bend);
   fluid_synth_noteon(s, 0, key, MeasureVelocity);
-  // The voices just started: still their vibrato and modulation LFO.
-  fluid_voice_t* voices[64] = {};
-  fluid_synth_get_voicelist(s, voices, 64, -1);
-  for (fluid_voice_t* v : voices) {
+  fluid_voice_t* list[64] = {};
+  fluid_synth_get_voicelist(s, list, 64, -1);
+  int count = 0;
+  for (fluid_voice_t* v : list) {
     if (v == nullptr) break;
-    fluid_voice_gen_set(v, GEN_VIBLFOTOPITCH, 0.0f);
+    fluid_voice_gen_set(v, GEN_VIBLFOTOPITCH, vibrato);
     fluid_voice_gen_set(v, GEN_MODLFOTOPITCH, 0.0f);
     fluid_voice_update_param(v, GEN_VIBLFOTOPITCH);
     fluid_voice_update_param(v, GEN_MODLFOTOPITCH);
+    if (solo >= 0 && count != solo) {
+      fluid_voice_gen_set(v, GEN_ATTENUATION, 1440.0f);  // 144 dB: silent
+      fluid_voice_update_param(v, GEN_ATTENUATION);
+    }
+    ++count;
   }
+  if (voices) *voices = count;
   // Skip the attack; analyse three quarters of a second, longer for the lowest keys.
-  const double seconds = std::max(0.75, 14.0 / expected);
+  const double seconds = std::max(0.75, 14.0 / EqualTemperedHz(key));
   const auto skip = std::size_t(0.35 * rate);
-  const auto length = std::size_t(seconds * rate);
   std::vector<float> audio;
-  audio.reserve(skip + length);
-  synth.RenderMono(skip + length, audio);
+  audio.reserve(skip + std::size_t(seconds * rate));
+  synth.RenderMono(skip + std::size_t(seconds * rate), audio);
   fluid_synth_all_sounds_off(s, -1);
+  audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(skip));
+  return audio;
+}
 
+int BendMessageValue(double cents) { return std::clamp(int(std::lround(cents * 40.96)) + 8192, 0, 16383); }
+
+double SentBendCents(double cents) { return double(BendMessageValue(cents) - 8192) * 200.0 / 8192.0; }
+
+PitchEstimate Estimate(const std::vector<float>& audio, double rate, double expected) {
   PitchSearch search;
   search.MinHz = expected / std::sqrt(2.0);
   search.MaxHz = std::min(expected * std::sqrt(2.0), 0.45 * rate);
-  const auto estimate = EstimateFundamental(std::span<const float>(audio).subspan(skip), rate, search);
-  if (!estimate.Reliable()) return {};
-  const double cents = CentsBetween(expected, estimate.Hz);
-  if (std::abs(cents) > MaxCorrectableCents) return {};
-  return {true, cents};
+  return EstimateFundamental(audio, rate, search);
+}
+
+double Energy(const std::vector<float>& audio) {
+  double sum = 0.0;
+  for (float v : audio) sum += double(v) * v;
+  return sum;
+}
+
+// Layers of one note detuned further apart than this are an effect (a honky-tonk piano), not a
+// tuning error: such a key is left alone.
+constexpr double kMaxLayerSpreadCents = 12.0;
+constexpr int kMaxLayers = 8;
+
+}  // namespace
+
+std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, const Strike& strike) {
+  if (synth.Synth() == nullptr || !synth.Ok() || key < 0 || key > 127) return std::nullopt;
+  const double rate = synth.Rate();
+  const double expected = EqualTemperedHz(key) * std::exp2(SentBendCents(strike.BendCents) / 1200.0);
+  int voices = 0;
+  const auto estimate = Estimate(RenderKey(synth, program, key, strike, -1, &voices), rate, expected);
+  if (estimate.Reliable()) return CentsBetween(expected, estimate.Hz);
+  if (estimate.Verdict != PitchVerdict::Unsteady || voices < 2 || voices > kMaxLayers) return std::nullopt;
+  // Layers slightly detuned from each other beat together: each is measured alone, and the note
+  // sounds at their mean weighted by loudness.
+  double weighted = 0.0, weights = 0.0, lowest = 1e9, highest = -1e9;
+  for (int solo = 0; solo < voices; ++solo) {
+    const auto audio = RenderKey(synth, program, key, strike, solo, nullptr);
+    const auto layer = Estimate(audio, rate, expected);
+    if (layer.Verdict == PitchVerdict::Silent) continue;
+    if (!layer.Reliable()) return std::nullopt;
+    const double layerCents = CentsBetween(expected, layer.Hz);
+    const double energy = Energy(audio);
+    weighted += energy * layerCents;
+    weights += energy;
+    lowest = std::min(lowest, layerCents);
+    highest = std::max(highest, layerCents);
+  }
+  if (!(weights > 0.0) || highest - lowest > kMaxLayerSpreadCents) return std::nullopt;
+  return weighted / weights;
+}
+
+KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
+  const auto cents = SoundedCents(synth, program, key);
+  if (!cents || std::abs(*cents) > MaxCorrectableCents) return {};
+  return {true, *cents};
 }
 
 ProgramErrors MeasureProgram(OfflineFluid& synth, int program, int first, int last,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "midi/devices/calibration/fundamental.h"
 #include "midi/devices/calibration/offline_fluid.h"
@@ -27,6 +28,18 @@ inline constexpr int MeasureVelocity = 63;
 inline constexpr double MaxCorrectableCents = 60.0;
 
 double EqualTemperedHz(int key);
+
+// How a key is struck for a measurement: unbent on the raw synthesizer by default; with Tuning,
+// through that key tuning with the calibration's fraction vibrato and exact bends, as it plays.
+struct Strike {
+  double BendCents = 0.0;                       // the deviation the MIDI output would send
+  const std::array<double, 128>* Tuning = nullptr;
+};
+
+// The sounded error of key, in cents, against its equal-tempered pitch plus the bend sent (the
+// 14-bit bend value, not the deviation asked for); nothing when it cannot be measured reliably.
+// Layers of a note that beat together are measured one by one and averaged by loudness.
+std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, const Strike& strike = {});
 
 // Measures one key of program (0..127, bank 0) on channel 0 of synth, which must be an effect-free
 // synthesizer owned by the caller. The voices' vibrato is held still during the measurement: it swings
