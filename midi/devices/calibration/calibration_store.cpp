@@ -98,6 +98,13 @@ void CalibrationStore::Work() {
     generation_.fetch_add(1, std::memory_order_acq_rel);
     changed_.notify_all();
     if (!cacheFile_.empty() && identity_) SaveCalibrationCache(cacheFile_, *identity_, snapshot);
+    // The measuring synthesizer holds a whole copy of the soundfont: let it go when idle.
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      idle = queue_.empty();
+    }
+    if (idle) synth.reset();
   }
 }
 

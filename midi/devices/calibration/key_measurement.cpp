@@ -18,9 +18,8 @@ namespace {
 
 int BendMessageValue(double cents);
 
-// Strikes key alone and renders the steady part of the note. Every voice's vibrato and modulation
-// LFO is stilled; with solo >= 0 only that voice of the note is heard. voices gets the count of the
-// note's voices.
+// Strikes key alone and renders the steady part of the note, the instrument's own LFOs held back;
+// with solo >= 0 only that voice of the note is heard. voices gets the count of the note's voices.
 std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const Strike& strike, int solo,
                              int* voices) {
   fluid_synth_t* s = synth.Synth();
@@ -28,24 +27,36 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
   fluid_synth_system_reset(s);
   fluid_synth_bank_select(s, 0, 0);
   fluid_synth_program_change(s, 0, program);
-  float vibrato = 0.0f;
   if (strike.Tuning != nullptr) {
     fluid_synth_activate_key_tuning(s, 0, program, "measure", strike.Tuning->data(), 0);
     fluid_synth_activate_tuning(s, 0, 0, program, 0);
-    vibrato = FractionDitherCents;
+  }
+  // The instrument's own vibrato swings evenly around the pitch measured here: it is held back
+  // by delaying its LFOs beyond the note (the longest delay, some 18 s). The calibration's fraction
+  // vibrato, on the vibrato LFO, is kept when the strike plays through the correction.
+  constexpr float kBeyondTheNote = 17000.0f;  // timecents added to the usual -12000
+  fluid_synth_set_gen(s, 0, GEN_MODLFODELAY, kBeyondTheNote);
+  if (strike.Tuning != nullptr) {
+    fluid_synth_set_gen(s, 0, GEN_VIBLFOTOPITCH, FractionDitherCents);
+    fluid_synth_set_gen(s, 0, GEN_VIBLFODELAY, 0.0f);
+  } else {
+    fluid_synth_set_gen(s, 0, GEN_VIBLFOTOPITCH, 0.0f);
+    fluid_synth_set_gen(s, 0, GEN_VIBLFODELAY, kBeyondTheNote);
   }
   const int bend = BendMessageValue(strike.BendCents);
   fluid_synth_pitch_bend(s, 0, strike.Tuning != nullptr ? ExactFluidBend(bend) : bend);
   fluid_synth_noteon(s, 0, key, MeasureVelocity);
+  // The voices of this note: the list also holds voices of earlier notes not yet freed, and every
+  // voice of one note-on carries the same identifier, the newest.
   fluid_voice_t* list[64] = {};
   fluid_synth_get_voicelist(s, list, 64, -1);
+  unsigned int newest = 0;
+  for (fluid_voice_t* v : list)
+    if (v != nullptr) newest = std::max(newest, fluid_voice_get_id(v));
   int count = 0;
   for (fluid_voice_t* v : list) {
     if (v == nullptr) break;
-    fluid_voice_gen_set(v, GEN_VIBLFOTOPITCH, vibrato);
-    fluid_voice_gen_set(v, GEN_MODLFOTOPITCH, 0.0f);
-    fluid_voice_update_param(v, GEN_VIBLFOTOPITCH);
-    fluid_voice_update_param(v, GEN_MODLFOTOPITCH);
+    if (fluid_voice_get_id(v) != newest) continue;
     if (solo >= 0 && count != solo) {
       fluid_voice_gen_set(v, GEN_ATTENUATION, 1440.0f);  // 144 dB: silent
       fluid_voice_update_param(v, GEN_ATTENUATION);

@@ -42,8 +42,8 @@ struct Strike {
 std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, const Strike& strike = {});
 
 // Measures one key of program (0..127, bank 0) on channel 0 of synth, which must be an effect-free
-// synthesizer owned by the caller. The voices' vibrato is held still during the measurement: it swings
-// evenly around the pitch measured here.
+// synthesizer owned by the caller. The instrument's vibrato is held back during the measurement: it
+// swings evenly around the pitch measured here.
 KeyError MeasureKey(OfflineFluid& synth, int program, int key);
 // Measures the keys first..last of program; the other keys stay unreliable. Stops early, leaving
 // the remaining keys unreliable, when cancelled says so.
