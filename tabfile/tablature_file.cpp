@@ -95,12 +95,17 @@ std::string LoadTablatureText(const fs::path& path) {
   if (fs::is_directory(path, ec)) throw TabFileError(CannotOpenMessage(path));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TabFileError(CannotOpenMessage(path));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  const auto size = fs::file_size(path, ec);
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) throw TabFileError(CannotOpenMessage(path));
-  return DecodeWindows1252(bytes);
+  return DecodeWindows1252(std::move(bytes));
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+// Replaces the file at `path` with `bytes`, all or nothing (see WriteTablatureFile).
+static void ReplaceFile(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
   fs::path target = path;
   if (fs::is_symlink(path, ec)) {
@@ -126,7 +131,7 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
 }
 
 void WriteTablatureFile(const fs::path& path, const std::vector<std::string>& lines) {
-  WriteFileAtomically(path, EncodeTablatureFile(lines));
+  ReplaceFile(path, EncodeTablatureFile(lines));
 }
 
 void SaveTablature(const fs::path& path, const TabGrid& grid, std::string_view caption, int tempoPosition,

@@ -9,9 +9,21 @@ constexpr std::array Commands = {
     Command{"check", "FICHIER", "vérifie la syntaxe : une ligne par cellule fautive, statut 1 s'il y en a", &RunCheck},
     Command{"dump", "FICHIER [--pythagorean]", "écrit la tablature et ses cellules analysées en JSON", &RunDump},
     Command{"write", "FICHIER [--tempo P] [--instrument N] [--caption TEXTE]",
-            "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées par des tabulations",
+            "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées "
+            "par des tabulations (mesure 4/4, tempo 120, instrument 0 par défaut)",
             &RunWrite},
+    Command{"export-midi", "FICHIER SORTIE.mid [--instrument N] [--pythagorean] [--yes]",
+            "exporte la tablature en fichier MIDI ; sans --yes, une tablature fautive est refusée (statut 1)",
+            &RunExportMidi},
+    Command{"import-midi", "FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]",
+            "importe un fichier MIDI en tablature (résolution en colonnes par noire) et écrit la résolution utilisée",
+            &RunImportMidi},
+#ifdef SONAVEL_CLI_PLAY
+    Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
+            "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
+            &RunPlay},
     Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
+#endif
 };
 }  // namespace
 

@@ -1,0 +1,200 @@
+// The tablature window and its grid: typing rules, the grid as the model sees it, the key-down and
+// click handlers, the measure line and the mute list.
+#include <QLineEdit>
+
+#include "ui/grid_store.h"
+#include "ui/key_rules.h"
+#include "ui_fixture.h"
+
+namespace sonavel::testing {
+namespace {
+
+TEST(KeyRules, RewritesNoteLettersAndSilence) {
+  struct Case {
+    char typed;
+    const char* cell;
+    char expected;
+  } cases[] = {
+      {'a', "", 'A'}, {'c', "", 'C'}, {'d', "x", 'D'}, {'e', "", 'E'}, {'f', "", 'F'}, {'g', "", 'G'},
+      {'s', "", 'S'}, {'b', "", 'B'}, {'b', "+1", 'B'}, {'b', "E", 'b'}, {'b', "Bb", 'b'}, {'b', "e", 'B'},
+      {'h', "", 'h'}, {'#', "C", '#'}, {'=', "", '='}, {'A', "", 'A'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RewriteTypedChar(c.typed, c.cell), c.expected) << c.typed << " in '" << c.cell << "'";
+  }
+}
+
+TEST(GridStore, KeepsTextsAndObjectsThroughResizes) {
+  GridStore store(2, 3);
+  store.SetText(1, 2, "C#");
+  store.SetObject(1, 2, std::make_unique<TCellule>(nullptr, 2, 1));
+  TCellule* cell = store.Object(1, 2);
+  store.Resize(5, 3);  // columns appended
+  EXPECT_EQ(store.Text(1, 2), "C#");
+  EXPECT_EQ(store.Object(1, 2), cell);
+  store.Resize(5, 4);  // a voice appended
+  EXPECT_EQ(store.Text(1, 2), "C#");
+  EXPECT_EQ(store.Object(1, 2), cell);
+  store.Resize(1, 1);
+  EXPECT_EQ(store.Text(1, 2), "");
+  EXPECT_EQ(store.Object(1, 2), nullptr);
+  store.Resize(0, -3);
+  EXPECT_EQ(store.Cols(), 1);
+  EXPECT_EQ(store.Rows(), 1);
+}
+
+using GridTest = UiTest;
+
+// Where a typed key goes: the open cell editor, or the grid.
+QWidget* KeyTarget(TGridSonavel& grid) {
+  for (auto* editor : grid.viewport()->findChildren<QLineEdit*>()) {
+    if (editor->isVisible()) return editor;
+  }
+  return &grid;
+}
+
+TEST_F(GridTest, TypingFollowsTheNoteRules) {
+  struct Case {
+    const char* before;
+    const char* keys;
+    const char* expected;
+  } cases[] = {{"", "eb", "Eb"}, {"", "b", "B"},       {"", "s", "S"},   {"", "h", "h"},
+               {"", "bb", "Bb"}, {"", "c#+1", "C#+1"}, {"", "a3", "A3"},
+               // A key typed on a cell replaces its text, so "b" starts a new note B there.
+               {"E", "b", "B"},  {"=", "b", "B"},     {"Eb", "gb", "Gb"}};
+  TFGrille* window = New("3", "2");
+  ASSERT_NE(window, nullptr);
+  TGridSonavel& grid = *window->Grille;
+  grid.setFocus();
+  for (const Case& c : cases) {
+    grid.SetCell(1, 1, c.before);
+    grid.SetCursor(1, 1);
+    // The first key goes to the grid, which opens the cell's editor; the others go to the editor.
+    for (const char* key = c.keys; *key; ++key) QTest::keyClick(KeyTarget(grid), *key);
+    QTest::keyClick(KeyTarget(grid), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits its text on the next turn of the loop
+    EXPECT_EQ(grid.Cell(1, 1), c.expected) << c.keys;
+  }
+}
+
+TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
+  TFGrille* window = New("3", "2");
+  TGridSonavel& grid = *window->Grille;
+  grid.setFocus();
+  grid.SetCell(0, 1, "E");
+  grid.SetCursor(0, 1);
+  QTest::keyClick(&grid, Qt::Key_F2);
+  QWidget* editor = KeyTarget(grid);
+  ASSERT_NE(editor, &grid);
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClicks(editor, "b-1");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.Cell(0, 1), "Eb-1");
+  EXPECT_TRUE(window->Consort->Modified);
+}
+
+TEST_F(GridTest, RowZeroIsBold) {
+  TFGrille* window = OpenSmall();
+  const QAbstractItemModel* model = window->Grille->model();
+  EXPECT_TRUE(model->data(model->index(0, 1), Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().bold());
+  EXPECT_EQ(model->data(model->index(0, 1), Qt::DisplayRole).toString(), "1/2");
+}
+
+TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
+  TFGrille* window = New("6", "3");
+  TGridSonavel& grid = *window->Grille;
+  grid.SetSelection({4, 3, 1, 0});  // reversed corners
+  EXPECT_EQ(grid.Selection(), (GridRect{1, 0, 4, 3}));
+  EXPECT_EQ(grid.Col(), 1);  // the cursor goes to the rectangle's Right/Bottom as given
+  EXPECT_EQ(grid.Row(), 0);
+  window->Consort->Select(-1, 4);
+  EXPECT_EQ(grid.Selection(), (GridRect{4, 0, 4, 3}));
+  EXPECT_EQ(grid.Col(), 4);
+  EXPECT_EQ(grid.Row(), 3);
+  grid.SetCursor(99, 99);
+  EXPECT_EQ(grid.Col(), 5);
+  EXPECT_EQ(grid.Row(), 3);
+  EXPECT_GE(grid.VisibleColCount(), 1);
+  grid.SetEditing(false);
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+  grid.SetEditing(true);
+  EXPECT_TRUE(grid.Editing());
+}
+
+TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
+  TFGrille* window = New("8", "2");
+  window->Grille->SetCursor(4, 1);
+  EXPECT_EQ(window->Label3->text(), "5 tacet");
+  EXPECT_EQ(window->Consort->CurrentColumn, 4);
+}
+
+TEST_F(GridTest, AnyKeyStopsPlaybackAndMarksTheTablatureModified) {
+  TFGrille* window = OpenSmall();
+  TConsort& consort = *window->Consort;
+  ASSERT_FALSE(consort.Modified);
+  main_->SpeedButtonJoueClick();
+  ASSERT_TRUE(main_->Timer1.Active());
+  consort.SyntaxOk = consort.LastCellOk = true;
+  backend_->Clear();
+  window->Grille->setFocus();
+  QTest::keyClick(window->Grille, Qt::Key_Right);
+  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_TRUE(consort.Modified);
+  EXPECT_FALSE(consort.SyntaxOk);
+  EXPECT_FALSE(consort.LastCellOk);
+  for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1) << channel;
+  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
+  EXPECT_TRUE(window->Grille->Editing());
+  // A modifier alone counts as a key too.
+  consort.Modified = false;
+  QTest::keyPress(window->Grille, Qt::Key_Control);
+  QTest::keyRelease(window->Grille, Qt::Key_Control);
+  EXPECT_TRUE(consort.Modified);
+}
+
+TEST_F(GridTest, EditingTheMeasureMarksTheTablatureModified) {
+  TFGrille* window = OpenSmall();
+  ASSERT_FALSE(window->Consort->Modified);
+  EXPECT_EQ(window->MeasureLine(), "3/4");
+  window->LCaption->setFocus();
+  window->LCaption->selectAll();
+  QTest::keyClicks(window->LCaption, "6/8");
+  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_EQ(window->MeasureLine(), "6/8");
+}
+
+TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
+  TFGrille* window = New("3", "4");
+  backend_->Clear();
+  ASSERT_EQ(window->ChequeMuti->count(), 4);
+  EXPECT_EQ(window->ChequeMuti->item(0)->text(), "1");
+  EXPECT_EQ(window->ChequeMuti->item(3)->text(), "4");
+
+  window->ChequeMuti->item(1)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(window->Consort->Mute[2]);
+  EXPECT_FALSE(window->Consort->Mute[1]);
+  EXPECT_EQ(AllNotesOffOn(2), 1);
+  EXPECT_EQ(AllNotesOffOn(1), 0);
+
+  // A fifth voice: the list grows and keeps its marks; one voice less shrinks it.
+  window->Grille->SetRowCount(6);
+  window->UpdateVoiceList();
+  ASSERT_EQ(window->ChequeMuti->count(), 5);
+  EXPECT_EQ(window->ChequeMuti->item(4)->text(), "5");
+  EXPECT_EQ(window->ChequeMuti->item(1)->checkState(), Qt::Checked);
+  window->Grille->SetRowCount(5);
+  window->UpdateVoiceList();
+  EXPECT_EQ(window->ChequeMuti->count(), 4);
+
+  // Unchecking sounds nothing.
+  backend_->Clear();
+  window->ChequeMuti->item(1)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(window->Consort->Mute[2]);
+  EXPECT_EQ(AllNotesOffOn(2), 0);
+}
+
+}  // namespace
+}  // namespace sonavel::testing

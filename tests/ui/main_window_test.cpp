@@ -1,0 +1,302 @@
+// The main window: menus, MAJMenu, New, Open, the first activation, closing and quitting.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "ui_fixture.h"
+
+namespace sonavel::testing {
+namespace {
+
+using MainWindowTest = UiTest;
+
+const char* const WindowCommands[] = {"Fermer1",  "ToutFermer1",         "Enregistrer1", "Enregistrersous1",
+                                      "cascade1", "mosaque1", "rorganiserlesicnes1", "toutrduire1",
+                                      "Enregistrer2"};
+const char* const AlwaysEnabled[] = {"Nouveau1", "Ouvrir1", "Quitter1", "Ouvrir2", "Barredoutilsddition1",
+                                     "extensionsnv1", "Sommaire1", "Index1", "Apropos1"};
+
+TEST_F(MainWindowTest, MenuItemsHaveTheirCaptionsShortcutsHintsAndHelp) {
+  struct Item {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    const char* hint;
+    int help;
+  } items[] = {
+      {"Nouveau1", "&Nouveau", QKeySequence("Ctrl+N"), "Nouveau fichier au format Sonavel/HTML", 1009},
+      {"Ouvrir1", "&Ouvrir", QKeySequence("Ctrl+O"), "Ouvrir un fichier HTML contenant une table Sonavel", 1009},
+      {"Enregistrer1", "&Enregistrer", QKeySequence("Ctrl+E"), "enregistrer le travail en HTML", 1009},
+      {"Enregistrersous1", "Enregistrer &sous", QKeySequence("Ctrl+S"), "Enregistrer le fichier sous un autre nom",
+       1009},
+      {"Fermer1", "&Fermer", QKeySequence("Ctrl+F4"), "", 1009},
+      {"ToutFermer1", "&Tout Fermer", {}, "", 1009},
+      {"Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000},
+      {"Musique1", "&Edition", {}, "insersion et suppression des voix et des colonnes", 1007},
+      {"temps1", "&colonne", QKeySequence("Shift+T"), "", 1007},
+      {"temps2", "&colonne", QKeySequence("Ctrl+T"), "", 1007},
+      {"voix2", "&voix", QKeySequence("Ctrl+L"), "", 1007},
+      {"temps3", "&colonne", QKeySequence("Ctrl+Alt+T"), "", 1007},
+      {"MIDI1", "&MIDI", {}, "Conversion HTML - MIDI", 1000},
+      {"Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009},
+      {"Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009},
+      {"Barredoutilsddition1", "&Barre d'outils d'édition", {}, "présence ou non de la barre d'outils", 1013},
+      {"extensionsnv1", "extension .snv", {}, "", 1009},
+      {"Fentres1", "Fenê&tres", {}, "", 1000},
+      {"cascade1", "&cascade", {}, "", 1000},
+      {"mosaque1", "&mosaïque", {}, "", 1000},
+      {"rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000},
+      {"toutrduire1", "&tout réduire", {}, "", 1000},
+      {"Aide1", "&Aide", {}, "", 1000},
+      {"Thorie1", "&Théorie", {}, "", 1010},
+      {"Syntaxe1", "&Syntaxe", {}, "", 1005},
+      {"Pratique1", "&Pratique", {}, "", 1011},
+      {"Apropos1", "&A propos", {}, "", 1000},
+  };
+  for (const Item& item : items) {
+    QAction* action = main_->Action(item.name);
+    ASSERT_NE(action, nullptr) << item.name;
+    EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
+    EXPECT_EQ(action->shortcut(), item.shortcut) << item.name;
+    EXPECT_EQ(action->statusTip(), QString::fromUtf8(item.hint)) << item.name;
+    EXPECT_EQ(action->property("helpContext").toInt(), item.help) << item.name;
+  }
+  EXPECT_TRUE(main_->Action("Barredoutilsddition1")->isCheckable());
+  EXPECT_TRUE(main_->Action("extensionsnv1")->isCheckable());
+  EXPECT_EQ(main_->windowTitle(), "Sonavel");
+}
+
+TEST_F(MainWindowTest, MAJMenuEnablesTheWindowCommandsExactlyWhileATablatureIsOpen) {
+  auto expectWindowCommands = [this](bool enabled) {
+    for (const char* name : WindowCommands) EXPECT_EQ(main_->Action(name)->isEnabled(), enabled) << name;
+    EXPECT_EQ(main_->Action("Musique1")->isEnabled(), enabled);
+    for (const char* name : AlwaysEnabled) EXPECT_TRUE(main_->Action(name)->isEnabled()) << name;
+  };
+  expectWindowCommands(false);
+  TFGrille* window = New("4", "2");
+  ASSERT_NE(window, nullptr);
+  expectWindowCommands(true);
+  window->Consort->Modified = false;
+  main_->Fermer1Click();
+  Settle();
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+  expectWindowCommands(false);
+}
+
+TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
+  TFGrille* window = New("5", "3");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(main_->DVxCol->windowTitle(), "Nouvelle tablature");
+  EXPECT_EQ(window->Grille->ColCount(), 5);
+  EXPECT_EQ(window->Grille->RowCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 5; ++col) EXPECT_EQ(window->Grille->Cell(col, row), "");
+  }
+  EXPECT_EQ(window->windowTitle(), "SansNom");
+  EXPECT_EQ(window->FileName, "SansNom");
+  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Grille->isVisible());
+  EXPECT_EQ(window->ChequeMuti->count(), 3);
+  // It plays at the tempo the bar shows.
+  EXPECT_EQ(window->Consort->BeatMs, (200 - main_->TrackBarTempo->value() + 1) * 10);
+}
+
+TEST_F(MainWindowTest, NewHoldsAtMostSixteenVoicesAndCancelMakesNothing) {
+  TFGrille* window = New("2", "40");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Grille->RowCount(), 17);
+  EXPECT_EQ(New("2", "3", false), nullptr);
+  EXPECT_EQ(main_->TablatureWindows().size(), 1);
+}
+
+TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
+  TFGrille* window = OpenSmall("piece.snv");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Sonavel - piece.snv");
+  EXPECT_EQ(window->FileName, "piece.snv");
+  EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
+  EXPECT_EQ(window->Grille->ColCount(), 3);
+  EXPECT_EQ(window->Grille->RowCount(), 3);
+  EXPECT_EQ(window->Grille->Cell(1, 2), "E-1");
+  EXPECT_EQ(window->MeasureLine(), "3/4");
+  EXPECT_EQ(main_->TrackBarTempo->value(), 101);
+  EXPECT_EQ(window->Consort->BeatMs, 1000);
+  EXPECT_EQ(main_->NumEditInstr->Valeur(), 20);
+  EXPECT_EQ(window->Instrument, 20);
+  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(main_->jauge->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Each open makes a new window.
+  OpenSmall("piece.snv");
+  EXPECT_EQ(main_->TablatureWindows().size(), 2);
+}
+
+TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
+  main_->Ouvrir1Click(true);  // no scripted answer: cancelled
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  EXPECT_EQ(dialogs_.Requests()[0].Title, "ouvrir un fichier HTML");
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+
+  const QString missing = Path("absent.snv");
+  dialogs_.Script(FileChoice{missing, 0});
+  main_->RunCommand([this] { main_->Ouvrir1Click(true); });
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+  ASSERT_EQ(prompts_.Texts().size(), 1u);
+  EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString());
+  EXPECT_FALSE(main_->jauge->isVisible());
+}
+
+TEST_F(MainWindowTest, DecliningTheSignatureQuestionLeavesTheGridHidden) {
+  prompts_.Script(Answer::No);
+  TFGrille* window = Open(Write("page.html", "<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Signature introuvable. Continuer ?"});
+  EXPECT_FALSE(window->Grille->isVisible());
+}
+
+TEST_F(MainWindowTest, FirstActivationOpensTheFirstArgumentOnly) {
+  const QString first = Write("first.snv", SmallTablature);
+  const QString second = Write("second.snv", SmallTablature);
+  main_->SetArguments({first, second});
+  main_->FormActivate();
+  ASSERT_EQ(main_->TablatureWindows().size(), 1);
+  EXPECT_EQ(main_->TablatureWindows()[0]->FileName, "first.snv");
+  EXPECT_TRUE(dialogs_.Requests().empty());
+  main_->FormActivate();  // later activations open nothing
+  EXPECT_EQ(main_->TablatureWindows().size(), 1);
+}
+
+TEST_F(MainWindowTest, WindowMenuListsTheOpenWindows) {
+  OpenSmall("a.snv");
+  OpenSmall("b.snv");
+  auto* menu = main_->findChild<QMenu*>("Fentres1");
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  QStringList entries;
+  for (QAction* action : menu->actions()) {
+    if (action->text().contains("Sonavel - ")) entries << action->text();
+  }
+  EXPECT_EQ(entries, (QStringList{"&1 Sonavel - a.snv", "&2 Sonavel - b.snv"}));
+}
+
+TEST_F(MainWindowTest, CloseQuestionAnswers) {
+  // Annuler keeps the window; Non closes it without saving; unchanged asks nothing.
+  TFGrille* window = OpenSmall("keep.snv");
+  window->Consort->Modified = true;
+  prompts_.Script(Answer::Cancel);
+  main_->Fermer1Click();
+  ASSERT_EQ(prompts_.Texts(), std::vector<std::string>{"Enregistrer la tablature keep.snv avant de quitter ?"});
+  EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
+  EXPECT_EQ(prompts_.AskedList()[0].Kind, PromptKind::Warning);
+  EXPECT_EQ(main_->TablatureWindows().size(), 1);
+
+  window->Grille->SetCell(0, 1, "B");
+  prompts_.Script(Answer::No);
+  main_->Fermer1Click();
+  Settle();
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+  EXPECT_EQ(Read("keep.snv"), QByteArray(SmallTablature));
+
+  prompts_.Clear();
+  OpenSmall("plain.snv");
+  main_->Fermer1Click();
+  Settle();
+  EXPECT_TRUE(prompts_.Texts().empty());
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+}
+
+TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
+  TFGrille* window = New("2", "1");
+  window->Grille->SetCell(0, 0, "1");
+  window->Grille->SetCell(0, 1, "A");
+  // Oui, then the save dialog is cancelled: the window stays, still modified.
+  prompts_.Script(Answer::Yes);
+  main_->Fermer1Click();
+  ASSERT_EQ(main_->TablatureWindows().size(), 1);
+  EXPECT_TRUE(window->Consort->Modified);
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  EXPECT_EQ(dialogs_.Requests()[0].Title, "Enregistrer");
+
+  // Oui, then the file cannot be written: the window stays, and says why.
+  prompts_.Clear();
+  prompts_.Script(Answer::Yes);
+  dialogs_.Script(FileChoice{Path("no-such-folder/air.snv"), 0});
+  main_->Fermer1Click();
+  ASSERT_EQ(main_->TablatureWindows().size(), 1);
+  EXPECT_TRUE(window->Consort->Modified);
+  ASSERT_EQ(prompts_.Texts().size(), 2u);
+  EXPECT_EQ(prompts_.Texts()[1], "Ne peut créer le fichier " + PathStd("no-such-folder/air.snv"));
+
+  // Oui, and the save completes: the window closes.
+  prompts_.Script(Answer::Yes);
+  dialogs_.Script(FileChoice{Path("air"), 0});
+  main_->Fermer1Click();
+  Settle();
+  EXPECT_TRUE(main_->TablatureWindows().isEmpty());
+  EXPECT_TRUE(Read("air.snv").contains("<TR><TD>A</TD><TD></TD></TR>"));
+}
+
+TEST_F(MainWindowTest, QuitAsksEveryWindowAndAnnulerCancelsIt) {
+  TFGrille* first = OpenSmall("one.snv");
+  TFGrille* second = OpenSmall("two.snv");
+  first->Consort->Modified = second->Consort->Modified = true;
+  prompts_.Script(Answer::Cancel);
+  main_->Quitter1Click();
+  EXPECT_TRUE(main_->isVisible());
+  EXPECT_EQ(main_->TablatureWindows().size(), 2);
+  EXPECT_EQ(prompts_.Texts().size(), 1u);  // the first refusal ends the exit
+
+  prompts_.Clear();
+  prompts_.Script(Answer::No);
+  prompts_.Script(Answer::No);
+  main_->Quitter1Click();
+  EXPECT_FALSE(main_->isVisible());
+  EXPECT_EQ(prompts_.Texts().size(), 2u);
+}
+
+TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
+  TFGrille* keep = OpenSmall("keep.snv");
+  OpenSmall("go.snv");
+  OpenSmall("also.snv");
+  keep->Consort->Modified = true;
+  prompts_.Script(Answer::Cancel);
+  main_->ToutFermer1Click();
+  Settle();
+  ASSERT_EQ(main_->TablatureWindows().size(), 1);
+  EXPECT_EQ(main_->TablatureWindows()[0], keep);
+}
+
+TEST_F(MainWindowTest, ReactivationPutsTheTablaturesOwnTempoAndInstrumentBackWithoutMarkingIt) {
+  TFGrille* a = OpenSmall("a.snv");  // tempo 101, instrument 20
+  TFGrille* b = New("2", "2");
+  main_->TrackBarTempo->setValue(150);
+  main_->NumEditInstr->SetValeur(40);
+  EXPECT_EQ(b->Instrument, 40);
+  EXPECT_EQ(b->Consort->BeatMs, 510);
+
+  backend_->Clear();
+  Activate(a);
+  EXPECT_EQ(main_->TrackBarTempo->value(), 101);
+  EXPECT_EQ(main_->Label1->text(), "T° 60");
+  EXPECT_EQ(main_->NumEditInstr->Valeur(), 20);
+  EXPECT_FALSE(a->Consort->Modified);
+  // The instrument goes to the re-activated tablature's voices.
+  EXPECT_EQ(CountStatus(0xC0), 1);
+  EXPECT_EQ(CountStatus(0xC1), 1);
+
+  Activate(b);
+  EXPECT_EQ(main_->TrackBarTempo->value(), 150);
+  EXPECT_EQ(main_->NumEditInstr->Valeur(), 40);
+}
+
+TEST_F(MainWindowTest, UnusableMidiOutputIsReported) {
+  auto backend = std::make_unique<RecordingBackend>(1, 7);
+  TMidi busy(std::move(backend));
+  busy.OpenDevice();
+  ScriptedPrompts prompts;
+  ScriptedFileDialogs dialogs;
+  TFInterface window(busy, prompts, dialogs, dir_.path());
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{MidiBusyMessage});
+}
+
+}  // namespace
+}  // namespace sonavel::testing

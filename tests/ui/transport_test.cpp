@@ -1,0 +1,165 @@
+// The transport bar driving the model through a recording MIDI output.
+#include "ui_fixture.h"
+
+namespace sonavel::testing {
+namespace {
+
+using TransportTest = UiTest;
+
+TEST_F(TransportTest, TempoBarMapping) {
+  TFGrille* window = New("1", "1");
+  struct Case {
+    int position;
+    int beatMs;
+    const char* label;
+  } cases[] = {{40, 1610, "T° 37"}, {100, 1010, "T° 59"}, {101, 1000, "T° 60"},
+               {120, 810, "T° 74"}, {171, 300, "T° 200"}, {200, 10, "T° 6000"}};
+  for (const Case& c : cases) {
+    window->Consort->Modified = false;
+    main_->TrackBarTempo->setValue(c.position);
+    main_->TrackBarTempoChange();
+    EXPECT_EQ(window->Consort->BeatMs, c.beatMs) << c.position;
+    EXPECT_EQ(main_->Label1->text(), QString::fromUtf8(c.label)) << c.position;
+    EXPECT_TRUE(window->Consort->Modified) << c.position;
+    EXPECT_EQ(window->TempoPosition(), c.position);
+  }
+  window->Grille->SetCell(0, 0, "1");
+  main_->TrackBarTempo->setValue(101);
+  EXPECT_DOUBLE_EQ(window->Consort->ColumnDuration(0, false), 1000.0);
+}
+
+TEST_F(TransportTest, ControlsWithoutATablatureChangeNothingButTheGlissando) {
+  main_->TrackBarTempo->setValue(150);
+  EXPECT_EQ(main_->Label1->text(), "tempo");
+  main_->NumEditGliss->SetValeur(0);
+  EXPECT_EQ(GlissStep, 0.0);
+  main_->NumEditGliss->SetValeur(7);
+  EXPECT_DOUBLE_EQ(GlissStep, 0.07);
+  main_->SpeedButtonJoueClick();
+  main_->SpeedButtonSuivClick();
+  main_->SpeedButtonPrecClick();
+  main_->Timer1Timer();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(main_->Timer1.Active());
+}
+
+TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
+  TFGrille* window = OpenSmall();  // A3 C4 = / C3 E-1 S, durations 1 1/2 2 at 1000 ms a beat
+  TConsort& consort = *window->Consort;
+  main_->SpeedButtonJoueClick();
+  EXPECT_TRUE(main_->SpeedButtonJoue->isChecked());
+  EXPECT_TRUE(main_->Timer1.Active());
+  EXPECT_EQ(main_->Timer1.Deadline() - consort.LastOnsetUs(), 1'000'000);
+  EXPECT_FALSE(window->Grille->Editing());
+  EXPECT_EQ(NotesOn(1), std::vector<int>{69});
+  EXPECT_EQ(NotesOn(2), std::vector<int>{60});
+  EXPECT_EQ(CountStatus(0xC0), 1);  // the instrument, sent again at play
+
+  backend_->Clear();
+  main_->Timer1Timer();
+  EXPECT_EQ(consort.CurrentColumn, 1);
+  EXPECT_EQ(main_->Timer1.Deadline() - consort.LastOnsetUs(), 500'000);
+  EXPECT_EQ(NotesOn(1), std::vector<int>{72});
+  EXPECT_EQ(NotesOn(2), std::vector<int>{64});
+  EXPECT_EQ(window->Label3->text(), "2 tacet");
+
+  backend_->Clear();
+  main_->Timer1Timer();  // a hold and a silence: no new note
+  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_TRUE(NotesOn(1).empty());
+  EXPECT_TRUE(NotesOn(2).empty());
+  EXPECT_EQ(AllNotesOffOn(1), 0);
+  EXPECT_EQ(AllNotesOffOn(2), 1);
+
+  backend_->Clear();
+  main_->Timer1Timer();  // past the last column: stop
+  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_EQ(CountStatus(0x90), 0);
+  for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
+  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
+  EXPECT_TRUE(window->Grille->Editing());
+}
+
+TEST_F(TransportTest, NextPreviousStopAndRewind) {
+  TFGrille* window = OpenSmall();
+  TConsort& consort = *window->Consort;
+  main_->SpeedButtonSuivClick();
+  EXPECT_EQ(NotesOn(1), std::vector<int>{69});
+  EXPECT_EQ(consort.CurrentColumn, 1);
+  EXPECT_TRUE(consort.StepMode);
+  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
+
+  backend_->Clear();
+  main_->SpeedButtonPrecClick();  // next then previous plays the same column twice
+  EXPECT_EQ(consort.CurrentColumn, 0);
+  EXPECT_EQ(NotesOn(1), std::vector<int>{69});
+
+  backend_->Clear();
+  main_->SpeedButtonPrecClick();  // on the first column: nothing
+  EXPECT_TRUE(Sent().empty());
+
+  // Next on the last column plays it and stays there.
+  main_->SpeedButtonSuivClick();
+  main_->SpeedButtonSuivClick();
+  backend_->Clear();
+  main_->SpeedButtonSuivClick();
+  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(AllNotesOffOn(2), 1);  // the silence of column 2
+  backend_->Clear();
+  main_->SpeedButtonSuivClick();
+  EXPECT_EQ(consort.CurrentColumn, 2);
+
+  // Ticks are ignored while stepping.
+  backend_->Clear();
+  main_->Timer1Timer();
+  EXPECT_TRUE(Sent().empty());
+
+  main_->SpeedButtonStopClick();
+  for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
+  EXPECT_EQ(consort.CurrentColumn, 2);
+  main_->SpeedButtonDebutClick();
+  EXPECT_EQ(consort.CurrentColumn, 0);
+  EXPECT_EQ(window->Label3->text(), "1 tacet");
+}
+
+TEST_F(TransportTest, MutedVoiceIsNotStruck) {
+  TFGrille* window = OpenSmall();
+  window->ChequeMuti->item(1)->setCheckState(Qt::Checked);
+  backend_->Clear();
+  main_->SpeedButtonJoueClick();
+  EXPECT_EQ(NotesOn(1), std::vector<int>{69});
+  EXPECT_TRUE(NotesOn(2).empty());
+  EXPECT_EQ(AllNotesOffOn(2), 0);
+  main_->Timer1Timer();
+  EXPECT_TRUE(NotesOn(2).empty());
+  main_->SpeedButtonStopClick();
+}
+
+TEST_F(TransportTest, PythagoreanButtonReparsesTheCells) {
+  TFGrille* window = OpenSmall();
+  main_->SpeedButtonSuivClick();
+  main_->SpeedButtonSuivClick();  // column 1: E-1 on voice 2
+  const double just = window->Consort->CellAt(2, 1)->Deviation;
+  main_->BoutonPi->setChecked(true);
+  main_->BoutonPiClick();
+  EXPECT_TRUE(window->Consort->Pythagorean);
+  EXPECT_NEAR(window->Consort->CellAt(2, 1)->Deviation - just, 21.506, 0.01);
+  // A new window releases the button.
+  New("1", "1");
+  EXPECT_FALSE(main_->BoutonPi->isChecked());
+}
+
+TEST_F(TransportTest, TicksAdvanceTheActiveTablature) {
+  TFGrille* first = OpenSmall("first.snv");
+  main_->SpeedButtonJoueClick();
+  TFGrille* second = OpenSmall("second.snv");
+  second->Consort->StepMode = false;
+  main_->Timer1Timer();
+  EXPECT_EQ(second->Consort->CurrentColumn, 1);
+  EXPECT_EQ(first->Consort->CurrentColumn, 0);
+}
+
+}  // namespace
+}  // namespace sonavel::testing

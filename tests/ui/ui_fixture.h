@@ -1,0 +1,126 @@
+// A main window over a recording MIDI output, with scripted prompts and file dialogs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "consort/consort.h"
+#include "midi/recording_backend.h"
+#include "midi/tmidi.h"
+#include "ui/file_dialogs.h"
+#include "ui/tdvxcol.h"
+#include "ui/tfgrille.h"
+#include "ui/tfinterface.h"
+
+namespace sonavel::testing {
+
+// A small tablature file: 3 columns, 2 voices, tempo 101 (one beat a second), instrument 20.
+inline const char* SmallTablature =
+    "<HTML>\r\n<HEAD>\r\n<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">\r\n</HEAD>\r\n<BODY>\r\n<DL>\r\n"
+    "<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n</DL>\r\n<TABLE WIDTH=\"100%\" BORDER=1>\r\n"
+    "<CAPTION ALIGN=TOP>3/4</CAPTION>\r\n"
+    "<TR><TH>1</TH><TH>1/2</TH><TH>2</TH></TR>\r\n"
+    "<TR><TD>A3</TD><TD>C4</TD><TD>=</TD></TR>\r\n"
+    "<TR><TD>C3</TD><TD>E-1</TD><TD>S</TD></TR>\r\n"
+    "</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<RecordingBackend>();
+    backend_ = backend.get();
+    midi_ = std::make_unique<TMidi>(std::move(backend));
+    midi_->OpenDevice();
+    main_ = std::make_unique<TFInterface>(*midi_, prompts_, dialogs_, dir_.path());
+    main_->show();
+    backend_->Clear();
+  }
+  void TearDown() override {
+    main_.reset();
+    midi_.reset();
+  }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  std::string PathStd(const QString& name) const { return Path(name).toStdString(); }
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return Path(name);
+  }
+  QByteArray Read(const QString& name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Opens a file as the first activation does: without a dialog.
+  TFGrille* Open(const QString& path) {
+    main_->SetOpenDialogFileName(path);
+    main_->RunCommand([this] { main_->Ouvrir1Click(false); });
+    return main_->ActiveTablatureWindow();
+  }
+  TFGrille* OpenSmall(const QString& name = "small.snv") { return Open(Write(name, SmallTablature)); }
+
+  // Runs New, answering the dialog with these numbers (typed into its edits) or cancelling it.
+  TFGrille* New(const QString& cols, const QString& voices, bool ok = true) {
+    QTimer::singleShot(0, [this, cols, voices, ok] {
+      TDVxCol* dialog = main_->DVxCol;
+      dialog->NumEditCols->setText(cols);
+      dialog->NumEditVx->setText(voices);
+      ok ? dialog->accept() : dialog->reject();
+    });
+    const int before = static_cast<int>(main_->TablatureWindows().size());
+    main_->Nouveau1Click();
+    return static_cast<int>(main_->TablatureWindows().size()) > before ? main_->ActiveTablatureWindow() : nullptr;
+  }
+
+  // The channel messages sent, as (status, data1) pairs.
+  std::vector<std::pair<int, int>> Sent() const {
+    std::vector<std::pair<int, int>> sent;
+    for (const auto& e : backend_->Events()) sent.emplace_back(e.Packed & 0xff, (e.Packed >> 8) & 0x7f);
+    return sent;
+  }
+  int CountStatus(int status) const {
+    int n = 0;
+    for (const auto& [s, d] : Sent()) n += s == status;
+    return n;
+  }
+  // Keys struck (note-on data 1) on a channel 1..16.
+  std::vector<int> NotesOn(int channel) const {
+    std::vector<int> keys;
+    for (const auto& [s, d] : Sent()) {
+      if (s == 0x90 + channel - 1) keys.push_back(d);
+    }
+    return keys;
+  }
+  int AllNotesOffOn(int channel) const {
+    int n = 0;
+    for (const auto& [s, d] : Sent()) n += s == 0xB0 + channel - 1 && d == 123;
+    return n;
+  }
+
+  void Activate(TFGrille* window) {
+    main_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  }
+  // Lets deferred deletions of closed windows happen.
+  static void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir dir_;
+  RecordingBackend* backend_ = nullptr;
+  std::unique_ptr<TMidi> midi_;
+  ScriptedPrompts prompts_{Answer::Yes};
+  ScriptedFileDialogs dialogs_;
+  std::unique_ptr<TFInterface> main_;
+};
+
+}  // namespace sonavel::testing

@@ -1,0 +1,35 @@
+// The table model over a tablature grid's store: the view asks only for the cells it shows.
+#pragma once
+#include <QAbstractTableModel>
+
+#include "ui/grid_store.h"
+
+namespace sonavel {
+
+class GridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit GridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : store_.Rows(); }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : store_.Cols(); }
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  GridStore& Store() { return store_; }
+  const GridStore& Store() const { return store_; }
+  void Resize(int cols, int rows);
+  void SetText(int col, int row, std::string text);
+
+  // Many changes at once (reading a file): one reset at the end instead of a signal per change.
+  void BeginBulk();
+  void EndBulk();
+  bool InBulk() const { return bulk_ > 0; }
+
+ private:
+  GridStore store_;
+  int bulk_ = 0;
+};
+
+}  // namespace sonavel

@@ -1,0 +1,68 @@
+// TFGrille: the window of one tablature: the measure line, the list of muted voices and the grid.
+// It owns the tablature's model, made at its first activation.
+#pragma once
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "consort/consort.h"
+#include "ui/tgridsonavel.h"
+
+namespace sonavel {
+
+class TFInterface;
+
+class TFGrille : public QWidget {
+  Q_OBJECT
+ public:
+  TFGrille(TFInterface& main, QWidget* parent = nullptr);
+  ~TFGrille() override;
+
+  QLineEdit* LCaption;
+  QWidget* Panel1;
+  QLabel* Label3;
+  QListWidget* ChequeMuti;
+  TGridSonavel* Grille;
+
+  std::unique_ptr<TConsort> Consort;
+  std::string FileName;
+  std::string Folder;
+  // The tablature's own instrument, as BeatMs is its own tempo.
+  int Instrument = 2;
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // The first line of the measure memo.
+  std::string MeasureLine() const;
+  void SetMeasure(const std::string& text);
+  // The tempo bar position that gives the model's BeatMs.
+  int TempoPosition() const;
+
+  void FormActivate();
+  void UpdateVoiceList();
+  // The close question; true when the window may close.
+  bool FormCloseQuery();
+  // Closes without asking again (the question has been answered).
+  void CloseAnswered();
+  bool Closed() const { return closed_; }
+
+  void GrilleClick();
+  void GrilleKeyDown();
+  void ChequeMutiClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormClose();
+  void ShowColumn(int col);
+
+  TFInterface& main_;
+  bool closed_ = false;
+  bool answered_ = false;
+};
+
+}  // namespace sonavel

@@ -1,0 +1,356 @@
+#include "ui/tfinterface.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "consort/consort.h"
+#include "midi/tmidi.h"
+#include "ui/tdvxcol.h"
+#include "ui/tfapropos.h"
+#include "ui/tfgrille.h"
+
+namespace sonavel {
+
+TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, const QString& programFolder,
+                         QWidget* parent)
+    : QMainWindow(parent), midi_(midi), prompts_(prompts), dialogs_(dialogs) {
+  setWindowTitle(QStringLiteral("Sonavel"));
+  setProperty("helpContext", 1000);
+
+  MdiArea = new QMdiArea(this);
+  MdiArea->setObjectName("MdiArea");
+  MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  jauge = new QFrame(this);
+  jauge->setObjectName("jauge");
+  jauge->setFrameShape(QFrame::Box);
+  jauge->setFixedHeight(4);
+  Pavancement = new QWidget(jauge);
+  Pavancement->setObjectName("Pavancement");
+  Pavancement->setAutoFillBackground(true);
+  QPalette red = Pavancement->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  Pavancement->setPalette(red);
+  Pavancement->setGeometry(1, 1, 1, 2);
+  jauge->hide();
+
+  CreateTransportBar();
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(MdiArea, 1);
+  layout->addWidget(jauge);
+  layout->addWidget(PCommande);
+  setCentralWidget(central);
+  statusBar()->setObjectName("StatusBar");
+
+  CreateMenus();
+
+  Timer1.SetTickHandler([this] { Timer1Timer(); });
+  connect(MdiArea, &QMdiArea::subWindowActivated, this, &TFInterface::WindowActivated);
+
+  DVxCol = new TDVxCol(this);
+  FAPropos = new TFAPropos(programFolder, this);
+
+  // The design size leaves no room for a tablature on today's screens.
+  resize(960, 640);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    if (area.width() > 0 && area.height() > 0) {
+      resize(std::min(960, area.width()), std::min(640, area.height()));
+    }
+  }
+
+  NumEditGlissChange();
+  MAJMenu();
+  if (midi_.OpenResult != 0) {
+    prompts_.Message(MidiBusyMessage);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  }
+  FirstActivation = true;
+}
+
+TFInterface::~TFInterface() {
+  Timer1.Stop();
+  // Close the tablature windows (and their models) while the controls they use still exist.
+  for (QMdiSubWindow* sub : MdiArea->findChildren<QMdiSubWindow*>()) {
+    disconnect(sub, nullptr, this, nullptr);
+    delete sub;
+  }
+}
+
+QAction* TFInterface::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void TFInterface::CreateMenus() {
+  auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
+                     int help, std::function<void()> command) {
+    auto* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (hint && *hint) action->setStatusTip(QString::fromUtf8(hint));
+    action->setProperty("helpContext", help);
+    if (command) connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    return action;
+  };
+  auto menu = [this](const char* name, const char* caption, const char* hint, int help) {
+    QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    if (hint && *hint) m->menuAction()->setStatusTip(QString::fromUtf8(hint));
+    m->menuAction()->setProperty("helpContext", help);
+    m->setToolTipsVisible(false);
+    return m;
+  };
+
+  QMenu* file = menu("Fichier1", "&Fichier", "gestion des fichiers Sonavel/HTML", 1009);
+  item(file, "Nouveau1", "&Nouveau", QKeySequence(Qt::CTRL | Qt::Key_N), "Nouveau fichier au format Sonavel/HTML",
+       1009, [this] { Nouveau1Click(); });
+  item(file, "Ouvrir1", "&Ouvrir", QKeySequence(Qt::CTRL | Qt::Key_O),
+       "Ouvrir un fichier HTML contenant une table Sonavel", 1009, [this] { Ouvrir1Click(true); });
+  item(file, "Enregistrer1", "&Enregistrer", QKeySequence(Qt::CTRL | Qt::Key_E), "enregistrer le travail en HTML",
+       1009, [this] { Enregistrer1Click(); });
+  item(file, "Enregistrersous1", "Enregistrer &sous", QKeySequence(Qt::CTRL | Qt::Key_S),
+       "Enregistrer le fichier sous un autre nom", 1009, [this] { Enregistrersous1Click(); });
+  item(file, "Fermer1", "&Fermer", QKeySequence(Qt::CTRL | Qt::Key_F4), "", 1009, [this] { Fermer1Click(); });
+  item(file, "ToutFermer1", "&Tout Fermer", {}, "", 1009, [this] { ToutFermer1Click(); });
+  file->addSeparator()->setObjectName("N3");
+  item(file, "Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000, [this] { Quitter1Click(); });
+
+  // The Edit menu's commands change the shape of the active tablature.
+  editMenu_ = menu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
+  QMenu* add = editMenu_->addMenu(QStringLiteral("&ajouter"));
+  add->menuAction()->setObjectName("ajouter1");
+  item(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
+  item(add, "voix1", "&voix", QKeySequence(Qt::SHIFT | Qt::Key_V), "", 1007, nullptr);
+  QMenu* insert = editMenu_->addMenu(QStringLiteral("&insérer"));
+  insert->menuAction()->setObjectName("insrer1");
+  item(insert, "temps2", "&colonne", QKeySequence(Qt::CTRL | Qt::Key_T), "", 1007, nullptr);
+  item(insert, "voix2", "&voix", QKeySequence(Qt::CTRL | Qt::Key_L), "", 1007, nullptr);
+  QMenu* remove = editMenu_->addMenu(QStringLiteral("&supprimer"));
+  remove->menuAction()->setObjectName("supprimer1");
+  item(remove, "temps3", "&colonne", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "", 1007, nullptr);
+  item(remove, "voix3", "&voix", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "", 1007, nullptr);
+  item(editMenu_, "plusieurs1", "par &lot", {}, "ajouter plusieus lignes et/ou colonnes", 1007, nullptr);
+  editMenu_->addSeparator()->setObjectName("N2");
+  item(editMenu_, "signedanslescellulesvides1", "= dans toutes les cellules vides",
+       QKeySequence(Qt::CTRL | Qt::Key_Equal), "placer un = dans toutes les cellules vides", 1007, nullptr);
+  item(editMenu_, "rsoudrelescolonnes1", "&résoudre les colonnes =", {},
+       "ajout à la précédente de toute colonne entièrement =", 1007, nullptr);
+  editMenu_->addSeparator()->setObjectName("N1");
+  item(editMenu_, "vrifierlasyntaxe1", "&vérifier la syntaxe", {}, "", 0, nullptr);
+
+  QMenu* midi = menu("MIDI1", "&MIDI", "Conversion HTML - MIDI", 1000);
+  item(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
+  item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
+
+  QMenu* options = menu("Options1", "&Options", "", 1000);
+  QAction* toolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
+                          "présence ou non de la barre d'outils", 1013, nullptr);
+  toolbar->setCheckable(true);
+  toolbar->setChecked(true);
+  QAction* extension = item(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
+  extension->setCheckable(true);
+  extension->setChecked(true);
+
+  windowMenu_ = menu("Fentres1", "Fenê&tres", "", 1000);
+  item(windowMenu_, "cascade1", "&cascade", {}, "", 1000, [this] { MdiArea->cascadeSubWindows(); });
+  item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { MdiArea->tileSubWindows(); });
+  item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
+    // Minimised windows go back to a row at the bottom of the frame.
+    int x = 0;
+    for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+      if (!sub->isMinimized()) continue;
+      sub->move(x, MdiArea->viewport()->height() - sub->height());
+      x += sub->width();
+    }
+  });
+  item(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
+    const QList<TFGrille*> windows = TablatureWindows();
+    for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
+  });
+  windowMenu_->addSeparator();
+  connect(windowMenu_, &QMenu::aboutToShow, this, &TFInterface::UpdateWindowMenu);
+
+  QMenu* help = menu("Aide1", "&Aide", "", 1000);
+  item(help, "Sommaire1", "&Sommaire", {}, "", 1000, [this] { ShowHelp(1000); });
+  item(help, "Index1", "&Index", {}, "", 1000, [this] { ShowHelp(0); });
+  item(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelp(1010); });
+  item(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelp(1005); });
+  item(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelp(1011); });
+  item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { Apropos1Click(); });
+}
+
+void TFInterface::ShowHelp(int /*topic*/) {
+  // The help window comes with the help pages.
+}
+
+void TFInterface::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    prompts_.Message(error.what());
+  }
+}
+
+TFGrille* TFInterface::ActiveTablatureWindow() const {
+  QMdiSubWindow* sub = MdiArea->currentSubWindow();
+  auto* window = sub ? qobject_cast<TFGrille*>(sub->widget()) : nullptr;
+  return window && !window->Closed() ? window : nullptr;
+}
+
+TConsort* TFInterface::ActiveConsort() const {
+  TFGrille* window = ActiveTablatureWindow();
+  return window ? window->Consort.get() : nullptr;
+}
+
+QList<TFGrille*> TFInterface::TablatureWindows() const {
+  QList<TFGrille*> windows;
+  const QList<QMdiSubWindow*> subs = MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    auto* window = qobject_cast<TFGrille*>((*it)->widget());
+    if (window && !window->Closed()) windows.push_back(window);
+  }
+  return windows;
+}
+
+void TFInterface::MAJMenu() {
+  const bool any = !TablatureWindows().isEmpty();
+  for (const char* name : {"Fermer1", "ToutFermer1", "Enregistrer1", "Enregistrersous1", "cascade1", "mosaque1",
+                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2"}) {
+    if (QAction* action = Action(name)) action->setEnabled(any);
+  }
+  editMenu_->menuAction()->setEnabled(any);
+  editMenu_->setEnabled(any);
+  UpdateWindowMenu();
+}
+
+void TFInterface::UpdateWindowMenu() {
+  for (QAction* entry : windowEntries_) {
+    windowMenu_->removeAction(entry);
+    entry->deleteLater();
+  }
+  windowEntries_.clear();
+  const TFGrille* active = ActiveTablatureWindow();
+  int number = 1;
+  for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+    auto* window = qobject_cast<TFGrille*>(sub->widget());
+    if (!window || window->Closed()) continue;
+    const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
+                                        : QStringLiteral("%1 %2").arg(number).arg(window->windowTitle());
+    QAction* entry = windowMenu_->addAction(caption);
+    entry->setCheckable(true);
+    entry->setChecked(window == active);
+    connect(entry, &QAction::triggered, this, [this, sub] { MdiArea->setActiveSubWindow(sub); });
+    windowEntries_.push_back(entry);
+    ++number;
+  }
+}
+
+void TFInterface::WindowActivated(QMdiSubWindow* sub) {
+  if (sub) {
+    auto* window = qobject_cast<TFGrille*>(sub->widget());
+    if (window && !window->Closed() && window != lastActivated_) {
+      lastActivated_ = window;
+      RunCommand([window] { window->FormActivate(); });
+    }
+  }
+  MAJMenu();
+}
+
+TFGrille* TFInterface::CreateTablatureWindow() {
+  auto* window = new TFGrille(*this);
+  QMdiSubWindow* sub = MdiArea->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->resize(std::max(480, MdiArea->viewport()->width() * 3 / 4), 240);
+  connect(sub, &QObject::destroyed, this, [this, window] {
+    if (lastActivated_ == window) lastActivated_ = nullptr;
+    MAJMenu();
+  });
+  connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
+  sub->show();
+  MdiArea->setActiveSubWindow(sub);
+  // The first activation makes the model, even when the frame is not the active window.
+  if (!window->Consort) {
+    lastActivated_ = window;
+    window->FormActivate();
+  }
+  MAJMenu();
+  return window;
+}
+
+void TFInterface::RestoreTablatureSettings(TFGrille& window) {
+  TConsort& consort = *window.Consort;
+  NumEditGlissChange();
+  // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
+  const bool modified = consort.Modified;
+  if (consort.BeatMs > 0) {
+    const QSignalBlocker block(TrackBarTempo);
+    TrackBarTempo->setValue(window.TempoPosition());
+  }
+  TrackBarTempoChange();
+  {
+    const QSignalBlocker block(NumEditInstr);
+    NumEditInstr->SetValeur(window.Instrument);
+  }
+  NumEditInstrChange();
+  consort.Modified = modified;
+  consort.CheckSyntax(false);
+}
+
+void TFInterface::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FirstActivation) QTimer::singleShot(0, this, &TFInterface::FormActivate);
+}
+
+void TFInterface::FormActivate() {
+  if (!FirstActivation) return;
+  FirstActivation = false;
+  if (!arguments_.isEmpty()) {
+    openFileName_ = arguments_.front();
+    RunCommand([this] { Ouvrir1Click(false); });
+  }
+}
+
+void TFInterface::Fermer1Click() {
+  if (TFGrille* window = ActiveTablatureWindow()) window->parentWidget()->close();
+  MAJMenu();
+}
+
+void TFInterface::ToutFermer1Click() {
+  const QList<TFGrille*> windows = TablatureWindows();
+  for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->close();
+  MAJMenu();
+}
+
+void TFInterface::Quitter1Click() { close(); }
+
+void TFInterface::closeEvent(QCloseEvent* event) {
+  const QList<TFGrille*> windows = TablatureWindows();
+  for (TFGrille* window : windows) {
+    if (!window->FormCloseQuery()) {
+      event->ignore();
+      return;
+    }
+  }
+  for (TFGrille* window : windows) window->CloseAnswered();
+  Timer1.Stop();
+  event->accept();
+}
+
+void TFInterface::Apropos1Click() {
+  FAPropos->LVersionMIDI->setText(QStringLiteral("1.24"));
+  FAPropos->LVersionInterf->setText(QStringLiteral("1.0.4.3"));
+  FAPropos->exec();
+}
+
+}  // namespace sonavel
