@@ -21,7 +21,7 @@ int BendMessageValue(double cents);
 // Strikes key alone and renders the steady part of the note, the instrument's own LFOs held back;
 // with solo >= 0 only that voice of the note is heard. voices gets the count of the note's voices.
 std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const Strike& strike, int solo,
-                             int* voices) {
+                             int* voices, double minSeconds = 0.75) {
   fluid_synth_t* s = synth.Synth();
   const double rate = synth.Rate();
   fluid_synth_system_reset(s);
@@ -65,7 +65,7 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
   }
   if (voices) *voices = count;
   // Skip the attack; analyse three quarters of a second, longer for the lowest keys.
-  const double seconds = std::max(0.75, 14.0 / EqualTemperedHz(key));
+  const double seconds = std::max(minSeconds, 14.0 / EqualTemperedHz(key));
   const auto skip = std::size_t(0.35 * rate);
   std::vector<float> audio;
   audio.reserve(skip + std::size_t(seconds * rate));
@@ -97,6 +97,34 @@ double Energy(const std::vector<float>& audio) {
 constexpr double kMaxLayerSpreadCents = 12.0;
 constexpr int kMaxLayers = 8;
 
+// A tone whose pitch wobbles slowly within the note (a celeste rank, the chorus of a recorded
+// ensemble) has no steady pitch, but it may have a steady mean: the first partial over three
+// seconds, kept only when each third of them agrees with the others within kMaxMeanSpreadCents.
+constexpr double kMaxMeanSpreadCents = 1.5;
+
+std::optional<double> SlowMean(OfflineFluid& synth, int program, int key, const Strike& strike,
+                               double expected) {
+  const double rate = synth.Rate();
+  const auto audio = RenderKey(synth, program, key, strike, -1, nullptr, 3.0);
+  const double reach = std::exp2(60.0 / 1200.0);
+  const double lo = expected / reach;
+  const double hi = std::min(expected * reach, 0.45 * rate);
+  const std::span<const float> all(audio);
+  const std::size_t third = all.size() / 3;
+  double lowest = 1e9, highest = -1e9;
+  for (int part = 0; part < 3; ++part) {
+    const auto peak = PeakNear(all.subspan(std::size_t(part) * third, third), rate, lo, hi);
+    if (!(peak.Hz > 0.0)) return std::nullopt;
+    const double cents = CentsBetween(expected, peak.Hz);
+    lowest = std::min(lowest, cents);
+    highest = std::max(highest, cents);
+  }
+  if (highest - lowest > kMaxMeanSpreadCents) return std::nullopt;
+  const auto whole = PeakNear(all, rate, lo, hi);
+  if (!(whole.Hz > 0.0)) return std::nullopt;
+  return CentsBetween(expected, whole.Hz);
+}
+
 }  // namespace
 
 std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, const Strike& strike) {
@@ -106,7 +134,8 @@ std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, co
   int voices = 0;
   const auto estimate = Estimate(RenderKey(synth, program, key, strike, -1, &voices), rate, expected);
   if (estimate.Reliable()) return CentsBetween(expected, estimate.Hz);
-  if (estimate.Verdict != PitchVerdict::Unsteady || voices < 2 || voices > kMaxLayers) return std::nullopt;
+  if (estimate.Verdict != PitchVerdict::Unsteady) return std::nullopt;
+  if (voices < 2 || voices > kMaxLayers) return SlowMean(synth, program, key, strike, expected);
   // Layers slightly detuned from each other beat together: each is measured alone, and the note
   // sounds at their mean weighted by loudness.
   double weighted = 0.0, weights = 0.0, lowest = 1e9, highest = -1e9;
@@ -114,7 +143,7 @@ std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, co
     const auto audio = RenderKey(synth, program, key, strike, solo, nullptr);
     const auto layer = Estimate(audio, rate, expected);
     if (layer.Verdict == PitchVerdict::Silent) continue;
-    if (!layer.Reliable()) return std::nullopt;
+    if (!layer.Reliable()) return SlowMean(synth, program, key, strike, expected);
     const double layerCents = CentsBetween(expected, layer.Hz);
     const double energy = Energy(audio);
     weighted += energy * layerCents;
