@@ -85,3 +85,31 @@ TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {
 
 }  // namespace
 }  // namespace sonavel
+
+#include "midi/devices/calibration/synth_calibration.h"
+
+namespace sonavel {
+namespace {
+
+// FluidSynth bends 198.4375 cents at full scale: the value it gets is stretched by 128/127.
+TEST(ExactFluidBend, StretchesAroundTheCentreAndClampsAtTheEnds) {
+  const struct {
+    int Sent;
+    int Given;
+  } cases[] = {{8192, 8192}, {8192 + 127, 8192 + 128}, {8192 - 127, 8192 - 128}, {8192 + 801, 8192 + 807},
+               {16383, 16383}, {0, 0}, {16300, 16383}, {100, 36}};
+  for (const auto& c : cases) EXPECT_EQ(ExactFluidBend(c.Sent), c.Given) << c.Sent;
+}
+
+TEST(CorrectedKeyPitches, ReliableKeysLowerByTheirErrorAndEveryKeyGetsTheHalfCent) {
+  ProgramErrors errors;
+  errors.Keys[60] = {true, 12.5};
+  errors.Keys[61] = {false, 30.0};  // not trusted: left at its nominal pitch
+  const auto pitches = CorrectedKeyPitches(errors);
+  EXPECT_DOUBLE_EQ(pitches[60], 6000.0 - 12.5 + FractionDitherCents);
+  EXPECT_DOUBLE_EQ(pitches[61], 6100.0 + FractionDitherCents);
+  EXPECT_DOUBLE_EQ(pitches[0], 0.0 + FractionDitherCents);
+}
+
+}  // namespace
+}  // namespace sonavel
