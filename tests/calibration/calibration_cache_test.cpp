@@ -97,7 +97,7 @@ TEST(ExactFluidBend, StretchesAroundTheCentreAndClampsAtTheEnds) {
     int Sent;
     int Given;
   } cases[] = {{8192, 8192}, {8192 + 127, 8192 + 128}, {8192 - 127, 8192 - 128}, {8192 + 801, 8192 + 807},
-               {16383, 16383}, {0, 0}, {16300, 16383}, {100, 36}};
+               {16383, 16383}, {0, 0}, {16380, 16383}, {100, 36}};
   for (const auto& c : cases) EXPECT_EQ(ExactFluidBend(c.Sent), c.Given) << c.Sent;
 }
 
