@@ -62,10 +62,8 @@ int FluidSynthBackend::OpenDefault() {
   fluid_synth_set_channel_type(synth_, 9, CHANNEL_TYPE_MELODIC);
   fluid_synth_bank_select(synth_, 9, 0);
   // The measurements run on a thread of their own, from the first program change on.
-  std::shared_ptr<CalibrationStore> store;
-  if (options_.Calibration && CalibrationWantedByEnvironment())
-    store = std::make_shared<CalibrationStore>(options_.SoundFont, options_.CacheFolder);
-  calibration_ = std::make_unique<SynthCalibration>(synth_, std::move(store));
+  calibration_ = std::make_unique<SynthCalibration>(synth_, nullptr);
+  SetCalibration(options_.Calibration);
 
   if (options_.Audio) {
     for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
@@ -141,6 +139,16 @@ void FluidSynthBackend::WaitForCalibration(int program) {
 
 bool FluidSynthBackend::CalibrationOn() const { return calibration_ && calibration_->Enabled(); }
 
+void FluidSynthBackend::SetCalibration(bool on) {
+  options_.Calibration = on;
+  if (!calibration_) return;
+  const bool wanted = on && CalibrationWantedByEnvironment();
+  if (wanted && !store_) store_ = std::make_shared<CalibrationStore>(options_.SoundFont, options_.CacheFolder);
+  // The soundfont loader may be replaying early messages through the calibration.
+  std::lock_guard lock(mutex_);
+  calibration_->SetStore(wanted ? store_ : nullptr);
+}
+
 void FluidSynthBackend::Render(float* left, float* right, int frames) {
   if (!synth_ || audio_) return;
   fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
@@ -150,6 +158,7 @@ void FluidSynthBackend::Close() {
   if (loader_.joinable()) loader_.join();
   if (audio_) delete_fluid_audio_driver(audio_);
   calibration_.reset();
+  store_.reset();
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
   audio_ = nullptr;

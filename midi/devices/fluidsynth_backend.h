@@ -17,6 +17,7 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace sonavel {
 
+class CalibrationStore;
 class SynthCalibration;
 
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
@@ -65,6 +66,9 @@ class FluidSynthBackend : public MidiBackend {
   // when the correction is off.
   void WaitForCalibration(int program = -1);
   bool CalibrationOn() const;
+  // Switches the tuning correction on or off at once (the setting "calibrage" changed); it stays off
+  // when SONAVEL_CALIBRATION is "0". The measurements already made are kept.
+  void SetCalibration(bool on);
 
  private:
   void Dispatch(std::uint32_t packed);
@@ -81,6 +85,7 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
   std::vector<std::uint32_t> waiting_;
+  std::shared_ptr<CalibrationStore> store_;
   std::unique_ptr<SynthCalibration> calibration_;
 };
 

@@ -148,3 +148,39 @@ INSTANTIATE_TEST_SUITE_P(Programs, CalibratedIntervals, ::testing::Values(20, 22
 
 }  // namespace
 }  // namespace sonavel
+
+namespace sonavel {
+namespace {
+
+// The setting switches the correction at once, and the programs sent while it was off are known.
+TEST(SynthCalibrationSwitch, OffAndOnAgainFollowsThePrograms) {
+  if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  OfflineFluid synth(kSoundFont, kRate, false);
+  ASSERT_TRUE(synth.Ok());
+  auto store = std::make_shared<CalibrationStore>(kSoundFont, std::filesystem::path());
+  ProgramErrors errors;
+  errors.Keys[60] = {true, 3.0};
+  store->Provide(20, errors);
+  store->Provide(0, errors);
+
+  SynthCalibration calibration(synth.Synth(), nullptr);
+  fluid_synth_program_change(synth.Synth(), 2, 20);
+  calibration.Observe(0xC2u | (20u << 8));  // channel 3, program 21, while off
+  EXPECT_FALSE(calibration.Enabled());
+  EXPECT_FALSE(calibration.Corrected(2));
+
+  calibration.SetStore(store);
+  EXPECT_TRUE(calibration.Corrected(2));
+  EXPECT_TRUE(calibration.Corrected(0));  // program 0, as every channel starts
+  calibration.SetStore(nullptr);
+  for (int channel = 0; channel < 16; ++channel) EXPECT_FALSE(calibration.Corrected(channel)) << channel;
+  calibration.SetStore(store);
+  EXPECT_TRUE(calibration.Corrected(2));
+  // A program not measured yet leaves its channel raw.
+  fluid_synth_program_change(synth.Synth(), 2, 5);
+  calibration.Observe(0xC2u | (5u << 8));
+  EXPECT_FALSE(calibration.Corrected(2));
+}
+
+}  // namespace
+}  // namespace sonavel

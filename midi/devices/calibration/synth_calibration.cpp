@@ -25,15 +25,32 @@ SynthCalibration::SynthCalibration(fluid_synth_t* synth, std::shared_ptr<Calibra
 }
 
 void SynthCalibration::Observe(std::uint32_t packed) {
-  if (!store_ || synth_ == nullptr) return;
+  if (synth_ == nullptr) return;
   const auto status = std::uint8_t(packed & 0xFF);
   if ((status & 0xF0) == 0xC0) {
     const int channel = status & 0x0F;
     const int program = int((packed >> 8) & 0x7F);
     program_[std::size_t(channel)] = program;
+    if (!store_) return;
     store_->Request(program);
     Apply(channel);
   }
+  Refresh();
+}
+
+void SynthCalibration::SetStore(std::shared_ptr<CalibrationStore> store) {
+  if (synth_ == nullptr || store == store_) return;
+  for (int channel = 0; channel < 16; ++channel) {
+    if (applied_[std::size_t(channel)] < 0) continue;
+    fluid_synth_deactivate_tuning(synth_, channel, 1);
+    fluid_synth_set_gen(synth_, channel, GEN_VIBLFOTOPITCH, 0.0f);
+    applied_[std::size_t(channel)] = -1;
+  }
+  store_ = std::move(store);
+  defined_.fill(false);
+  generation_ = ~std::uint64_t{0};
+  if (!store_) return;
+  for (int program : program_) store_->Request(program);
   Refresh();
 }
 

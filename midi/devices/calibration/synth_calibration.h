@@ -36,8 +36,10 @@ class SynthCalibration {
   SynthCalibration(fluid_synth_t* synth, std::shared_ptr<CalibrationStore> store);
 
   // Call after the synthesizer received each message: follows program changes and applies the
-  // measurements that arrived since the last call.
+  // measurements that arrived since the last call. Programs are followed even while off.
   void Observe(std::uint32_t packed);
+  // Switches the correction on with store, or off with null (every channel back to its raw pitch).
+  void SetStore(std::shared_ptr<CalibrationStore> store);
   // Applies the measurements that arrived (Observe does it too).
   void Refresh();
   // Asks for the measurement of program (-1: of every channel's program), waits for it and applies
