@@ -24,7 +24,10 @@ void TConsort::PlayColumn(int col) {
 }
 
 void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
-  if (col < 0 || col >= Grid.ColCount()) return;
+  if (col < 0 || col >= Grid.ColCount()) {
+    Stop();  // a column that no longer exists (the grid shrank): nothing to play, the transport is released
+    return;
+  }
   if (gliding_) EndGlide(true);
 
   SetEditing(false);
@@ -49,13 +52,16 @@ void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
     if (Mute[voice]) continue;
     if (const TCellule* cell = CellAt(voice, col)) Sound(*cell, midi_);
   }
-  Grid.Repaint();
+  // No repaint of the whole grid here: the host has painted the highlighted column, and the grid
+  // follows its cursor and selection by itself. Repainting every visible cell at every column costs
+  // more than a short column lasts and made the following onsets late.
   PlayGlissandi(col);
 }
 
 void TConsort::PlayGlissandi(int col) {
   if (gliding_) EndGlide(true);
-  if (col <= 0 || col >= Grid.ColCount() || GlissStep == 0.0) return;
+  // Only a positive step moves; Sound has made any other a jump.
+  if (col <= 0 || col >= Grid.ColCount() || !(GlissStep > 0.0)) return;
   glide_.Begin(GlissStep);
   const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {

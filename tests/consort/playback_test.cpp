@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,7 @@ TEST_F(PlaybackTest, ColumnIsHighlightedAndPaintedBeforeItSounds) {
   EXPECT_EQ(p.host.paintedAfter, (std::vector<std::size_t>{0}));
   EXPECT_EQ(p.grid.Selection(), (GridRect{2, 0, 2, 2}));
   EXPECT_FALSE(p.grid.Editing());
-  EXPECT_EQ(p.grid.Repaints(), repaints + 1);
+  EXPECT_EQ(p.grid.Repaints(), repaints) << "the host paints the column; the whole grid is not repainted";
   EXPECT_EQ(p.grid.LeftCol(), 1) << "playing the leftmost visible column scrolls back by one";
 }
 
@@ -266,11 +267,13 @@ TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
 }
 
 TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
-  GlissStep = 0.0;
-  Player p({{"1", "1"}, {"A~", "A+1"}});
-  p.consort->PlayColumn(1);
-  p.timer.RunAll();
-  EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)}));
+  for (double step : {0.0, -0.07, std::numeric_limits<double>::quiet_NaN()}) {
+    GlissStep = step;
+    Player p({{"1", "1"}, {"A~", "A+1"}});
+    p.consort->PlayColumn(1);
+    p.timer.RunAll();
+    EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)})) << step;
+  }
 }
 
 TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
@@ -388,6 +391,16 @@ TEST_F(PlaybackTest, StepModeTicksAreIgnoredButGlidesGoOn) {
   p.timer.RunAll();
   EXPECT_EQ(p.Packed().size(), 309u);
   EXPECT_EQ(p.consort->CurrentColumn, 0);
+}
+
+TEST_F(PlaybackTest, PlayingAColumnThatNoLongerExistsStops) {
+  Player p({{"1", "1"}, {"A", "B"}});
+  p.consort->CurrentColumn = 5;  // the grid lost columns since
+  p.Play();
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_TRUE(p.grid.Editing());
+  EXPECT_EQ(p.host.releases, 1);
+  EXPECT_EQ(p.Packed().size(), 16u);
 }
 
 TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {
