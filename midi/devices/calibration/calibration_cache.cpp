@@ -1,5 +1,7 @@
 #include "midi/devices/calibration/calibration_cache.h"
 
+#include "midi/atomic_file.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -126,23 +128,7 @@ bool SaveCalibrationCache(const std::filesystem::path& file, const SoundfontIden
     for (const auto& key : programs[p]->Keys) out << ' ' << (key.Reliable ? FormatCents(key.Cents) : "-");
     out << '\n';
   }
-  auto temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    const std::string text = out.str();
-    f.write(text.data(), std::streamsize(text.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
+  return WriteFileAtomically(file.string(), out.str());
 }
 
 }  // namespace sonavel
