@@ -1,5 +1,8 @@
 #include "midi/devices/calibration/calibration_store.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -66,7 +69,9 @@ std::shared_ptr<const ProgramErrors> CalibrationStore::Wait(int program) {
 }
 
 void CalibrationStore::Work() {
-  // The measuring synthesizer is this thread's own: the one that plays is never touched here.
+  // The measuring synthesizer is this thread's own: the one that plays is never touched here. The
+  // thread yields to the audio thread of the playing synthesizer (Linux: a nice value per thread).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   std::unique_ptr<OfflineFluid> synth;
   for (;;) {
     int program = -1;
