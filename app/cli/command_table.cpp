@@ -22,6 +22,7 @@ constexpr std::array Commands = {
     Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
             &RunPlay},
+    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
 #endif
 };
 }  // namespace

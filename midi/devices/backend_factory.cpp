@@ -32,8 +32,12 @@ bool IsMidiBackendName(std::string_view name) {
   return name == "embedded" || name == "recording" || name == "alsa" || name.substr(0, kAlsaPrefix.size()) == kAlsaPrefix;
 }
 
-std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name) {
-  if (name == "embedded") return std::make_unique<FluidSynthBackend>();
+std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration) {
+  if (name == "embedded") {
+    FluidSynthBackend::Options options;
+    options.Calibration = calibration;
+    return std::make_unique<FluidSynthBackend>(std::move(options));
+  }
   if (name == "recording") return std::make_unique<RecordingBackend>();
   if (name == "alsa") return std::make_unique<AlsaBackend>("");
   if (name.starts_with(kAlsaPrefix)) return std::make_unique<AlsaBackend>(name.substr(kAlsaPrefix.size()));

@@ -5,6 +5,9 @@
 #include <array>
 #include <fstream>
 
+#include "midi/devices/calibration/calibration_store.h"
+#include "midi/devices/calibration/synth_calibration.h"
+
 namespace sonavel {
 namespace {
 
@@ -37,6 +40,8 @@ FluidSynthBackend::FluidSynthBackend(Options options) : options_(std::move(optio
 
 FluidSynthBackend::~FluidSynthBackend() { Close(); }
 
+std::string FluidSynthBackend::DefaultCacheFolderName() { return DefaultCacheFolder().string(); }
+
 int FluidSynthBackend::OutputCount() { return LooksLikeSoundFont(options_.SoundFont) ? 1 : 0; }
 
 int FluidSynthBackend::OpenDefault() {
@@ -56,6 +61,9 @@ int FluidSynthBackend::OpenDefault() {
   // Every voice plays pitches, the tenth too: channel 10 is not left to percussion.
   fluid_synth_set_channel_type(synth_, 9, CHANNEL_TYPE_MELODIC);
   fluid_synth_bank_select(synth_, 9, 0);
+  // The measurements run on a thread of their own, from the first program change on.
+  calibration_ = std::make_unique<SynthCalibration>(synth_, nullptr);
+  SetCalibration(options_.Calibration);
 
   if (options_.Audio) {
     for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
@@ -118,9 +126,27 @@ void FluidSynthBackend::Dispatch(std::uint32_t packed) {
     case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
     case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
     case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
+    case 0xE0: fluid_synth_pitch_bend(synth_, channel, ExactFluidBend(data1 | (data2 << 7))); break;
     default: break;  // not a channel message
   }
+  if (calibration_) calibration_->Observe(packed);
+}
+
+void FluidSynthBackend::WaitForCalibration(int program) {
+  if (!WaitUntilLoaded() || !calibration_) return;
+  calibration_->WaitForPrograms(program);
+}
+
+bool FluidSynthBackend::CalibrationOn() const { return calibration_ && calibration_->Enabled(); }
+
+void FluidSynthBackend::SetCalibration(bool on) {
+  options_.Calibration = on;
+  if (!calibration_) return;
+  const bool wanted = on && CalibrationWantedByEnvironment();
+  if (wanted && !store_) store_ = std::make_shared<CalibrationStore>(options_.SoundFont, options_.CacheFolder);
+  // The soundfont loader may be replaying early messages through the calibration.
+  std::lock_guard lock(mutex_);
+  calibration_->SetStore(wanted ? store_ : nullptr);
 }
 
 void FluidSynthBackend::Render(float* left, float* right, int frames) {
@@ -131,6 +157,8 @@ void FluidSynthBackend::Render(float* left, float* right, int frames) {
 void FluidSynthBackend::Close() {
   if (loader_.joinable()) loader_.join();
   if (audio_) delete_fluid_audio_driver(audio_);
+  calibration_.reset();
+  store_.reset();
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
   audio_ = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,9 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace sonavel {
 
+class CalibrationStore;
+class SynthCalibration;
+
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 class FluidSynthBackend : public MidiBackend {
@@ -25,6 +29,11 @@ class FluidSynthBackend : public MidiBackend {
     // False renders offline only, through Render (tests, file rendering): no audio driver is opened.
     bool Audio = true;
     double SampleRate = 44100.0;
+    // The tuning correction of every key (the setting "calibrage"); off also when the environment
+    // variable SONAVEL_CALIBRATION is "0". The messages themselves are never changed.
+    bool Calibration = true;
+    // Where the measured key errors are kept; empty keeps them in memory only.
+    std::string CacheFolder = DefaultCacheFolderName();
   };
   // Error codes of OpenDefault.
   static constexpr int NoSynth = 1;
@@ -52,10 +61,19 @@ class FluidSynthBackend : public MidiBackend {
   const std::string& AudioDriver() const { return driver_; }
   // Renders frames of stereo audio into left and right (offline use only).
   void Render(float* left, float* right, int frames);
+  // Waits until program (0..127; -1: the program of every channel) is measured and its channels
+  // corrected (offline rendering, where the first note must already be in tune). Returns at once
+  // when the correction is off.
+  void WaitForCalibration(int program = -1);
+  bool CalibrationOn() const;
+  // Switches the tuning correction on or off at once (the setting "calibrage" changed); it stays off
+  // when SONAVEL_CALIBRATION is "0". The measurements already made are kept.
+  void SetCalibration(bool on);
 
  private:
   void Dispatch(std::uint32_t packed);
   void Load();
+  static std::string DefaultCacheFolderName();
 
   Options options_;
   fluid_settings_t* settings_ = nullptr;
@@ -67,6 +85,8 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
   std::vector<std::uint32_t> waiting_;
+  std::shared_ptr<CalibrationStore> store_;
+  std::unique_ptr<SynthCalibration> calibration_;
 };
 
 }  // namespace sonavel

@@ -1,0 +1,86 @@
+// render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]: the tablature played
+// offline through the embedded synthesizer, as playback sounds it, into a 16-bit stereo WAV file.
+#include <charconv>
+#include <chrono>
+#include <ostream>
+
+#include "app/cli/commands.h"
+#include "app/cli/loaded_tablature.h"
+#include "consort/render_tablature.h"
+#include "midi/devices/fluid_renderer.h"
+#include "tabfile/tempo.h"
+
+namespace sonavel::cli {
+namespace {
+
+constexpr const char* Usage =
+    "Usage : sonavel-cli render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]\n";
+
+bool ReadInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+std::string Seconds(double seconds) {
+  char buffer[32];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(buffer, ptr) : std::string("?");
+}
+
+}  // namespace
+
+int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
+  std::vector<const std::string*> files;
+  int instrument = 0;  // 0: the tablature's own
+  int rate = 44100;
+  bool pythagorean = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument) && instrument >= 1 &&
+        instrument <= 128) {
+      ++i;
+    } else if (arg == "--rate" && hasValue && ReadInt(args[i + 1], rate) && rate >= 8000 && rate <= 192000) {
+      ++i;
+    } else if (arg == "--pythagorean") {
+      pythagorean = true;
+    } else if (!arg.starts_with("--") && files.size() < 2) {
+      files.push_back(&arg);
+    } else {
+      err << "Argument invalide : " << arg << '\n' << Usage;
+      return ExitError;
+    }
+  }
+  if (files.size() != 2) {
+    err << Usage;
+    return ExitError;
+  }
+
+  LoadedTablature tablature(*files[0], err);
+  RenderSettings settings;
+  settings.BeatMs = BeatMsFromTempoPosition(tablature.TempoPosition);
+  settings.Instrument = instrument != 0 ? instrument : std::max(tablature.Instrument, 1);
+  settings.Pythagorean = pythagorean;
+
+  FluidWavRenderer::Options options;
+  options.SampleRate = rate;
+  FluidWavRenderer synth(*files[1], options);
+  if (!synth.Ok()) {
+    err << "sonavel-cli: " << synth.Error() << '\n';
+    return ExitError;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t renderedUs = 0;
+  RenderTablature(tablature.Grid, settings, synth, {}, &renderedUs);
+  if (!synth.Finish()) {
+    err << "sonavel-cli: " << synth.Error() << '\n';
+    return ExitError;
+  }
+  const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out << *files[1] << " : " << Seconds(double(synth.Frames()) / rate) << " s d'audio en " << Seconds(spent)
+      << " s" << (synth.CalibrationOn() ? ", synthétiseur calibré" : ", sans calibrage") << '\n';
+  return ExitOk;
+}
+
+}  // namespace sonavel::cli

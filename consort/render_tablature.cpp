@@ -1,0 +1,102 @@
+#include "consort/render_tablature.h"
+
+#include <algorithm>
+
+#include "consort/playback_timer.h"
+#include "midi/tmidi.h"
+#include "notation/memory_grid.h"
+#include "notation/prompts.h"
+
+namespace sonavel {
+namespace {
+
+// Hands every message to the synthesizer once its audio has caught up with the virtual clock, so
+// that each message sounds at the time the engine sent it.
+class ClockedOutput : public MidiBackend {
+ public:
+  ClockedOutput(OfflineSynth& synth, const PlaybackClock& clock) : synth_(synth), clock_(clock) {}
+  int OutputCount() override { return synth_.OutputCount(); }
+  int OpenDefault() override { return synth_.OpenDefault(); }
+  void Close() override {}  // the synthesizer belongs to the caller, who still renders the tail
+  void Send(std::uint32_t packed) override {
+    synth_.RenderUntil(clock_.NowUs());
+    synth_.Send(packed);
+  }
+
+ private:
+  OfflineSynth& synth_;
+  const PlaybackClock& clock_;
+};
+
+// GlissStep belongs to the whole program: the rendering borrows it and gives it back.
+class BorrowedGlissStep {
+ public:
+  explicit BorrowedGlissStep(double step) : saved_(GlissStep) { GlissStep = step; }
+  ~BorrowedGlissStep() { GlissStep = saved_; }
+  BorrowedGlissStep(const BorrowedGlissStep&) = delete;
+  BorrowedGlissStep& operator=(const BorrowedGlissStep&) = delete;
+
+ private:
+  double saved_;
+};
+
+}  // namespace
+
+bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
+                     const RenderProgress& progress, std::int64_t* renderedUs) {
+  MemoryGrid grid(std::max(source.ColCount(), 1), std::max(source.RowCount(), 1));
+  for (int r = 0; r < source.RowCount(); ++r)
+    for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
+
+  BorrowedGlissStep step(settings.GlissStep);
+  ManualTimer timer;
+  ScriptedPrompts prompts;
+  TMidi midi{std::make_unique<ClockedOutput>(synth, timer)};
+  midi.OpenDevice();
+  TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts);
+  consort.BeatMs = settings.BeatMs;
+  consort.Pythagorean = settings.Pythagorean;
+  consort.Mute = settings.Mute;
+  synth.PrepareProgram(std::clamp(settings.Instrument, 1, 128) - 1);
+
+  // The play button: the check brings the cells up to date, the timer starts, the first column plays.
+  consort.CheckSyntax(false);
+  consort.StepMode = false;
+  consort.CurrentColumn = 0;
+  timer.OnTick = [&consort] {
+    if (!consort.StepMode) consort.Advance();
+  };
+  std::int64_t total = 0;
+  for (int c = 0; c < grid.ColCount(); ++c) total += consort.ColumnDurationUs(c);
+  total = std::max<std::int64_t>(total, 1);
+
+  bool finished = true;
+  consort.StartTimer();
+  consort.PlayColumn(0);
+  double reported = -1.0;
+  while (const auto due = timer.NextDue()) {
+    // Playing ends when the tick after the last column stops the timer and no glide is left.
+    synth.RenderUntil(*due);
+    timer.RunUntil(*due);
+    if (progress) {
+      const double done = std::min(1.0, double(timer.NowUs()) / double(total));
+      if (done - reported >= 0.005) {
+        reported = done;
+        if (!progress(done)) {
+          finished = false;
+          consort.Stop();
+          break;
+        }
+      }
+    }
+  }
+  // The output closes as the program's does (all notes off), then the last notes die away.
+  midi.CloseDevice();
+  const std::int64_t end = timer.NowUs() + (finished ? std::max<std::int64_t>(settings.TailUs, 0) : 0);
+  synth.RenderUntil(end);
+  if (renderedUs) *renderedUs = end;
+  if (finished && progress) progress(1.0);
+  return finished;
+}
+
+}  // namespace sonavel

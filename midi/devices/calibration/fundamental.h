@@ -1,0 +1,52 @@
+// The fundamental frequency of a sustained tone, estimated robustly, with a verdict on whether the
+// estimate can be trusted (silent, aperiodic, unsteady and inharmonic tones are refused).
+#pragma once
+#include <span>
+
+namespace sonavel {
+
+enum class PitchVerdict { Reliable, Silent, Aperiodic, Unsteady, Inharmonic };
+const char* VerdictName(PitchVerdict verdict);
+
+struct PitchSearch {
+  double MinHz = 20.0;
+  double MaxHz = 5000.0;
+  // Lowest normalized autocorrelation peak of every frame: below it the tone is noise-like.
+  double MinClarity = 0.7;
+  // Largest spread of the frame-by-frame periods: above it the pitch moves (vibrato, glide).
+  double MaxSpreadCents = 2.0;
+  // Largest distance between the first partial and the period of the whole waveform.
+  double MaxInharmonicCents = 8.0;
+  // Root-mean-square level under which the signal is taken for silence.
+  double SilenceRms = 1e-4;
+};
+
+struct PitchEstimate {
+  PitchVerdict Verdict = PitchVerdict::Silent;
+  double Hz = 0.0;           // the fundamental; 0 when silent or aperiodic
+  double Clarity = 0.0;      // lowest normalized autocorrelation peak over the frames, 0..1
+  double SpreadCents = 0.0;  // spread of the frame-by-frame periods
+  bool Reliable() const { return Verdict == PitchVerdict::Reliable; }
+};
+
+// McLeod's normalized autocorrelation finds the period; frames along the signal measure how steady it
+// is; the first partial is then located precisely in the spectrum of the whole signal (PeakNear), so
+// that the result is the sounded fundamental to a hundredth of a cent on a steady tone. When the
+// first partial is much weaker than the next ones, the period of the waveform is the result.
+PitchEstimate EstimateFundamental(std::span<const float> samples, double rate,
+                                  const PitchSearch& search = {});
+
+struct SpectralPeak {
+  double Hz = 0.0;
+  double Amplitude = 0.0;  // of the sinusoid, in sample units
+};
+
+// The strongest sinusoid between loHz and hiHz: the Hann-windowed Fourier transform of the whole
+// signal, maximised over continuous frequency. Unbiased for a steady or exponentially decaying
+// sinusoid whose neighbours lie outside the main lobe (2 × rate / size on each side).
+SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, double hiHz);
+
+// Cents from a frequency ratio.
+double CentsBetween(double fromHz, double toHz);
+
+}  // namespace sonavel

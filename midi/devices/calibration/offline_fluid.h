@@ -1,0 +1,39 @@
+// A FluidSynth synthesizer with no audio driver: the caller pulls the audio it wants.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <fluidsynth.h>
+
+namespace sonavel {
+
+class OfflineFluid {
+ public:
+  // Loads the soundfont. Reverb and chorus are on only with effects (never for measurements).
+  OfflineFluid(const std::string& soundfont, double rate, bool effects);
+  ~OfflineFluid();
+  OfflineFluid(const OfflineFluid&) = delete;
+  OfflineFluid& operator=(const OfflineFluid&) = delete;
+
+  // False when the soundfont could not be loaded; Error() then says why, in French.
+  bool Ok() const { return fontId_ >= 0; }
+  const std::string& Error() const { return error_; }
+  fluid_synth_t* Synth() { return synth_; }
+  double Rate() const { return rate_; }
+
+  // Appends frames of the left and right outputs.
+  void Render(std::size_t frames, std::vector<float>& left, std::vector<float>& right);
+  // Appends frames of the sum of both outputs.
+  void RenderMono(std::size_t frames, std::vector<float>& out);
+
+ private:
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  int fontId_ = -1;
+  double rate_;
+  std::string error_;
+  std::vector<float> left_, right_;
+};
+
+}  // namespace sonavel

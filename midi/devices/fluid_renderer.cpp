@@ -1,0 +1,51 @@
+#include "midi/devices/fluid_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonavel {
+namespace {
+
+FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& options) {
+  FluidSynthBackend::Options o;
+  o.SoundFont = options.SoundFont;
+  o.Audio = false;
+  o.SampleRate = options.SampleRate;
+  o.Calibration = options.Calibration;
+  return o;
+}
+
+}  // namespace
+
+FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
+    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate) {
+  if (backend_.OutputCount() == 0) error_ = "Impossible de charger la banque de sons " + options.SoundFont;
+}
+
+int FluidWavRenderer::OpenDefault() {
+  if (opened_) return 0;
+  const int result = backend_.OpenDefault();
+  if (result != 0 || !backend_.WaitUntilLoaded()) {
+    if (error_.empty()) error_ = "Impossible de démarrer le synthétiseur";
+    return result != 0 ? result : FluidSynthBackend::NoSynth;
+  }
+  opened_ = true;
+  return 0;
+}
+
+void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {
+  if (!opened_ || !Ok() || timeUs <= 0) return;
+  // Frames due by timeUs, counted from the start so that rounding never accumulates.
+  const auto due = std::uint64_t(std::llround(double(timeUs) * rate_ / 1e6));
+  constexpr std::uint64_t kSlice = 4096;
+  while (frames_ < due && Ok()) {
+    const auto n = std::min(kSlice, due - frames_);
+    left_.assign(n, 0.0f);
+    right_.assign(n, 0.0f);
+    backend_.Render(left_.data(), right_.data(), int(n));
+    wav_.Write(left_.data(), right_.data(), n);
+    frames_ += n;
+  }
+}
+
+}  // namespace sonavel

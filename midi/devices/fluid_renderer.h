@@ -1,0 +1,53 @@
+// The embedded synthesizer rendering offline into a WAV file: the same FluidSynth backend that
+// plays (its calibration included), with no audio driver, its audio pulled as the clock moves. The
+// file is normalized to a peak of -1 dB.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/wav_file.h"
+#include "midi/offline_synth.h"
+
+namespace sonavel {
+
+class FluidWavRenderer : public OfflineSynth {
+ public:
+  struct Options {
+    std::string SoundFont = DefaultSoundFont;
+    int SampleRate = 44100;
+    bool Calibration = true;  // off also with SONAVEL_CALIBRATION=0
+  };
+  FluidWavRenderer(const std::filesystem::path& target, Options options);
+
+  // False (with Error, in French) when the file or the synthesizer cannot be made.
+  bool Ok() const { return error_.empty() && wav_.Ok(); }
+  std::string Error() const { return error_.empty() ? wav_.Error() : error_; }
+
+  int OutputCount() override { return backend_.OutputCount(); }
+  int OpenDefault() override;
+  void Send(std::uint32_t packed) override { backend_.Send(packed); }
+  void Close() override {}
+  void RenderUntil(std::int64_t timeUs) override;
+  void PrepareProgram(int program) override { backend_.WaitForCalibration(program); }
+
+  // Writes the file over the target; false when it could not (Error says why).
+  bool Finish() { return Ok() ? wav_.Finish() : (wav_.Abandon(), false); }
+  void Abandon() { wav_.Abandon(); }
+  std::uint64_t Frames() const { return wav_.Frames(); }
+  bool CalibrationOn() const { return backend_.CalibrationOn(); }
+
+ private:
+  FluidSynthBackend backend_;
+  WavFileWriter wav_;
+  int rate_;
+  std::uint64_t frames_ = 0;
+  bool opened_ = false;
+  std::string error_;
+  std::vector<float> left_, right_;
+};
+
+}  // namespace sonavel

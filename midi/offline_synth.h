@@ -1,0 +1,19 @@
+// A synthesizer that renders offline: a MIDI output whose audio is computed on demand, up to a time
+// of the clock that drives the rendering, with the messages received until then.
+#pragma once
+#include <cstdint>
+
+#include "midi/midi_backend.h"
+
+namespace sonavel {
+
+class OfflineSynth : public MidiBackend {
+ public:
+  // Computes the audio from where it stopped up to timeUs (microseconds from the start).
+  virtual void RenderUntil(std::int64_t timeUs) = 0;
+  // Called once the program of the voices is sent and before any note: a synthesizer that corrects
+  // its tuning gets ready for that program (0..127) here.
+  virtual void PrepareProgram(int /*program*/) {}
+};
+
+}  // namespace sonavel

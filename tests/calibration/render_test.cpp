@@ -1,0 +1,312 @@
+// Offline rendering: the engine's messages reach the synthesizer at their playback times, the WAV
+// file is written whole or not at all, and the command-line tool renders a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "consort/render_tablature.h"
+#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/wav_file.h"
+#include "notation/memory_grid.h"
+
+namespace sonavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps every message with the audio position it was sent at.
+class RecordingSynth : public OfflineSynth {
+ public:
+  struct Event {
+    std::int64_t TimeUs;
+    std::uint32_t Packed;
+  };
+  int OutputCount() override { return 1; }
+  int OpenDefault() override { return 0; }
+  void Close() override {}
+  void Send(std::uint32_t packed) override { Events.push_back({RenderedUs, packed}); }
+  void RenderUntil(std::int64_t timeUs) override {
+    EXPECT_GE(timeUs, RenderedUs) << "audio asked for backwards";
+    RenderedUs = std::max(RenderedUs, timeUs);
+  }
+  void PrepareProgram(int program) override { Prepared = program; }
+
+  std::vector<Event> Of(std::uint8_t statusKind, int channel) const {
+    std::vector<Event> found;
+    for (const auto& e : Events)
+      if ((e.Packed & 0xF0) == statusKind && int(e.Packed & 0x0F) == channel - 1) found.push_back(e);
+    return found;
+  }
+  std::int64_t RenderedUs = 0;
+  int Prepared = -1;
+  std::vector<Event> Events;
+};
+
+MemoryGrid Grid(const std::vector<std::vector<std::string>>& rows) {
+  MemoryGrid grid(int(rows[0].size()), int(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) grid.SetRow(int(r), rows[r]);
+  return grid;
+}
+
+TEST(RenderTablature, ColumnsSoundAtTheirIdealOnsetsThenStopAndTail) {
+  const auto grid = Grid({{"1", "1/2", "3/2", "1"}, {"C3", "E3-1", "S", "G3"}, {"A3", "=", "=", "S"}});
+  RenderSettings settings;
+  settings.BeatMs = 500;
+  settings.Instrument = 20;
+  settings.TailUs = 1'000'000;
+  RecordingSynth synth;
+  std::int64_t rendered = 0;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth, {}, &rendered));
+  EXPECT_EQ(synth.Prepared, 19);
+
+  std::vector<std::int64_t> onsets;
+  for (const auto& e : synth.Of(0x90, 1)) onsets.push_back(e.TimeUs);
+  EXPECT_EQ(onsets, (std::vector<std::int64_t>{0, 500'000, 1'500'000}));
+  // Voice 2 is struck once and held: no note-on after the first column.
+  EXPECT_EQ(synth.Of(0x90, 2).size(), 1u);
+  // The silence of voice 1 at 750 ms is an all-notes-off and nothing else.
+  const auto offs = synth.Of(0xB0, 1);
+  EXPECT_TRUE(std::any_of(offs.begin(), offs.end(), [](auto& e) { return e.TimeUs == 750'000; }));
+  // The instrument went to both voice channels before the first note.
+  for (int channel : {1, 2}) {
+    const auto programs = synth.Of(0xC0, channel);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ((programs.back().Packed >> 8) & 0x7F, 19u);
+    EXPECT_EQ(programs.back().TimeUs, 0);
+  }
+  // Playing stops at the end of the last column (2 s), then the tail is rendered.
+  const auto& last = synth.Of(0xB0, 16);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last[last.size() - 2].TimeUs, 2'000'000);  // the stop's, before the closing one
+  EXPECT_EQ(rendered, 3'000'000);
+  EXPECT_EQ(synth.RenderedUs, 3'000'000);
+}
+
+TEST(RenderTablature, GlidesMoveAtTheWirePace) {
+  const auto grid = Grid({{"1", "1"}, {"A3~", "A3+1"}});
+  RenderSettings settings;
+  settings.BeatMs = 500;
+  settings.GlissStep = 0.07;
+  RecordingSynth synth;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth));
+  std::vector<RecordingSynth::Event> glide;
+  for (const auto& e : synth.Of(0xE0, 1))
+    if (e.TimeUs >= 500'000) glide.push_back(e);
+  // 308 steps then the target, one bend every 0.96 ms of wire time from the column's onset.
+  ASSERT_EQ(glide.size(), 309u);
+  for (std::size_t i = 0; i < glide.size(); ++i) EXPECT_EQ(glide[i].TimeUs, 500'000 + std::int64_t(i) * 960) << i;
+  EXPECT_EQ(GlissStep, 0.07);  // the program's value is given back
+}
+
+TEST(RenderTablature, MutedVoicesStayQuietAndTheSourceIsUntouched) {
+  auto grid = Grid({{"1", "1"}, {"C3", "D3"}, {"E3", "F3"}});
+  RenderSettings settings;
+  settings.Mute[2] = true;
+  settings.GlissStep = 0.0;
+  const double before = GlissStep;
+  RecordingSynth synth;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth));
+  EXPECT_EQ(synth.Of(0x90, 1).size(), 2u);
+  EXPECT_TRUE(synth.Of(0x90, 2).empty());
+  EXPECT_EQ(grid.Cell(1, 2), "F3");
+  EXPECT_EQ(grid.Object(0, 1), nullptr);  // the rendering parsed a copy
+  EXPECT_EQ(GlissStep, before);
+}
+
+TEST(RenderTablature, ProgressRisesToOneAndCanStopTheRendering) {
+  std::vector<std::string> durations(40, "1"), voice(40, "C3");
+  const auto grid = Grid({durations, voice});
+  RenderSettings settings;
+  settings.BeatMs = 100;
+  std::vector<double> seen;
+  RecordingSynth whole;
+  ASSERT_TRUE(RenderTablature(grid, settings, whole, [&](double done) {
+    seen.push_back(done);
+    return true;
+  }));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0);
+
+  RecordingSynth stopped;
+  int calls = 0;
+  std::int64_t rendered = -1;
+  EXPECT_FALSE(RenderTablature(grid, settings, stopped, [&](double) { return ++calls < 5; }, &rendered));
+  EXPECT_EQ(calls, 5);
+  EXPECT_LT(stopped.Of(0x90, 1).size(), 40u);
+  EXPECT_LT(rendered, 4'000'000);
+  // Stopping still silences every channel.
+  EXPECT_FALSE(stopped.Of(0xB0, 16).empty());
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path TempPath(const std::string& name) {
+  return fs::temp_directory_path() / ("sonavel-render-" + std::to_string(::getpid()) + "-" + name);
+}
+
+TEST(WavFile, HeaderAndSamplesAreLittleEndian16BitStereo) {
+  const auto h = WavHeader(44100, 10);
+  ASSERT_EQ(h.size(), 44u);
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(h[at])) | std::uint32_t(std::uint8_t(h[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(h[at + 2])) << 16 | std::uint32_t(std::uint8_t(h[at + 3])) << 24;
+  };
+  EXPECT_EQ(std::string(h.data(), 4), "RIFF");
+  EXPECT_EQ(u32(4), 36u + 40u);
+  EXPECT_EQ(std::string(h.data() + 8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32(16), 16u);
+  EXPECT_EQ(u32(20), 1u | (2u << 16));  // PCM, 2 channels
+  EXPECT_EQ(u32(24), 44100u);
+  EXPECT_EQ(u32(28), 44100u * 4);
+  EXPECT_EQ(u32(32), 4u | (16u << 16));  // 4 bytes a frame, 16 bits
+  EXPECT_EQ(std::string(h.data() + 36, 4), "data");
+  EXPECT_EQ(u32(40), 40u);
+
+  const struct {
+    float In;
+    std::int16_t Out;
+  } samples[] = {{0.0f, 0}, {1.0f, 32767}, {-1.0f, -32767}, {2.5f, 32767}, {-7.0f, -32767},
+                 {0.5f, 16384}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& s : samples) EXPECT_EQ(PcmSample(s.In), s.Out) << s.In;
+}
+
+TEST(WavFile, TheTargetIsReplacedOnlyByAFinishedFile) {
+  const auto target = TempPath("atomic.wav");
+  std::ofstream(target) << "previous";
+  {
+    WavFileWriter writer(target, 8000);
+    ASSERT_TRUE(writer.Ok());
+    const float left[] = {0.5f, -0.5f, 0.0f}, right[] = {1.0f, 0.0f, -1.0f};
+    writer.Write(left, right, 3);
+    EXPECT_EQ(Slurp(target), "previous");  // nothing changes before Finish
+    ASSERT_TRUE(writer.Finish());
+  }
+  const auto bytes = Slurp(target);
+  ASSERT_EQ(bytes.size(), 44u + 12u);
+  EXPECT_EQ(bytes.substr(0, 44), std::string(WavHeader(8000, 3).data(), 44));
+  EXPECT_EQ(std::uint8_t(bytes[44]) | std::uint8_t(bytes[45]) << 8, 16384);  // left 0.5
+  EXPECT_EQ(std::uint8_t(bytes[46]) | std::uint8_t(bytes[47]) << 8, 32767);  // right 1.0
+  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+
+  {
+    WavFileWriter interrupted(target, 8000);
+    const float zero[] = {0.0f};
+    interrupted.Write(zero, zero, 1);
+  }  // never finished
+  EXPECT_EQ(Slurp(target), bytes);
+  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  fs::remove(target);
+
+  {
+    // Normalized: the peak becomes -1 dB whatever the level rendered; nothing left beside the file.
+    WavFileWriter quiet(target, 8000, /*normalize=*/true);
+    const float left[] = {0.05f, -0.1f}, right[] = {0.025f, 0.0f};
+    quiet.Write(left, right, 2);
+    ASSERT_TRUE(quiet.Finish());
+  }
+  const auto normalized = Slurp(target);
+  ASSERT_EQ(normalized.size(), 44u + 8u);
+  EXPECT_EQ(std::int16_t(std::uint8_t(normalized[48]) | std::uint8_t(normalized[49]) << 8),
+            PcmSample(-WavFileWriter::NormalPeak));
+  EXPECT_EQ(std::int16_t(std::uint8_t(normalized[44]) | std::uint8_t(normalized[45]) << 8),
+            PcmSample(WavFileWriter::NormalPeak / 2));
+  for (const char* rest : {".tmp", ".f32.tmp"}) EXPECT_FALSE(fs::exists(target.string() + rest));
+  fs::remove(target);
+
+  WavFileWriter nowhere("/nonexistent/folder/out.wav", 44100);
+  EXPECT_FALSE(nowhere.Ok());
+  EXPECT_NE(nowhere.Error().find("/nonexistent/folder/out.wav"), std::string::npos);
+  EXPECT_FALSE(nowhere.Finish());
+}
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  const auto target = TempPath("tablature.wav");
+  FluidWavRenderer::Options options;
+  options.SampleRate = 22050;
+  options.Calibration = false;  // the calibration has its own tests; this one stays fast
+  FluidWavRenderer synth(target, options);
+  ASSERT_TRUE(synth.Ok()) << synth.Error();
+  RenderSettings settings;
+  settings.BeatMs = 250;
+  settings.TailUs = 500'000;
+  ASSERT_TRUE(RenderTablature(Grid({{"1", "1"}, {"C3", "G3"}, {"E3-1", "="}}), settings, synth));
+  ASSERT_TRUE(synth.Finish()) << synth.Error();
+  EXPECT_EQ(synth.Frames(), 22050u);  // 0.5 s of columns, 0.5 s of tail
+  const auto bytes = Slurp(target);
+  ASSERT_EQ(bytes.size(), 44u + 4u * 22050u);
+  int loudest = 0;
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+    loudest = std::max(loudest, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8))));
+  EXPECT_EQ(loudest, PcmSample(WavFileWriter::NormalPeak));
+  fs::remove(target);
+}
+
+struct CliRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+CliRun Cli(const std::string& args) {
+  const auto err = TempPath("cli-err");
+  const std::string command = std::string("SONAVEL_CALIBRATION=0 '") + SONAVEL_CLI + "' " + args + " 2>'" +
+                              err.string() + "'";
+  CliRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = Slurp(err);
+  fs::remove(err);
+  return run;
+}
+
+TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
+  const auto example = fs::path(SONAVEL_EXAMPLES) / "cadence-parfaite.snv";
+  const auto out = TempPath("cli.wav");
+  const struct {
+    std::string Args;
+    std::string ErrStart;
+  } bad[] = {
+      {"render", "Usage : sonavel-cli render"},
+      {"render '" + example.string() + "'", "Usage : sonavel-cli render"},
+      {"render '" + example.string() + "' '" + out.string() + "' --rate 12", "Argument invalide : --rate"},
+      {"render '" + example.string() + "' '" + out.string() + "' --instrument 0", "Argument invalide : --instrument"},
+      {"render /nonexistent/air.snv '" + out.string() + "'", "sonavel-cli: Ne peut ouvrir le fichier"},
+      {"render '" + example.string() + "' /nonexistent/dir/x.wav", "sonavel-cli: Impossible de créer le fichier"},
+  };
+  for (const auto& c : bad) {
+    const auto run = Cli(c.Args);
+    EXPECT_EQ(run.Status, 2) << c.Args;
+    EXPECT_EQ(run.Err.rfind(c.ErrStart, 0), 0u) << c.Args << " -> " << run.Err;
+    EXPECT_FALSE(fs::exists(out)) << c.Args;
+  }
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  const auto run = Cli("render '" + example.string() + "' '" + out.string() + "' --rate 22050 --pythagorean");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("sans calibrage"), std::string::npos) << run.Out;
+  const auto bytes = Slurp(out);
+  ASSERT_GT(bytes.size(), 44u + 4u * 22050u);
+  EXPECT_EQ(bytes.substr(0, 44), std::string(WavHeader(22050, (bytes.size() - 44) / 4).data(), 44));
+  fs::remove(out);
+}
+
+}  // namespace
+}  // namespace sonavel
