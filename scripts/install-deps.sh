@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-translations-l10n libqt6svg6
   libfluidsynth-dev fluid-soundfont-gm
   librtmidi-dev libasound2-dev
   xvfb xauth fonts-dejavu-core

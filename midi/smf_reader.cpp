@@ -1,0 +1,261 @@
+#include "midi/smf_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "midi/midi_file_error.h"
+
+namespace sonavel {
+namespace {
+
+std::string LoadFile(const std::string& fileName) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+  if (!file) throw MidiFileError(OpenFailedMessage(fileName));
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    data.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) throw MidiFileError(OpenFailedMessage(fileName));  // a folder, say
+  return data;
+}
+
+std::int32_t Saturate32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+// ---- TListeNote
+
+TEvtNote& TListeNote::Add(std::int64_t time, int channel, std::uint8_t key, std::uint8_t velocity, bool isOn,
+                          bool isNote) {
+  if (channel < 1 || channel > 16) channel = 1;
+  TEvtNote& e = items_.emplace_back();
+  e.Time = Saturate32(time);
+  e.Channel = static_cast<std::uint8_t>(channel);
+  e.Key = key;
+  e.Velocity = velocity;
+  e.IsOn = isOn;
+  e.IsNote = isNote;
+  return e;
+}
+
+void TListeNote::Sort() {
+  if (items_.size() < 2) return;
+  const std::uint64_t n = items_.size();
+  // The procedure is quadratic only on orders built against it; past a generous budget the rest is
+  // sorted stably, so that a hostile file cannot stall the import.
+  std::uint64_t budget = 64 * n * (std::bit_width(n) + 1) + 4096;
+  if (!SortRange(0, static_cast<std::ptrdiff_t>(n) - 1, budget)) {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const TEvtNote& a, const TEvtNote& b) { return a.Time < b.Time; });
+  }
+}
+
+// The quicksort of the original order of equal times: pivot at the middle, i and j crossing. The
+// two sub-ranges are disjoint, so sorting the smaller one by recursion and the larger one in the
+// loop gives the very same result as sorting L..j then i..R, with a stack of logarithmic depth.
+bool TListeNote::SortRange(std::ptrdiff_t left, std::ptrdiff_t right, std::uint64_t& budget) {
+  while (left < right) {
+    std::ptrdiff_t i = left;
+    std::ptrdiff_t j = right;
+    const std::int32_t pivot = items_[static_cast<std::size_t>((left + right) / 2)].Time;
+    do {
+      while (items_[static_cast<std::size_t>(i)].Time < pivot) ++i;
+      while (items_[static_cast<std::size_t>(j)].Time > pivot) --j;
+      if (i <= j) {
+        Exchange(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    const auto work = static_cast<std::uint64_t>(right - left + 1);
+    if (work > budget) return false;
+    budget -= work;
+    if (j - left < right - i) {
+      if (left < j && !SortRange(left, j, budget)) return false;
+      left = i;
+    } else {
+      if (i < right && !SortRange(i, right, budget)) return false;
+      right = j;
+    }
+  }
+  return true;
+}
+
+// ---- TLecteurMidi
+
+TLecteurMidi::TLecteurMidi(std::string fileName) : FileName(std::move(fileName)) {
+  FileData = LoadFile(FileName);
+  Parse();
+}
+
+TLecteurMidi::TLecteurMidi(FromBytes, std::string data) : FileData(std::move(data)) { Parse(); }
+
+std::uint8_t TLecteurMidi::ReadByte() {
+  if (pos_ >= limit_) {
+    atEnd_ = true;
+    return 0;
+  }
+  return static_cast<std::uint8_t>(FileData[pos_++]);
+}
+
+// At most four bytes, as the format allows: a longer run of continuation bytes stops there.
+std::uint32_t TLecteurMidi::ReadVarLen() {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t b = ReadByte();
+    value = (value << 7) | (b & 0x7Fu);
+    if (b < 0x80) break;
+  }
+  return value;
+}
+
+void TLecteurMidi::Skip(std::uint64_t n) {
+  if (n > limit_ - pos_) {
+    pos_ = limit_;
+    atEnd_ = true;
+  } else {
+    pos_ += static_cast<std::size_t>(n);
+  }
+}
+
+void TLecteurMidi::Parse() {
+  pos_ = 0;
+  TracksRead = 0;
+  NoteList = TListeNote();
+  // A rough guess: real files spend three to four bytes per event.
+  NoteList.Reserve(FileData.size() / 4);
+  while (pos_ < FileData.size()) {
+    limit_ = FileData.size();
+    atEnd_ = false;
+    ReadChunk();
+    if (atEnd_) break;
+  }
+  NoteList.Sort();
+}
+
+void TLecteurMidi::ReadChunk() {
+  char id[4];
+  for (char& c : id) c = static_cast<char>(ReadByte());
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length = (length << 8) | ReadByte();
+  if (atEnd_) return;
+  // A chunk that runs beyond the file is read up to the end of the data, which ends the parse.
+  const std::size_t end = std::min<std::uint64_t>(pos_ + static_cast<std::uint64_t>(length), FileData.size());
+  const std::string_view name(id, 4);
+  if (name == "MThd") {
+    ReadHeader(end);
+  } else if (name == "MTrk") {
+    ++TracksRead;
+    ReadTrack(end);
+  }
+  // The next chunk starts where this one's length says, whatever its events left unread.
+  pos_ = end;
+  limit_ = FileData.size();
+  atEnd_ = end >= FileData.size();
+}
+
+// Only the first six bytes mean anything; a longer header is skipped, a shorter one reads as zeros.
+void TLecteurMidi::ReadHeader(std::size_t end) {
+  limit_ = end;
+  std::uint8_t b[6];
+  for (auto& x : b) x = ReadByte();
+  Format = b[0] * 256 + b[1];
+  DeclaredTracks = b[3];
+  if (b[4] & 0x80) {
+    // SMPTE: frames per second (stored negated) times ticks per frame.
+    Division = -static_cast<std::int32_t>(static_cast<std::int8_t>(b[4])) * b[5];
+  } else {
+    Division = b[4] * 256 + b[5];
+  }
+}
+
+void TLecteurMidi::ReadTrack(std::size_t end) {
+  limit_ = end;
+  atEnd_ = false;
+  EndOfTrack = false;
+  // Delta times add up per track, as the file format defines them; the time of an event that is not
+  // recorded thus carries over to the next recorded one.
+  std::int64_t time = 0;
+  // Running status: the last channel status of the track. Data met before any status are read as
+  // note messages on channel 1.
+  std::uint8_t running = 0x90;
+  while (!EndOfTrack) {
+    time += ReadVarLen();
+    std::uint8_t status = ReadByte();
+    if (atEnd_) break;
+    std::uint8_t data1 = 0;
+    if (status < 0x80) {
+      data1 = status;
+      status = running;
+    } else if (status < 0xF0) {
+      running = status;
+      data1 = ReadByte() & 0x7F;
+    }
+    const int channel = (status & 0x0F) + 1;
+    switch (status & 0xF0) {
+      case 0x80:
+      case 0x90: {
+        const std::uint8_t velocity = ReadByte() & 0x7F;
+        if (atEnd_) break;
+        const bool on = velocity > 0 && (status & 0xF0) == 0x90;
+        NoteList.Add(time, channel, data1, velocity, on, true);
+        break;
+      }
+      case 0xA0:
+      case 0xB0:
+        ReadByte();
+        if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
+        break;
+      case 0xC0:
+      case 0xD0:
+        if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
+        break;
+      case 0xE0:  // pitch bend: not recorded
+        ReadByte();
+        break;
+      default:  // 0xF0..0xFF
+        if (status == 0xFF) {
+          ReadMeta();
+        } else if (status == 0xF0 || status == 0xF7) {
+          // System exclusive, or its continuation / escape: a length, then the bytes, closing 0xF7 included.
+          Skip(ReadVarLen());
+        }
+        // Other system messages do not occur in files; nothing more is read.
+        break;
+    }
+    if (atEnd_) break;
+  }
+}
+
+void TLecteurMidi::ReadMeta() {
+  const std::uint8_t type = ReadByte();
+  const std::uint32_t length = ReadVarLen();
+  if (atEnd_) return;
+  const std::size_t bodyStart = pos_;
+  switch (type) {
+    case 0x58:  // time signature
+      if (length >= 2) {
+        Numerator = ReadByte();
+        const std::uint8_t power = ReadByte();
+        Denominator = power < 8 ? static_cast<std::uint8_t>(1u << power) : 0;
+      }
+      break;
+    case 0x2F:
+      EndOfTrack = length == 0;
+      break;
+    default:
+      break;
+  }
+  // The whole event is skipped by its length, whatever its type: a long text or an unknown type alike.
+  Skip(static_cast<std::uint64_t>(length) - (pos_ - bodyStart));
+}
+
+}  // namespace sonavel

@@ -1,0 +1,79 @@
+// TLecteurMidi: reads a Standard MIDI File into a list of note events with absolute times in ticks,
+// sorted by time. Reading never fails on bad data: whatever cannot be read ends the parse.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonavel {
+
+// One recorded channel event.
+struct TEvtNote {
+  std::int32_t Time = 0;      // absolute time in ticks
+  std::uint8_t Channel = 1;   // 1..16
+  std::uint8_t Key = 0;       // key of a note event; 0 for the other events
+  std::uint8_t Velocity = 0;  // velocity of a note event; 0 for the other events
+  bool IsOn = true;           // a note-on of non-zero velocity; true for the other events
+  bool IsNote = false;        // note-on or note-off; false for the other channel messages
+};
+
+class TListeNote {
+ public:
+  // Appends an event at an absolute time (saturated to 32 bits); a channel outside 1..16 becomes 1.
+  TEvtNote& Add(std::int64_t time, int channel, std::uint8_t key, std::uint8_t velocity, bool isOn, bool isNote);
+  // Orders the events by Time with the quicksort below; events of equal time come out in the order
+  // that this exact procedure gives.
+  void Sort();
+
+  std::size_t Count() const { return items_.size(); }
+  const TEvtNote& Item(std::size_t index) const { return items_[index]; }
+  void Exchange(std::size_t a, std::size_t b) { std::swap(items_[a], items_[b]); }
+  void Reserve(std::size_t n) { items_.reserve(n); }
+
+ private:
+  // False when the work budget ran out (only adversarial orders get there).
+  bool SortRange(std::ptrdiff_t left, std::ptrdiff_t right, std::uint64_t& budget);
+
+  std::vector<TEvtNote> items_;
+};
+
+class TLecteurMidi {
+ public:
+  // Loads and parses the file. Throws MidiFileError("Ne peut ouvrir le fichier ...") when it cannot
+  // be read.
+  explicit TLecteurMidi(std::string fileName);
+  // Parses bytes already in memory.
+  struct FromBytes {};
+  TLecteurMidi(FromBytes, std::string data);
+
+  std::string FileName;
+  std::uint8_t DeclaredTracks = 0;
+  std::uint8_t Numerator = 0;
+  std::uint8_t Denominator = 0;
+  std::string FileData;
+  bool EndOfTrack = false;
+  std::int32_t Format = 0;
+  std::int32_t TracksRead = 0;
+  std::int32_t Division = 0;
+  TListeNote NoteList;
+
+ private:
+  void Parse();
+  void ReadChunk();
+  void ReadHeader(std::size_t end);
+  void ReadTrack(std::size_t end);
+  void ReadMeta();
+
+  // Reading within the current limit; reading past it yields 0 and sets atEnd_.
+  std::uint8_t ReadByte();
+  std::uint32_t ReadVarLen();
+  void Skip(std::uint64_t n);
+
+  std::size_t pos_ = 0;
+  std::size_t limit_ = 0;
+  bool atEnd_ = false;
+};
+
+}  // namespace sonavel

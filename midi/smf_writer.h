@@ -1,0 +1,87 @@
+// TEnregistreurMidi: writes a tablature as a Standard MIDI File of format 1, 480 ticks per quarter
+// note: a conductor track with the time signature and the tempo, then one track per channel used.
+// Every track is assembled in memory; nothing touches the disk before SaveToFile.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sonavel {
+
+inline constexpr int TicksPerQuarter = 480;
+
+// Track time in ticks of a time in beats, rounded half to even, clamped to what a delta time holds.
+std::int64_t BeatsToTicks(double beats);
+// Appends a variable-length quantity (1 to 5 bytes); returns its byte count.
+int AppendVarLen(std::string& out, std::uint64_t value);
+
+// One channel's track chunk, built in memory. The delta times are taken from the cumulative time of
+// the track, so that rounding to ticks never accumulates along a track.
+class TPiste {
+ public:
+  explicit TPiste(std::uint8_t channel);
+
+  void AppendBytes(const void* bytes, std::size_t n);
+  void DropTail(std::size_t n);
+  void WriteDelta(double beats);
+  void WriteNoteOn(std::uint8_t key, std::uint8_t velocity);
+  void WriteNoteOff(std::uint8_t key);
+  void WriteProgramChange(int program);
+  void WritePitchBend(double deviation);
+  // Starts the next delta time at the current time of the track (the last event written).
+  void ResetElapsed();
+
+  const std::string& Bytes() const { return bytes_; }
+
+  std::uint8_t Channel;
+  std::int32_t DataLength = 0;
+  double LastBend = 0.0;
+  double ElapsedBeats = 0.0;
+  std::uint8_t LastDeltaSize = 0;
+  std::uint8_t LastEventSize = 0;
+  bool DeltaWritten = false;
+  // Whether the last call on this track wrote a note, whose delta and note-off end the track.
+  bool EndsWithNote = false;
+  // The key of that note.
+  std::uint8_t SoundingKey = 0;
+
+ private:
+  double nowBeats_ = 0.0;          // the track's time at the end of the last delta written
+  std::int64_t anchorTick_ = 0;    // the tick of the event the next delta counts from
+  std::string bytes_;
+};
+
+class TEnregistreurMidi {
+ public:
+  TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
+                    std::uint32_t tempo);
+  ~TEnregistreurMidi();
+  TEnregistreurMidi(const TEnregistreurMidi&) = delete;
+  TEnregistreurMidi& operator=(const TEnregistreurMidi&) = delete;
+
+  // The channel's track, created on first use; nullptr for a channel outside 1..16.
+  TPiste* TrackFor(int channel);
+  void SetProgram(int channel, int program);
+  void WriteNote(int channel, std::uint8_t pitchClass, std::int8_t octave, int velocity, double deviation,
+                 double beats, bool Continue);
+  void WriteRest(int channel, double beats);
+  // The whole file as it would be saved.
+  std::string FileBytes();
+  // Writes the file in one piece, replacing any file of that name only once every byte is on disk.
+  // Throws MidiFileError("Ne peut créer le fichier ...") on failure.
+  void SaveToFile();
+
+  std::string FileName;
+  std::uint8_t TrackCount = 1;
+  std::string HeaderChunk;
+  std::string ConductorChunk;
+  std::array<std::unique_ptr<TPiste>, 16> Tracks;
+};
+
+// The denominator as a power of two: how many times it can be halved while greater than 1.
+std::uint8_t DenominatorPower(std::uint8_t denominator);
+// Microseconds per quarter note of a tempo, rounded half to even, within 24 bits.
+std::uint32_t MicrosecondsPerQuarter(std::uint32_t tempo);
+
+}  // namespace sonavel

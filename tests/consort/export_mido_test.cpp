@@ -1,0 +1,132 @@
+// An exported file read back by an independent reader: python3-mido, Debian's.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <map>
+#include <sstream>
+
+#include "consort/consort.h"
+#include "consort_fixture.h"
+#include "midi/smf_writer.h"
+#include "notation/tuning.h"
+
+namespace sonavel {
+namespace {
+
+using testing::ConsortFixture;
+
+constexpr const char* Python = "/usr/bin/python3";
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+  return out;
+}
+
+bool MidoAvailable() {
+  if (!std::filesystem::exists(Python)) return false;
+  return RunCommand(std::string(Python) + " -c 'import mido; print(\"ok\")' 2>/dev/null") == "ok\n";
+}
+
+// Prints "bend CHANNEL TICK VALUE" for every bend, "unmatched" for a note-off without its note-on,
+// "open" for a note-on never ended, and "end TICK" at the end of every channel track.
+constexpr const char* Script = R"(
+import sys, mido
+f = mido.MidiFile(sys.argv[1])
+print('tracks', len(f.tracks), f.ticks_per_beat)
+for track in f.tracks:
+    now = 0
+    sounding = {}
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0:
+            sounding[(m.channel, m.note)] = sounding.get((m.channel, m.note), 0) + 1
+        elif m.type == 'note_off' or m.type == 'note_on':
+            if sounding.get((m.channel, m.note), 0) == 0:
+                print('unmatched', m.channel + 1, m.note, now)
+            else:
+                sounding[(m.channel, m.note)] -= 1
+        elif m.type == 'pitchwheel':
+            print('bend', m.channel + 1, now, m.pitch + 8192)
+    for key, count in sounding.items():
+        if count:
+            print('open', key[0] + 1, key[1])
+    print('end', now)
+)";
+
+TEST(ExportMido, IndependentReaderFindsEveryNoteEndedAndTheCellsBends) {
+  if (!MidoAvailable()) GTEST_SKIP() << "/usr/bin/python3 cannot import mido";
+  const std::vector<std::string> durations = {"1", "1/2", "1/3", "1", "1", "2", "1/64", "1/64", "1"};
+  ConsortFixture f({durations,
+                    {"A3", "C3+1", "=", "E3-1", "S", "G3#", "D4b", "D4", "="},
+                    {"A3~", "A3+1", "B2b", "=", "F3#-2", "S", "S", "C3", "C3"}});
+  const auto dir = std::filesystem::temp_directory_path() / ("sonavel-mido-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "piece.mid";
+  TEnregistreurMidi writer(path.string(), 4, 4, 100);
+  ASSERT_TRUE(f.consort->ExportMidi(writer, 1));
+  writer.SaveToFile();
+
+  std::ofstream(dir / "check.py") << Script;
+  const std::string report = RunCommand(std::string(Python) + " " + (dir / "check.py").string() + " " + path.string());
+  std::filesystem::remove_all(dir);
+
+  // The bends the cells call for: one per struck note, or per change of deviation on a hold;
+  // the glide's steps on voice 2 are checked by their count and their end.
+  std::map<int, std::vector<std::pair<long, long>>> expected;
+  std::vector<long> columnTick = {0};
+  double beats = 0;
+  for (std::size_t c = 0; c < durations.size(); ++c) {
+    beats += f.consort->ColumnDuration(static_cast<int>(c), true);
+    columnTick.push_back(BeatsToTicks(beats));
+  }
+  for (int c = 0; c < static_cast<int>(durations.size()); ++c) {
+    const TCellule* cell = f.consort->CellAt(1, c);
+    if (cell->IsSilence || (cell->IsHold && cell->Deviation == cell->Prev->Deviation)) continue;
+    expected[1].push_back({columnTick[static_cast<std::size_t>(c)], BendValue(cell->Deviation)});
+  }
+
+  std::istringstream lines(report);
+  std::string word;
+  std::map<int, std::vector<std::pair<long, long>>> bends;
+  std::vector<long> ends;
+  int tracks = 0, division = 0;
+  while (lines >> word) {
+    if (word == "tracks") {
+      lines >> tracks >> division;
+    } else if (word == "bend") {
+      int channel;
+      long tick, value;
+      lines >> channel >> tick >> value;
+      bends[channel].push_back({tick, value});
+    } else if (word == "end") {
+      long tick;
+      lines >> tick;
+      ends.push_back(tick);
+    } else {
+      ADD_FAILURE() << "mido reports: " << report;
+      break;
+    }
+  }
+  EXPECT_EQ(tracks, 3);
+  EXPECT_EQ(division, 480);
+  EXPECT_EQ(bends[1], expected[1]);
+  // Voice 2: the note's bend, eight glide steps, then one bend per struck note.
+  ASSERT_EQ(bends[2].size(), 1u + 8u + 4u);
+  EXPECT_EQ(bends[2][8], (std::pair<long, long>{480 + 192, BendValue(Tuning().SyntonicComma)}));
+  // Every channel track ends at the tablature's end, rounding never accumulating.
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_EQ(ends[1], columnTick.back());
+  EXPECT_EQ(ends[2], columnTick.back());
+}
+
+}  // namespace
+}  // namespace sonavel

@@ -1,0 +1,156 @@
+// Real MIDI files (see corpus/README.md), read and imported; the reader is checked against
+// python3-mido where Debian's is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+#include "midi/midi_import.h"
+#include "midi/smf_reader.h"
+#include "notation/cellule.h"
+#include "notation/memory_grid.h"
+
+namespace sonavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Corpus() {
+  const char* data = std::getenv("SONAVEL_TEST_DATA");
+  return fs::path(data ? data : "tests/midi") / "corpus";
+}
+
+std::vector<fs::path> Files(const char* folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(Corpus() / folder)) {
+    if (e.path().extension() == ".mid") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+using NoteEvent = std::tuple<int, int, int, int>;  // time, channel, key, on
+
+std::vector<NoteEvent> NoteEvents(const TLecteurMidi& r) {
+  std::vector<NoteEvent> out;
+  for (std::size_t i = 0; i < r.NoteList.Count(); ++i) {
+    const TEvtNote& e = r.NoteList.Item(i);
+    if (e.IsNote) out.emplace_back(e.Time, e.Channel, e.Key, e.IsOn ? 1 : 0);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Mido(const fs::path& file) {
+  const std::string script =
+      "import sys, mido\n"
+      "f = mido.MidiFile(sys.argv[1])\n"
+      "for t in f.tracks:\n"
+      "    now = 0\n"
+      "    for m in t:\n"
+      "        now += m.time\n"
+      "        if m.type in ('note_on', 'note_off'):\n"
+      "            print(now, m.channel + 1, m.note, int(m.type == 'note_on' and m.velocity > 0))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "' 2>/dev/null";
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+  if (!pipe) return out;
+  std::array<char, 65536> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+  return out;
+}
+
+bool MidoAvailable() {
+  return fs::exists("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") == 0;
+}
+
+TEST(RealFiles, ReaderAgreesWithMido) {
+  if (!MidoAvailable()) GTEST_SKIP() << "/usr/bin/python3 cannot import mido";
+  const auto files = Files("valid");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    const TLecteurMidi r(file.string());
+    std::vector<NoteEvent> expected;
+    std::istringstream lines(Mido(file));
+    int t, c, k, on;
+    while (lines >> t >> c >> k >> on) expected.emplace_back(t, c, k, on);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_FALSE(expected.empty()) << file;
+    EXPECT_EQ(NoteEvents(r), expected) << file;
+  }
+}
+
+// The same music as one track or as one track per part gives the same events.
+TEST(RealFiles, TypeZeroAndTypeOneAgree) {
+  const TLecteurMidi one((Corpus() / "valid" / "train_filled_with_cash.mid").string());
+  const TLecteurMidi zero((Corpus() / "valid" / "train_filled_with_cash_type0.mid").string());
+  EXPECT_EQ(zero.Format, 0);
+  EXPECT_EQ(one.Format, 1);
+  EXPECT_EQ(NoteEvents(zero), NoteEvents(one));
+  EXPECT_GT(NoteEvents(one).size(), 1000u);
+}
+
+// The cells of a voice that do not read back. Keys below 24 are written with their negative octave,
+// which the notation cannot read; `allowNegative` leaves those out.
+int Faults(const MemoryGrid& grid, bool allowNegative) {
+  int faults = 0;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    std::vector<std::unique_ptr<TCellule>> cells;
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      cells.push_back(std::make_unique<TCellule>(cells.empty() ? nullptr : cells.back().get(), row, col));
+      const std::string& text = grid.Cell(col, row);
+      if (!cells.back()->Parse(grid, false) && !text.empty() && !(allowNegative && text[0] == '-')) ++faults;
+    }
+  }
+  return faults;
+}
+
+// Every cell that the import writes reads back without a fault.
+TEST(RealFiles, ImportedTablaturesReadBack) {
+  for (const auto& file : Files("valid")) {
+    for (const std::int32_t wanted : {1, 4, 16}) {
+      MemoryGrid grid;
+      std::int32_t resolution = wanted;
+      ImportMidiFile(&grid, file.string(), resolution);
+      EXPECT_GE(resolution, 1);
+      EXPECT_LE(resolution, wanted);
+      EXPECT_GT(grid.ColCount(), 10) << file;
+      EXPECT_EQ(Faults(grid, false), 0) << file << " at " << wanted;
+      for (int col = 0; col < grid.ColCount(); ++col) {
+        ASSERT_FALSE(grid.Cell(col, 0).empty()) << file << " column " << col;
+      }
+    }
+  }
+}
+
+// Damaged and hostile files (many found by the fuzz targets) read as far as they go and import
+// without fault, at any resolution asked for.
+TEST(RealFiles, DamagedFilesNeverFail) {
+  const auto files = Files("invalid");
+  EXPECT_FALSE(files.empty());
+  for (const auto& file : files) {
+    for (const std::int32_t wanted : {1, 4, 64, 256, 0, -1}) {
+      std::int32_t resolution = wanted;
+      MemoryGrid grid;
+      try {
+        ImportMidiFile(&grid, file.string(), resolution);
+      } catch (const std::exception& e) {
+        // Only the clear message of a file without a division is allowed.
+        EXPECT_NE(std::string(e.what()).find("division nulle"), std::string::npos) << file;
+        continue;
+      }
+      EXPECT_GE(resolution, 1) << file;
+      EXPECT_LE(grid.RowCount(), 17) << file;
+      EXPECT_EQ(Faults(grid, true), 0) << file << " at " << wanted;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonavel

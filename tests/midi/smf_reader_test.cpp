@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "midi/midi_file_error.h"
+#include "midi/smf_reader.h"
+#include "smf_test_util.h"
+
+namespace sonavel {
+namespace {
+
+using test::Bytes;
+using test::Header;
+using test::Track;
+
+TLecteurMidi Read(const std::string& data) { return TLecteurMidi(TLecteurMidi::FromBytes{}, data); }
+
+struct Ev {
+  int time, channel, key;
+  bool on, note;
+  bool operator==(const Ev&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+  return os << "{" << e.time << ", ch" << e.channel << ", key " << e.key << (e.on ? " on" : " off")
+            << (e.note ? "" : " other") << "}";
+}
+
+std::vector<Ev> Events(const TLecteurMidi& r) {
+  std::vector<Ev> out;
+  for (std::size_t i = 0; i < r.NoteList.Count(); ++i) {
+    const TEvtNote& e = r.NoteList.Item(i);
+    out.push_back({e.Time, e.Channel, e.Key, e.IsOn, e.IsNote});
+  }
+  return out;
+}
+
+TEST(SmfReader, HeaderFields) {
+  const struct {
+    const char* division;
+    int expected;
+  } cases[] = {{"01 E0", 480}, {"E7 28", 1000}, {"E8 50", 1920}, {"00 00", 0}};
+  for (const auto& c : cases) {
+    const auto r = Read(Header(1, 2, c.division));
+    EXPECT_EQ(r.Division, c.expected) << c.division;
+    EXPECT_EQ(r.Format, 1);
+    EXPECT_EQ(r.DeclaredTracks, 2);
+    EXPECT_EQ(r.TracksRead, 0);
+  }
+}
+
+TEST(SmfReader, NoteEventsAndRunningStatus) {
+  // Note-offs as note-ons of velocity 0 under running status; a 0x80 note-off with a velocity.
+  const auto r = Read(Header(0, 1) + Track("00 92 3C 40  83 60 3C 00  10 83 40 40  10 40 7F  00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 3, 60, true, true},
+                                        {480, 3, 60, false, true},
+                                        {496, 4, 64, false, true},  // 0x83 note-off of velocity 0x40
+                                        {512, 4, 64, false, true}}));
+  EXPECT_EQ(r.TracksRead, 1);
+}
+
+TEST(SmfReader, OtherChannelMessagesKeepTheirTime) {
+  // A controller with delta 100, then a note-on on channel 4 with delta 20.
+  const auto r = Read(Header(0, 1) + Track("64 B3 07 64  14 93 3C 40  00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{100, 4, 0, true, false}, {120, 4, 60, true, true}}));
+}
+
+// Delta times add up per track: two notes on channels 1 and 2 of one track that end together get
+// the same time, and every channel of a type-0 file keeps the track's time.
+TEST(SmfReader, ChannelsOfOneTrackAreTimedByTheTrack) {
+  const auto r = Read(Header(0, 1) + Track("00 90 3C 40  00 91 40 40  64 80 3C 00  00 81 40 00  00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 2, 64, true, true},  // equal times: the quicksort's order
+                                        {0, 1, 60, true, true},
+                                        {100, 2, 64, false, true},
+                                        {100, 1, 60, false, true}}));
+  // Two tracks each start at time 0.
+  const auto two = Read(Header(1, 2) + Track("83 60 90 3C 40 00 FF 2F 00") + Track("83 60 91 3E 40 00 FF 2F 00"));
+  EXPECT_EQ(two.NoteList.Item(0).Time, 480);
+  EXPECT_EQ(two.NoteList.Item(1).Time, 480);
+}
+
+// Running status applies to every channel message: a controller repeated without its status stays
+// a controller, and a bend under running status is no phantom note.
+TEST(SmfReader, RunningStatusOfControllersAndBends) {
+  const auto r = Read(Header(0, 1) +
+                      Track("00 B0 07 64  0A 07 50  00 E0 00 40  0A 00 48  00 90 3C 40  00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 0, true, false}, {10, 1, 0, true, false}, {20, 1, 60, true, true}}));
+}
+
+// The delta time of a bend, a meta event or a system exclusive message carries over to the next
+// recorded event, so that a rest written before a bend keeps its length.
+TEST(SmfReader, UnrecordedEventsCarryTheirDelta) {
+  const auto r = Read(Header(1, 1) + Track("00 90 3C 40  83 60 90 3C 00  83 60 E0 00 40  00 90 3E 40  "
+                                           "10 FF 01 01 41  10 F0 03 7E 7F F7  20 90 3E 00  00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 60, true, true},
+                                        {480, 1, 60, false, true},
+                                        {960, 1, 62, true, true},
+                                        {1024, 1, 62, false, true}}));
+}
+
+TEST(SmfReader, MetaAndSystemExclusiveAreSkippedWhole) {
+  std::string text(200, '\x41');
+  text[5] = static_cast<char>(0x90);  // bytes that would read as events if the text were not skipped
+  const std::string track = "00 FF 58 04 06 03 18 08  00 FF 51 03 07 A1 20  00 FF 01 81 48" + test::Hex(text) +
+                            " 00 F0 05 7E 7F 09 01 F7  00 90 3C 40  00 FF 2F 00";
+  const auto r = Read(Header(1, 1) + Track(track));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 60, true, true}}));
+  EXPECT_EQ(r.Numerator, 6);
+  EXPECT_EQ(r.Denominator, 8);
+}
+
+TEST(SmfReader, ChunksAndTheirLengths) {
+  // A track lacking its end of track ends with its length; the next track is read after it.
+  auto r = Read(Header(1, 2) + Track("00 90 3C 40") + Track("00 91 3C 40 00 FF 2F 00"));
+  EXPECT_EQ(r.NoteList.Count(), 2u);
+  EXPECT_EQ(r.TracksRead, 2);
+  // Bytes after the end of track belong to the chunk and are skipped with it.
+  r = Read(Header(1, 2) + Track("00 FF 2F 00 4D 54 72 6B") + Track("00 91 3C 40 00 FF 2F 00"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 2, 60, true, true}}));
+  // An unknown chunk is skipped by its length; a length of 00 01 00 00 is 65536 bytes.
+  r = Read(Header(1, 1) + test::Chunk("XFoo", std::string(65536, '\x90')) + Track("00 90 3C 40"));
+  EXPECT_EQ(r.NoteList.Count(), 1u);
+  // A header longer than its six bytes (here beyond 32768) is read for them and skipped.
+  r = Read(test::Chunk("MThd", Bytes("00 01 00 01 00 60") + std::string(40000, '\x90')) + Track("00 90 3C 40"));
+  EXPECT_EQ(r.Division, 96);
+  EXPECT_EQ(r.NoteList.Count(), 1u);
+}
+
+TEST(SmfReader, TruncatedAndHostileDataEndTheParse) {
+  const std::string whole = Header(1, 1) + Track("00 90 3C 40  83 60 3C 00  00 FF 2F 00");
+  // Every truncation gives a prefix of the events, never a failure.
+  for (std::size_t n = 0; n <= whole.size(); ++n) {
+    const auto r = Read(whole.substr(0, n));
+    EXPECT_LE(r.NoteList.Count(), 2u) << n;
+  }
+  // A truncated last chunk is read up to the end of the data.
+  auto r = Read(Header(1, 1) + "MTrk" + Bytes("00 00 10 00  00 90 3C 40  83 60 3C 00"));
+  EXPECT_EQ(r.NoteList.Count(), 2u);
+  // A variable-length quantity stops after four bytes: the fifth is the status.
+  r = Read(Header(1, 1) + Track("FF FF FF FF 90 3C 40"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0x0FFFFFFF, 1, 60, true, true}}));
+  // Times beyond 32 bits stay at the largest time.
+  std::string far;
+  for (int i = 0; i < 10; ++i) far += "FF FF FF 7F B0 07 00 ";
+  r = Read(Header(1, 1) + Track(far + "00 90 3C 40"));
+  EXPECT_EQ(r.NoteList.Item(r.NoteList.Count() - 1).Time, INT32_MAX);
+  // A meta or system exclusive length beyond the chunk ends the track.
+  r = Read(Header(1, 1) + Track("00 FF 01 8F FF FF 7F 00 90 3C 40") + Track("00 90 3E 40"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 62, true, true}}));
+  // Data bytes before any status read as notes of channel 1.
+  r = Read(Header(1, 1) + Track("00 3C 40"));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 60, true, true}}));
+  // Not a MIDI file at all.
+  r = Read("Ceci n'est pas un fichier MIDI, mais du texte.");
+  EXPECT_EQ(r.NoteList.Count(), 0u);
+  EXPECT_EQ(r.Division, 0);
+}
+
+TEST(SmfReader, FileThatCannotBeOpened) {
+  try {
+    TLecteurMidi r("/no/such/folder/piece.mid");
+    FAIL();
+  } catch (const MidiFileError& e) {
+    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such/folder/piece.mid");
+  }
+  test::TempDir dir;
+  EXPECT_THROW(TLecteurMidi(dir.Path().string()), MidiFileError);  // a folder
+  test::WriteAll(dir / "a.mid", Header(1, 1) + Track("00 90 3C 40"));
+  EXPECT_EQ(TLecteurMidi((dir / "a.mid").string()).NoteList.Count(), 1u);
+}
+
+// ---- The sort
+
+std::vector<int> SortedKeys(const std::vector<std::pair<int, int>>& timeKey) {
+  TListeNote list;
+  for (const auto& [time, key] : timeKey) list.Add(time, 1, static_cast<std::uint8_t>(key), 0, true, true);
+  list.Sort();
+  std::vector<int> keys;
+  for (std::size_t i = 0; i < list.Count(); ++i) keys.push_back(list.Item(i).Key);
+  return keys;
+}
+
+TEST(SmfReaderSort, OrderOfEqualTimes) {
+  EXPECT_EQ(SortedKeys({}), std::vector<int>{});
+  EXPECT_EQ(SortedKeys({{7, 1}}), std::vector<int>{1});
+  EXPECT_EQ(SortedKeys({{5, 1}, {5, 2}, {5, 3}}), (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(SortedKeys({{1, 1}, {0, 2}, {1, 3}}), (std::vector<int>{2, 3, 1}));
+}
+
+// The procedure as first written, recursing into both halves.
+void Reference(std::vector<std::pair<int, int>>& v, int l, int r) {
+  int i = l, j = r;
+  const int p = v[static_cast<std::size_t>((l + r) / 2)].first;
+  do {
+    while (v[static_cast<std::size_t>(i)].first < p) ++i;
+    while (v[static_cast<std::size_t>(j)].first > p) --j;
+    if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
+  } while (i <= j);
+  if (l < j) Reference(v, l, j);
+  if (i < r) Reference(v, i, r);
+}
+
+TEST(SmfReaderSort, SameOrderAsTheRecursiveProcedure) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(random() % 300);
+    const int spread = 1 + static_cast<int>(random() % 20);  // many equal times
+    std::vector<std::pair<int, int>> v;
+    for (int k = 0; k < n; ++k) v.emplace_back(static_cast<int>(random() % spread), k % 128);
+    std::vector<std::pair<int, int>> ref = v;
+    Reference(ref, 0, n - 1);
+    std::vector<int> refKeys;
+    for (const auto& e : ref) refKeys.push_back(e.second);
+    ASSERT_EQ(SortedKeys(v), refKeys) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace sonavel
