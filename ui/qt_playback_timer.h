@@ -1,6 +1,6 @@
-// The playback timer of the desktop program: a precise Qt timer whose ticks keep to ideal times.
-// An interval set while a tick is handled counts from that tick's due time, not from the moment the
-// handler got round to it, so that the delays of painting and of the MIDI output do not add up.
+// The playback timer of the desktop program: precise single-shot Qt timers armed with absolute
+// deadlines on one monotonic clock, so that columns keep to their ideal onsets whatever the delays
+// of painting and of the MIDI output.
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,13 +16,16 @@ class QtPlaybackTimer : public QObject, public PlaybackTimer {
  public:
   explicit QtPlaybackTimer(QObject* parent = nullptr);
 
-  void SetInterval(int ms) override;
+  std::int64_t NowUs() const override { return clock_.nsecsElapsed() / 1000; }
   void Start() override;
   void Stop() override;
   bool Active() const override { return active_; }
+  void SetDeadline(std::int64_t deadlineUs) override;
+  std::int64_t Deadline() const override { return deadline_; }
+  std::unique_ptr<PlaybackAlarm> NewAlarm() override;
 
-  int Interval() const { return interval_; }
   void SetTickHandler(std::function<void()> handler) { tick_ = std::move(handler); }
+  bool TickPending() const { return pending_; }
 
  private:
   void Schedule();
@@ -31,11 +34,12 @@ class QtPlaybackTimer : public QObject, public PlaybackTimer {
   QTimer timer_;
   QElapsedTimer clock_;
   std::function<void()> tick_;
-  int interval_ = 1000;
-  qint64 deadline_ = 0;  // ms on clock_
-  qint64 tickDue_ = 0;
+  std::int64_t deadline_ = 0;
+  bool pending_ = false;
   bool active_ = false;
-  bool inTick_ = false;
 };
+
+// Milliseconds to wait from now until a deadline, rounded up so that a wake-up never comes early.
+int MsUntil(std::int64_t deadlineUs, std::int64_t nowUs);
 
 }  // namespace sonavel

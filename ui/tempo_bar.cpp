@@ -3,9 +3,11 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "tabfile/tempo.h"
+
 namespace sonavel {
 
-int BeatMsOfPosition(int position) { return (200 - position + 1) * 10; }
+int BeatMsOfPosition(int position) { return BeatMsFromTempoPosition(position); }
 int ShownTempo(int beatMs) { return beatMs > 0 ? 60000 / beatMs : 0; }
 
 namespace {

@@ -51,8 +51,10 @@ TFAPropos::TFAPropos(const QString& licenseFolder, QWidget* parent) : QDialog(pa
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setBackgroundRole(QPalette::Button);
+  // Beside the program, or where an installed program's data lives.
   const QString path = QDir(licenseFolder).filePath(QStringLiteral("GPL.txt"));
-  QFile license(path);
+  const QString installed = QDir(licenseFolder).filePath(QStringLiteral("../share/sonavel/GPL.txt"));
+  QFile license(QFile::exists(path) || !QFile::exists(installed) ? path : installed);
   if (license.open(QIODevice::ReadOnly | QIODevice::Text)) {
     Memo1->setPlainText(QString::fromUtf8(license.readAll()));
   } else {

@@ -12,7 +12,6 @@
 
 #include "consort/consort.h"
 #include "midi/tmidi.h"
-#include "ui/command_error.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfapropos.h"
 #include "ui/tfgrille.h"
@@ -269,7 +268,6 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this);
   QMdiSubWindow* sub = MdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(QIcon());
   sub->resize(std::max(480, MdiArea->viewport()->width() * 3 / 4), 240);
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;

@@ -95,6 +95,9 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void PaintPending() override;
   void ReleasePlayButton() override;
 
+  // The width of the red reading bar in the gauge.
+  void SetProgressWidth(int width);
+
   // Runs a command; an error it raises is shown with its text and the program goes on.
   void RunCommand(const std::function<void()>& command);
 
@@ -166,7 +169,6 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void CreateTransportBar();
   void UpdateWindowMenu();
   void WindowActivated(QMdiSubWindow* sub);
-  void SetProgress(double share);
   void OpenFile(const QString& path);
   void ShowHelp(int topic);
 

@@ -5,9 +5,10 @@
 #include <QMdiSubWindow>
 
 #include "consort/consort.h"
-#include "ui/command_error.h"
+#include "tabfile/chaine_source.h"
+#include "tabfile/html_writer.h"
+#include "tabfile/tablature_file.h"
 #include "ui/save_rules.h"
-#include "ui/tablature_io.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -33,6 +34,25 @@ class ReadingState {
 
  private:
   QWidget* gauge_;
+};
+
+// What the reader sets while it reads: the gauge, the tempo bar, the instrument and the measure line
+// of the window being filled.
+class OpenHost : public TablatureReaderHost {
+ public:
+  OpenHost(TFInterface& main, TFGrille& window) : main_(main), window_(window) {}
+  int GaugeWidth() const override { return main_.jauge->width() - 2; }
+  void SetProgressWidth(int width) override { main_.SetProgressWidth(width); }
+  void SetTempoPosition(int position) override {
+    main_.TrackBarTempo->setValue(position);
+    main_.TrackBarTempoChange();
+  }
+  void SetInstrument(int instrument) override { main_.NumEditInstr->SetValeur(instrument); }
+  void SetMeasureText(const std::string& text) override { window_.SetMeasure(text); }
+
+ private:
+  TFInterface& main_;
+  TFGrille& window_;
 };
 
 }  // namespace
@@ -74,29 +94,22 @@ void TFInterface::Ouvrir1Click(bool fromMenu) {
   OpenFile(openFileName_);
 }
 
-void TFInterface::SetProgress(double share) {
-  const int width = static_cast<int>(std::lround(share * (jauge->width() - 2)));
+void TFInterface::SetProgressWidth(int width) {
   if (width == Pavancement->width()) return;
   Pavancement->resize(std::max(width, 1), 2);
   jauge->repaint();
 }
 
 void TFInterface::OpenFile(const QString& path) {
-  const std::string text = LoadTablatureText(path.toStdString());
+  const std::string text = LoadTablatureText(std::filesystem::path(path.toStdString()));
   ReadingState reading(jauge);
   repaint();
   Pavancement->resize(1, 2);
 
   TFGrille* window = CreateTablatureWindow();
   TConsort& consort = *window->Consort;
-  ReadHooks hooks;
-  hooks.SetTempo = [this](int position) {
-    TrackBarTempo->setValue(position);
-    TrackBarTempoChange();
-  };
-  hooks.SetInstrument = [this](int instrument) { NumEditInstr->SetValeur(instrument); };
-  hooks.SetMeasure = [window](const std::string& measure) { window->SetMeasure(measure); };
-  hooks.Progress = [this](double share) { SetProgress(share); };
+  OpenHost host(*this, *window);
+  TChaineSource source(text);
   bool read = false;
   {
     // One model reset for the whole file, not one per cell.
@@ -105,7 +118,7 @@ void TFInterface::OpenFile(const QString& path) {
       TFGrille* w;
       ~EndBulk() { w->Grille->Model().EndBulk(); }
     } endBulk{window};
-    read = ReadTablatureText(text, *window->Grille, hooks, prompts_);
+    read = source.ReadTablature(*window->Grille, prompts_, host);
   }
   if (read) {
     window->UpdateVoiceList();
@@ -143,7 +156,8 @@ bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title
 
   std::string path = window.Folder + window.FileName;
   if (saveAs || window.FileName == UntitledName) {
-    const auto choice = dialogs_.AskSave({QString::fromUtf8(title), QString::fromStdString(window.Folder),
+    const QString folder = window.Folder.empty() ? QDir::homePath() : QString::fromStdString(window.Folder);
+    const auto choice = dialogs_.AskSave({QString::fromUtf8(title), folder,
                                           QString::fromStdString(window.FileName), SaveFilters, 0});
     if (!choice) return false;
     // The extension comes before the question about replacing a file, so that the question is
@@ -159,8 +173,8 @@ bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title
   const std::string measure = window.MeasureLine();
   if (!measure.empty()) consort.Caption = measure;
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  WriteTablatureFile(path, BuildTablatureLines(*window.Grille, consort.Caption, window.TempoPosition(),
-                                               window.Instrument));
+  WriteTablatureFile(std::filesystem::path(path),
+                     BuildHtmlLines(*window.Grille, consort.Caption, window.TempoPosition(), window.Instrument));
   window.FileName = NamePart(path);
   window.Folder = FolderPart(path);
   window.SetCaption("Sonavel - " + window.FileName);

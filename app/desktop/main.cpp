@@ -1,36 +1,36 @@
-// sonavel: the desktop program. Opens the MIDI output, then the main window; the first argument
-// is a tablature file opened at start.
+// sonavel: the desktop program. Opens the MIDI output (--midi-out NAME or SONAVEL_MIDI_OUT choose
+// it; the embedded synthesizer by default), then the main window; the first argument is a
+// tablature file opened at start.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QIcon>
 
+#include "midi/devices/backend_factory.h"
 #include "midi/tmidi.h"
 #include "ui/file_dialogs.h"
-#include "ui/midi_output.h"
+#include "ui/french.h"
 #include "ui/qt_prompts.h"
 #include "ui/tfinterface.h"
 
+static void LoadIcons() { Q_INIT_RESOURCE(icons); }
+
 int main(int argc, char* argv[]) {
+  const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
-  QApplication::setOrganizationName(QStringLiteral("Sonavel"));
-  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  LoadIcons();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sonavel.svg")));
+  sonavel::InstallFrenchTranslations(app);
 
-  // Qt's own dialogs and buttons in French.
-  QTranslator qtFrench;
-  if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtFrench);
-  }
+  QStringList arguments;
+  const std::vector<std::string> kept = sonavel::ArgsWithoutMidiOut(argc, argv);
+  for (std::size_t i = 1; i < kept.size(); ++i) arguments << QString::fromLocal8Bit(kept[i].c_str());
 
-  QStringList arguments = QApplication::arguments().mid(1);
-  const QString output = sonavel::MidiOutputName(arguments);
   sonavel::QtPrompts prompts;
-  sonavel::TMidi midi(sonavel::MakeMidiOutput(output));
+  sonavel::TMidi midi(sonavel::MakeMidiBackend(output));
   if (!midi.OpenDevice()) prompts.Message(sonavel::NoMidiInstrumentMessage);
 
   sonavel::QtFileDialogs dialogs;
+  // The main window says so and ends the program when the output did not open.
   sonavel::TFInterface window(midi, prompts, dialogs, QApplication::applicationDirPath());
   prompts.SetParent(&window);
   dialogs.SetParent(&window);

@@ -1,0 +1,105 @@
+// The desktop program with a large tablature: 16 voices x 20,000 columns. Prints how long opening the
+// file takes (reading, the grid, the model), the first syntax check, a full repaint of the view and
+// scrolling page by page, on Qt's offscreen platform. Figures only: it never fails on time.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "consort/consort.h"
+#include "midi/recording_backend.h"
+#include "midi/tmidi.h"
+#include "ui/file_dialogs.h"
+#include "ui/tfgrille.h"
+#include "ui/tfinterface.h"
+
+namespace {
+
+constexpr int Voices = 16;
+constexpr int Columns = 20000;
+
+std::string LargeTablature() {
+  const char* const notes[] = {"C", "D", "E-1", "F", "G", "A-1", "B-1", "=", "Bb", "F#+1", "S"};
+  std::string text =
+      "<HTML>\r\n<HEAD>\r\n<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">\r\n</HEAD>\r\n<BODY>\r\n<DL>\r\n"
+      "<DT>Tempo<DD>150\r\n<DT>Instrument<DD>1\r\n</DL>\r\n<TABLE WIDTH=\"100%\" BORDER=1>\r\n"
+      "<CAPTION ALIGN=TOP>4/4</CAPTION>\r\n<TR>";
+  for (int c = 0; c < Columns; ++c) text += c % 3 ? "<TH>1/2</TH>" : "<TH>1</TH>";
+  text += "</TR>\r\n";
+  for (int v = 0; v < Voices; ++v) {
+    text += "<TR>";
+    for (int c = 0; c < Columns; ++c) text += std::string("<TD>") + notes[(c * 7 + v * 3) % 11] + "</TD>";
+    text += "</TR>\r\n";
+  }
+  return text + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("large.snv");
+  {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << LargeTablature();
+  }
+  sonavel::TMidi midi(std::make_unique<sonavel::RecordingBackend>());
+  midi.OpenDevice();
+  sonavel::ScriptedPrompts prompts;
+  sonavel::ScriptedFileDialogs dialogs;
+  sonavel::TFInterface main(midi, prompts, dialogs, dir.path());
+  main.show();
+  QCoreApplication::processEvents();
+
+  QElapsedTimer timer;
+  timer.start();
+  main.SetOpenDialogFileName(path);
+  main.Ouvrir1Click(false);
+  QCoreApplication::processEvents();
+  const double openMs = Ms(timer);
+  sonavel::TFGrille* window = main.ActiveTablatureWindow();
+  if (!window || window->Grille->ColCount() != Columns || window->Grille->RowCount() != Voices + 1) {
+    std::fprintf(stderr, "the tablature did not open whole\n");
+    return 1;
+  }
+
+  timer.restart();
+  window->Consort->CheckSyntax(false);
+  const double checkMs = Ms(timer);
+
+  timer.restart();
+  window->Grille->viewport()->repaint();
+  const double paintMs = Ms(timer);
+
+  QScrollBar* bar = window->Grille->horizontalScrollBar();
+  const int pages = 200;
+  timer.restart();
+  for (int i = 0; i < pages; ++i) {
+    bar->setValue(bar->value() + bar->pageStep());
+    window->Grille->viewport()->repaint();
+  }
+  const double scrollMs = Ms(timer) / pages;
+
+  timer.restart();
+  window->Grille->SetCursor(Columns - 1, Voices);
+  window->Grille->viewport()->repaint();
+  const double jumpMs = Ms(timer);
+
+  std::printf("ui_open_bench: %d voices x %d columns (%.1f MB)\n", Voices, Columns,
+              static_cast<double>(QFileInfo(path).size()) / 1e6);
+  std::printf("  open (read, fill, show)      %8.1f ms\n", openMs);
+  std::printf("  first syntax check           %8.1f ms\n", checkMs);
+  std::printf("  repaint of the visible grid  %8.2f ms\n", paintMs);
+  std::printf("  scroll one page and repaint  %8.2f ms (mean of %d)\n", scrollMs, pages);
+  std::printf("  jump to the last cell        %8.2f ms\n", jumpMs);
+  window->Consort->Modified = false;
+  return 0;
+}
