@@ -151,7 +151,8 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   // The time signature of the active window's measure line (2/2 without a "/").
   void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
   // tfinterface_settings.cpp: the settings file and the file type.
-  void ReadSettings(const std::string& iniPath, const std::string& programPath);
+  // Applies the settings read from the file at iniPath, which the exit writes back.
+  void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
   bool WriteSettings();
   void FormClose();
   bool extensionsnv1Click();

@@ -151,9 +151,17 @@ void TFInterface::Barredoutilsddition1Click() {
   ShowEditToolbar(item->isChecked());
 }
 
+// Ends the typing in an open cell: what was typed is kept, and the command then works on it.
+void CommitCellEditor(TGridSonavel& grid) {
+  if (!grid.Editing()) return;
+  grid.SetEditing(false);
+  grid.SetEditing(true);
+}
+
 void TFInterface::EditCell(void (*command)(TConsort&)) {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
+  CommitCellEditor(*window->Grille);
   command(*window->Consort);
 }
 
@@ -179,6 +187,7 @@ void TFInterface::ChangeShape(bool (TConsort::*command)()) {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
   // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
   if (Timer1.Active() || consort.Gliding()) consort.Stop();
   const bool changed = (consort.*command)();
@@ -197,6 +206,7 @@ void TFInterface::plusieurs1Click() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
   DVxCol->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
   TNumEdit* cols = DVxCol->NumEditCols;
   TNumEdit* voices = DVxCol->NumEditVx;
@@ -223,6 +233,7 @@ void TFInterface::plusieurs1Click() {
 void TFInterface::signedanslescellulesvides1Click() {
   TFGrille* window = EditTarget();
   if (!window) return;
+  CommitCellEditor(*window->Grille);
   if (window->Consort->FillEmptyCells()) window->Consort->MarkUnchecked();
 }
 
@@ -230,6 +241,7 @@ void TFInterface::rsoudrelescolonnes1Click() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
   if (Timer1.Active() || consort.Gliding()) consort.Stop();
   consort.ResolveColumns();
   ShapeChanged(*window);
@@ -238,6 +250,7 @@ void TFInterface::rsoudrelescolonnes1Click() {
 void TFInterface::vrifierlasyntaxe1Click() {
   TFGrille* window = EditTarget();
   if (!window) return;
+  CommitCellEditor(*window->Grille);
   CheckSyntaxShown(*window->Consort, prompts_);
 }
 

@@ -8,6 +8,7 @@
 
 #include "ui/save_rules.h"
 #include "ui/settings/file_type.h"
+#include "ui/tbarredoutils.h"
 #include "ui/tfinterface.h"
 
 namespace sonavel {
@@ -29,10 +30,10 @@ QRect OnScreen(QRect place) {
 
 }  // namespace
 
-void TFInterface::ReadSettings(const std::string& iniPath, const std::string& programPath) {
+void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath) {
   settingsPath_ = iniPath;
   programPath_ = programPath;
-  settingsFile_ = IniFile::Load(iniPath);
+  settingsFile_ = ini;
 
   SonavelSettings defaults;
   defaults.LastFolder = QDir::homePath().toStdString();
