@@ -2,6 +2,7 @@
 // end, and the cost of sounding one column of sixteen voices.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -94,20 +95,29 @@ void MeasureRealTime() {
   consort.CheckSyntax(false);
   recorder->Clear();
 
+  // The engine's own ideal onsets: they differ from the tablature's when a stall restarted the chain.
+  std::vector<std::int64_t> chainOnsets;
   loop.OnTick = [&] {
-    if (!consort.StepMode) consort.Advance();
+    if (consort.StepMode) return;
+    consort.Advance();
+    chainOnsets.push_back(consort.LastOnsetUs());
   };
   loop.Start();
   consort.PlayColumn(0);
   const std::int64_t t0 = consort.LastOnsetUs();
+  chainOnsets.push_back(t0);
   loop.Run();
 
   const auto& events = recorder->Events();
   std::vector<double> errorsMs;
+  std::vector<double> chainErrorsMs;
+  int restarts = 0;
   std::int64_t ideal = t0;
   for (int c = 0; c < kColumns; ++c) {
     const double actualUs = static_cast<double>(events[host.firstMessage[c]].TimeNs) / 1000.0;
     errorsMs.push_back((actualUs - static_cast<double>(ideal)) / 1000.0);
+    chainErrorsMs.push_back(std::abs(actualUs - static_cast<double>(chainOnsets[c])) / 1000.0);
+    if (c > 0 && chainOnsets[c] != chainOnsets[c - 1] + consort.ColumnDurationUs(c - 1)) ++restarts;
     ideal += consort.ColumnDurationUs(c);
   }
   const double endUs = static_cast<double>(events[events.size() - 16].TimeNs) / 1000.0;  // Stop's messages
@@ -118,6 +128,10 @@ void MeasureRealTime() {
   std::printf("%d columns of %d voices, %s ms per column on average, %s s in all, %zu messages\n", kColumns,
               kVoices, Fixed(static_cast<double>(ideal - t0) / 1000.0 / kColumns).c_str(),
               Fixed(static_cast<double>(ideal - t0) / 1e6).c_str(), events.size());
+  std::printf("chain restarted after a stall %d times; onset against the engine's own ideal times: p99 %s ms, "
+              "max %s ms\n",
+              restarts, Fixed(Percentile(chainErrorsMs, 0.99)).c_str(),
+              Fixed(*std::max_element(chainErrorsMs.begin(), chainErrorsMs.end())).c_str());
   std::printf("onset p50 %s ms, p99 %s ms, max %s ms, end drift %s ms\n",
               Fixed(Percentile(absErrors, 0.5)).c_str(), Fixed(Percentile(absErrors, 0.99)).c_str(),
               Fixed(*std::max_element(absErrors.begin(), absErrors.end())).c_str(), Fixed(driftMs).c_str());

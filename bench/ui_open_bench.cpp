@@ -93,6 +93,17 @@ int main(int argc, char** argv) {
   window->Grille->viewport()->repaint();
   const double jumpMs = Ms(timer);
 
+  // What playing a column costs the window: the highlight painted before the notes sound.
+  window->Grille->SetCursor(Columns / 2, 1);
+  QCoreApplication::processEvents();
+  timer.restart();
+  const int columns = 200;
+  for (int i = 0; i < columns; ++i) {
+    window->Consort->Select(-1, Columns / 2 + i % 8);
+    main.PaintPending();
+  }
+  const double highlightMs = Ms(timer) / columns;
+
   std::printf("ui_open_bench: %d voices x %d columns (%.1f MB)\n", Voices, Columns,
               static_cast<double>(QFileInfo(path).size()) / 1e6);
   std::printf("  open (read, fill, show)      %8.1f ms\n", openMs);
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
   std::printf("  repaint of the visible grid  %8.2f ms\n", paintMs);
   std::printf("  scroll one page and repaint  %8.2f ms (mean of %d)\n", scrollMs, pages);
   std::printf("  jump to the last cell        %8.2f ms\n", jumpMs);
+  std::printf("  highlight of a played column %8.3f ms (mean of %d)\n", highlightMs, columns);
   window->Consort->Modified = false;
   return 0;
 }

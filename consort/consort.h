@@ -61,8 +61,9 @@ class TConsort {
 
   // Playback (playback.cpp). Onsets follow ideal times: a column started by the timer's tick begins
   // at the previous column's ideal end; PlayColumn called directly (play, next, previous, a clicked
-  // column) starts a new chain from now. A glide runs in slices paced by the clock; the tick that
-  // falls due during a glide waits for its end.
+  // column) starts a new chain from now, and so does a tick later than the column it starts lasts.
+  // A glide runs in slices paced by the clock; the tick that falls due during a glide waits for its
+  // end, and the next column then starts a new chain.
   void SetHost(PlaybackHost* host) { host_ = host; }
   void PlayColumn(int col);
   void PlayGlissandi(int col);
@@ -74,9 +75,6 @@ class TConsort {
   std::int64_t LastOnsetUs() const { return lastOnsetUs_; }
   // A column's duration at BeatMs, in whole microseconds (0 for a column of no or negative duration).
   std::int64_t ColumnDurationUs(int col) const;
-  // A tick later than its ideal time by at most this much, and by no more than its column lasts,
-  // is caught up; a later one restarts the chain from the actual time.
-  static constexpr std::int64_t CatchUpUs = 10'000;
 
   // Column resolution: merges every all-hold column into the one before it. True when it merged.
   bool ResolveColumns();

@@ -82,7 +82,9 @@ void TConsort::GlideSlice() {
   if (glideArrived_ && nextPassUs_ <= now) {
     EndGlide(false);
     if (advanceWaiting_) {
+      // The glide outlasted its column: the next column starts a new chain from now.
       advanceWaiting_ = false;
+      chained_ = false;
       Advance();
     }
     return;
@@ -110,14 +112,15 @@ void TConsort::Advance() {
   ++CurrentColumn;
   const std::int64_t now = Timer.NowUs();
   std::int64_t onset = now;
-  // Go on with this model's chain when the tick is the one it armed and only a little late: the
-  // lateness is caught up within this column. A real overrun (a stall, a glide longer than its
-  // column) restarts the chain from now instead of firing overdue columns back to back.
+  // Go on with this model's chain when the tick is the one it armed and late by less than the
+  // column lasts: the lateness is caught up within this column. A stall longer than the column
+  // restarts the chain from now instead of firing overdue columns back to back.
   if (chained_ && Timer.Deadline() == nextOnsetUs_) {
     const std::int64_t lateness = now - nextOnsetUs_;
     constexpr std::int64_t kJitterUs = 1'000;  // timers of millisecond resolution
-    const std::int64_t tolerance = std::min(CatchUpUs, std::max(ColumnDurationUs(CurrentColumn), kJitterUs));
-    if (lateness >= -kJitterUs && lateness <= tolerance) onset = nextOnsetUs_;
+    if (lateness >= -kJitterUs && lateness <= std::max(ColumnDurationUs(CurrentColumn), kJitterUs)) {
+      onset = nextOnsetUs_;
+    }
   }
   PlayColumnAt(CurrentColumn, onset);
 }

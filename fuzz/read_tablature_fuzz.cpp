@@ -10,6 +10,7 @@
 #include "notation/prompts.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
+#include "tabfile/tablature_file.h"
 #include "tabfile/windows1252.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool HoldsTagStart(const MemoryGrid& grid) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = DecodeWindows1252(bytes);
+  const std::string text = DecodeWindows1252(std::string(bytes));
   // Encoding what was decoded and decoding it again changes nothing.
   if (DecodeWindows1252(EncodeWindows1252(text)) != text) std::abort();
 
@@ -37,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptedPrompts prompts(size % 2 ? Answer::Yes : Answer::No);
   RecordedSettings host;
   TChaineSource source(text);
-  if (!source.ReadTablature(grid, prompts, host)) return 0;
+  try {
+    if (!source.ReadTablature(grid, prompts, host)) return 0;
+  } catch (const TabFileError&) {
+    return 0;  // a table too large to hold, refused
+  }
   if (host.Progress < 0 || host.Progress > host.Gauge) std::abort();
   if (HoldsTagStart(grid)) return 0;
 

@@ -120,10 +120,14 @@ bool ImportPass::Run(bool restartAllowed) {
   return true;
 }
 
+// A column with no cell written is left open (its time dropped) only when no voice sounds through
+// it: a silence common to all voices makes no column, but the time of a note held through it stays.
 bool ImportPass::CloseColumn() {
   auto& cells = Columns[current_].Cells;
   bool any = false;
-  for (int v = 0; v < Voices && !any; ++v) any = !cells[static_cast<std::size_t>(v)].Empty();
+  for (int v = 0; v < Voices && !any; ++v) {
+    any = !cells[static_cast<std::size_t>(v)].Empty() || !resting_[static_cast<std::size_t>(v + 1)];
+  }
   if (!any) return false;
   for (int v = 0; v < Voices; ++v) {
     CellText& cell = cells[static_cast<std::size_t>(v)];

@@ -245,7 +245,7 @@ void TLecteurMidi::ReadMeta() {
       if (length >= 2) {
         Numerator = ReadByte();
         const std::uint8_t power = ReadByte();
-        Denominator = power < 8 ? static_cast<std::uint8_t>(1u << power) : 0;
+        Denominator = static_cast<std::uint8_t>(power < 8 ? 1u << power : 0u);
       }
       break;
     case 0x2F:

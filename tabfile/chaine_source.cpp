@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tabfile/find_from.h"
+#include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel {
@@ -20,7 +21,8 @@ TChaineSource::TChaineSource(std::string text) : text_(std::move(text)) {
       0, std::min<std::size_t>(text_.size(), std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t TChaineSource::Find(std::string_view pattern, std::int32_t start, std::int32_t end) const {
+[[gnu::always_inline]] inline std::int32_t TChaineSource::Find(std::string_view pattern, std::int32_t start,
+                                                              std::int32_t end) const {
   return FindIn(view_, pattern, start, end);
 }
 
@@ -37,14 +39,20 @@ bool TChaineSource::ReadNumberAt(std::int32_t at, std::int64_t& value) const {
   return any;
 }
 
-std::string TChaineSource::Between(std::int32_t open, std::int32_t close) const {
+std::string_view TChaineSource::Between(std::int32_t open, std::int32_t close) const {
   if (open < 0 || close < 0 || close <= open + 1) return {};
-  return std::string(view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1)));
+  return view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1));
 }
 
 void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t position) {
+  if (position < nextProgressAt_) return;  // the bar would not move: spares a repaint per cell
   const int width = static_cast<int>(std::lround(ratio_ * position));
-  if (width == lastWidth_) return;  // spares the window a repaint per cell
+  // The bar moves again at about the first position whose rounded width is larger (one early, for
+  // the rounding of the division; an early look only costs one more rounding).
+  nextProgressAt_ = ratio_ > 0 ? std::max<std::int64_t>(position + 1, static_cast<std::int64_t>(
+                                                                         std::ceil((width + 0.5) / ratio_)) - 1)
+                               : std::numeric_limits<std::int64_t>::max();
+  if (width == lastWidth_) return;
   lastWidth_ = width;
   host.SetProgressWidth(width);
 }
@@ -52,6 +60,7 @@ void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t positio
 bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host) {
   const auto length = static_cast<std::int32_t>(view_.size());
   lastWidth_ = 1;
+  nextProgressAt_ = 0;
   host.SetProgressWidth(1);
   // An empty text shows no progress rather than dividing by zero.
   ratio_ = length > 0 ? static_cast<double>(host.GaugeWidth()) / length : 0.0;
@@ -82,7 +91,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
   } else {
     CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
     // The caption runs from the first '>' of its tag; without a closing tag it is empty.
-    host.SetMeasureText(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
+    host.SetMeasureText(std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd)));
   }
 
   // Header row: one column per "<Th" cell.
@@ -98,8 +107,9 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
     // the position -1 + 1 would, finds the same cell again and again without end.)
     if (e < 0) break;
     ShowProgress(host, e);
+    if (durations.size() == MaxReadCells) throw TabFileError(TooLargeMessage);
     p = Find("</Th", e + 1, HeaderRowEnd + 1);
-    durations.push_back(Between(e, p));
+    durations.emplace_back(Between(e, p));
   }
   const auto columns = std::max<std::size_t>(durations.size(), 1);
 
@@ -110,6 +120,8 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
     std::int32_t f = Find("<TR", r, TableEnd);
     if (f < 0) break;
     r = Find("</TR", f, TableEnd);
+    // Every empty "<TR>" costs a whole row of cells: a few bytes must not ask for gigabytes.
+    if ((voices.size() + 2) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
     auto& cells = voices.emplace_back();
     for (;;) {
       std::int32_t g = Find("<TD", f, r);
@@ -119,7 +131,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
       ShowProgress(host, g);
       // Cells beyond the header's count are dropped; the next row's search starts after this row.
       if (cells.size() == columns) break;
-      cells.push_back(Between(g, f));
+      cells.emplace_back(Between(g, f));
     }
   }
 
@@ -131,7 +143,7 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
   for (std::size_t c = 0; c < durations.size(); ++c) grid.SetCell(static_cast<int>(c), 0, std::move(durations[c]));
   for (std::size_t v = 0; v < voices.size(); ++v) {
     for (std::size_t c = 0; c < voices[v].size(); ++c) {
-      grid.SetCell(static_cast<int>(c), static_cast<int>(v) + 1, std::move(voices[v][c]));
+      if (!voices[v][c].empty()) grid.SetCell(static_cast<int>(c), static_cast<int>(v) + 1, std::move(voices[v][c]));
     }
   }
   grid.Repaint();

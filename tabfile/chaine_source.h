@@ -4,6 +4,7 @@
 // nested ranges of the text (FindFrom), so that it also reads a tablature table standing inside a
 // larger page, whatever the case and the attributes of its tags. Cell texts are taken verbatim.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace sonavel {
 inline constexpr const char* SignatureWord = "Sonavia";
 inline constexpr const char* MissingSignatureQuestion = "Signature introuvable. Continuer ?";
 inline constexpr const char* UnknownMeasureText = "mesure inconnue";
+// The most cells a read grid may hold (voices + 1 rows by columns): far beyond any tablature, and
+// small enough that a hostile file cannot exhaust the memory.
+inline constexpr std::size_t MaxReadCells = std::size_t{1} << 23;
+inline constexpr const char* TooLargeMessage = "Tablature trop grande pour être lue";
 
 class TChaineSource {
  public:
@@ -28,7 +33,8 @@ class TChaineSource {
   // position, the instrument, (asks the signature question when the signature word is missing before
   // the table), the measure text, then the grid. Returns false when the user answers Non to the
   // signature question; the grid is then untouched, the tempo and instrument stay applied.
-  // Called once per reader.
+  // Throws TabFileError (TooLargeMessage), the grid untouched, when the table would hold more than
+  // MaxReadCells cells. Called once per reader.
   bool ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host);
 
   const std::string& TextSource() const { return text_; }
@@ -44,13 +50,15 @@ class TChaineSource {
   std::int32_t Find(std::string_view pattern, std::int32_t start, std::int32_t end) const;
   // Reads the run of digits at `at`; false when there is none. Saturates beyond 32 bits.
   bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;
-  std::string Between(std::int32_t open, std::int32_t close) const;
+  // The text strictly between two positions; empty when either was not found.
+  std::string_view Between(std::int32_t open, std::int32_t close) const;
   void ShowProgress(TablatureReaderHost& host, std::int32_t position);
 
   std::string text_;
   std::string_view view_;  // the text, at most 2^31 - 1 characters (positions are 32-bit)
   double ratio_ = 0.0;
   int lastWidth_ = -1;
+  std::int64_t nextProgressAt_ = 0;
 };
 
 }  // namespace sonavel

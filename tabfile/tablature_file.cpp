@@ -95,9 +95,13 @@ std::string LoadTablatureText(const fs::path& path) {
   if (fs::is_directory(path, ec)) throw TabFileError(CannotOpenMessage(path));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TabFileError(CannotOpenMessage(path));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  const auto size = fs::file_size(path, ec);
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) throw TabFileError(CannotOpenMessage(path));
-  return DecodeWindows1252(bytes);
+  return DecodeWindows1252(std::move(bytes));
 }
 
 void WriteFileAtomically(const fs::path& path, std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "tabfile/windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -99,11 +100,17 @@ std::size_t ReadUtf8(std::string_view text, char32_t& cp) {
 
 }  // namespace
 
-std::string DecodeWindows1252(std::string_view bytes) {
+static std::string DecodeBytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Runs of plain ASCII go over in one piece.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80 && bytes[run] != '&') ++run;
+    out.append(bytes.substr(i, run - i));
+    i = run;
+    if (i == bytes.size()) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == '&') {
       char32_t cp = 0;
@@ -121,6 +128,13 @@ std::string DecodeWindows1252(std::string_view bytes) {
     ++i;
   }
   return out;
+}
+
+std::string DecodeWindows1252(std::string bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                     bytes.find("&#") == std::string::npos;
+  if (plain) return bytes;
+  return DecodeBytes(bytes);
 }
 
 std::string EncodeWindows1252(std::string_view utf8) {

@@ -10,7 +10,8 @@ namespace sonavel {
 // A numeric character reference (&#N; or &#xH;) naming a character that Windows-1252 cannot hold is
 // turned back into that character: it is what EncodeWindows1252 writes for it. Every other reference
 // and entity stays as written.
-std::string DecodeWindows1252(std::string_view bytes);
+// Plain ASCII without "&#" is handed back as it is, without a copy.
+std::string DecodeWindows1252(std::string bytes);
 
 // UTF-8 to Windows-1252 bytes. A character that Windows-1252 cannot hold is written as a decimal
 // numeric character reference "&#N;", which a browser shows as the character and which

@@ -27,7 +27,8 @@ TFAPropos::TFAPropos(const QString& licenseFolder, QWidget* parent) : QDialog(pa
   title->setFont(titleFont);
   title->setStyleSheet("color: #c00000;");
   auto* icon = new QLabel(panel);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));
+  const QIcon programIcon = QApplication::windowIcon();
+  icon->setPixmap((programIcon.isNull() ? style()->standardIcon(QStyle::SP_MediaVolume) : programIcon).pixmap(32, 32));
   grid->addWidget(icon, 0, 0);
   grid->addWidget(title, 0, 1, 1, 2);
 

@@ -217,8 +217,8 @@ void TFInterface::SpeedButtonPrecClick() {
 }
 
 void TFInterface::PaintPending() {
-  // The highlighted column is painted right after its notes have been sent: a column's onset does
-  // not wait for the grid to be drawn.
+  // Only the highlighted column and the one before it: an onset never waits for the whole grid.
+  if (TFGrille* window = ActiveTablatureWindow()) window->Grille->PaintCursorColumnNow();
 }
 
 void TFInterface::ReleasePlayButton() { SpeedButtonInvisible->setChecked(true); }

@@ -127,9 +127,24 @@ void TGridSonavel::SetEditing(bool allowed) {
 
 void TGridSonavel::Repaint() { viewport()->update(); }
 
+void TGridSonavel::PaintCursorColumnNow() {
+  if (!isVisible()) return;
+  QRegion region;
+  for (int col : {paintedCol_, Col()}) {
+    if (col < 0 || col >= ColCount()) continue;
+    const int x = columnViewportPosition(col);
+    if (x < 0 && x + columnWidth(col) <= 0) continue;
+    region += QRect(x, 0, columnWidth(col), viewport()->height());
+  }
+  paintedCol_ = Col();
+  if (!region.isEmpty()) viewport()->repaint(region);
+}
+
 void TGridSonavel::keyPressEvent(QKeyEvent* event) {
   NotifyKeyDown();
-  const char rewritten = editing_ ? RewrittenKey(event, Cell(Col(), Row())) : 0;
+  // A character typed on a cell that is not being edited replaces its text: the rules see the cell
+  // as the key will leave it, empty.
+  const char rewritten = editing_ ? RewrittenKey(event, state() == EditingState ? Cell(Col(), Row()) : "") : 0;
   forwardingKey_ = true;
   if (!rewritten) {
     QTableView::keyPressEvent(event);
@@ -155,7 +170,10 @@ bool GridCellDelegate::eventFilter(QObject* object, QEvent* event) {
     if (!grid_->ForwardingKey()) {
       grid_->NotifyKeyDown();
       if (edit) {
-        if (const char rewritten = RewrittenKey(key, edit->text().toStdString())) {
+        // The rules see the text as the key will leave it: a selection is replaced.
+        QString text = edit->text();
+        if (edit->hasSelectedText()) text.remove(edit->selectionStart(), edit->selectedText().size());
+        if (const char rewritten = RewrittenKey(key, text.toStdString())) {
           edit->insert(QString(QChar(rewritten)));
           return true;
         }

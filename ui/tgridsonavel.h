@@ -37,6 +37,10 @@ class TGridSonavel : public QTableView, public TabGrid {
   void SetEditing(bool allowed) override;
   void Repaint() override;
 
+  // Paints now the cursor's column and the column painted so before: the highlight of the column
+  // being played, without drawing the rest of the grid.
+  void PaintCursorColumnNow();
+
   GridModel& Model() { return model_; }
   int DefaultRowHeight() const;
 
@@ -58,6 +62,7 @@ class TGridSonavel : public QTableView, public TabGrid {
   GridModel model_;
   bool editing_ = true;
   bool forwardingKey_ = false;
+  int paintedCol_ = -1;
 };
 
 // The cell editor's delegate: applies the typing rules inside the cell being edited too.

@@ -11,6 +11,17 @@ constexpr std::array Commands = {
     Command{"write", "FICHIER [--tempo P] [--instrument N] [--caption TEXTE]",
             "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées par des tabulations",
             &RunWrite},
+    Command{"export-midi", "FICHIER SORTIE.mid [--instrument N] [--pythagorean] [--yes]",
+            "exporte la tablature en fichier MIDI ; sans --yes, une tablature fautive est refusée (statut 1)",
+            &RunExportMidi},
+    Command{"import-midi", "FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]",
+            "importe un fichier MIDI en tablature (résolution en colonnes par noire) et écrit la résolution utilisée",
+            &RunImportMidi},
+#ifdef SONAVEL_CLI_PLAY
+    Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
+            "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
+            &RunPlay},
+#endif
 };
 }  // namespace
 

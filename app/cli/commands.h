@@ -32,5 +32,10 @@ std::span<const Command> CommandTable();
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunWrite(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err);
+#ifdef SONAVEL_CLI_PLAY
+int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err);
+#endif
 
 }  // namespace sonavel::cli

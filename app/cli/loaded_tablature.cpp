@@ -24,15 +24,26 @@ class LoadedTablature::Answers : public Prompts {
 };
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err)
-    : answers_(std::make_unique<Answers>(err)), midi_(std::make_unique<RecordingBackend>()) {
-  midi_.OpenDevice();
+    : answers_(std::make_unique<Answers>(err)),
+      ownMidi_(std::make_unique<TMidi>(std::make_unique<RecordingBackend>())) {
+  ownMidi_->OpenDevice();
+  Read(path, *ownMidi_, ownTimer_);
+}
+
+LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi,
+                                 PlaybackTimer& timer)
+    : answers_(std::make_unique<Answers>(err)) {
+  Read(path, midi, timer);
+}
+
+void LoadedTablature::Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer) {
   RecordedSettings settings;
   TChaineSource source(LoadTablatureText(path));
   source.ReadTablature(Grid, *answers_, settings);
   TempoPosition = settings.TempoPosition.value_or(InitialTempoPosition);
   Instrument = settings.Instrument.value_or(MinInstrument);
   MeasureText = settings.MeasureText.value_or(std::string());
-  consort_ = std::make_unique<TConsort>(Grid, MeasureText, Instrument, timer_, midi_, *answers_);
+  consort_ = std::make_unique<TConsort>(Grid, MeasureText, Instrument, timer, midi, *answers_);
   consort_->BeatMs = BeatMsFromTempoPosition(TempoPosition);
 }
 

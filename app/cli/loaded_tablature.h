@@ -20,6 +20,8 @@ class LoadedTablature {
   // tempo line plays at the tempo bar's initial position; without an instrument line, instrument 0.
   // Throws TabFileError when the file cannot be read.
   LoadedTablature(const std::filesystem::path& path, std::ostream& err);
+  // The same, with the model sounding on midi and timed by timer, both of which outlive it.
+  LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi, PlaybackTimer& timer);
   ~LoadedTablature();
 
   MemoryGrid Grid;
@@ -31,9 +33,11 @@ class LoadedTablature {
 
  private:
   class Answers;
+  void Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer);
+
   std::unique_ptr<Answers> answers_;
-  TMidi midi_;
-  ManualTimer timer_;
+  std::unique_ptr<TMidi> ownMidi_;  // recorded, when no output is given
+  ManualTimer ownTimer_;
   std::unique_ptr<TConsort> consort_;
 };
 

@@ -180,6 +180,23 @@ TEST(ExportMidi, GlidesStayWellFormed) {
   }
 }
 
+// A glide into another octave bends the key that sounds, as playback does: one note-on, one note-off.
+TEST(ExportMidi, GlideIntoAnotherOctaveBendsTheSoundingKey) {
+  ConsortFixture f({{"1", "1"}, {"A3~", "A4+1"}});
+  const auto events = Events(TrackBody(Export(f).file, 2));
+  int ons = 0, offs = 0, bends = 0;
+  for (const Event& e : events) {
+    if (e.status == 0x90) {
+      EXPECT_EQ(e.data1, 69);
+      ++(e.data2 > 0 ? ons : offs);
+    }
+    if (e.status == 0xE0) ++bends;
+  }
+  EXPECT_EQ(ons, 1);
+  EXPECT_EQ(offs, 1);
+  EXPECT_EQ(bends, 1 + 8);
+}
+
 TEST(ExportMidi, DeclinedQuestionWritesNothing) {
   ConsortFixture f({{"1", "1"}, {"C3", "X"}});
   f.prompts.Script(Answer::No);

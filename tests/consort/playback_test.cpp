@@ -124,17 +124,26 @@ TEST_F(PlaybackTest, LateTicksDoNotAddUp) {
   EXPECT_EQ(p.timer.Now, 3 * third + 750'000 + 700) << "the end is late by one tick's lateness only";
 }
 
-TEST_F(PlaybackTest, OverrunRestartsTheChainFromTheActualTime) {
-  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}}, 20);
-  int ticks = 0;
-  p.timer.OnTick = [&] {
-    if (++ticks == 2) p.timer.Now += 50'000;  // a stall of more than two columns
-    p.consort->Advance();
+TEST_F(PlaybackTest, StallShorterThanAColumnIsCaughtUpLongerRestartsTheChain) {
+  struct Case {
+    std::int64_t stallUs;  // at the tick that starts column 2, due at 40 ms
+    std::vector<std::int64_t> noteOns;
   };
-  p.Play();
-  p.timer.RunAll();
-  // Column 2 sounds when the stall ends; column 3 follows it by a whole column, not at once.
-  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{0, 20'000, 90'000, 110'000}));
+  const Case cases[] = {
+      {15'000, {0, 20'000, 55'000, 60'000}},   // column 2 is cut short, column 3 on time
+      {50'000, {0, 20'000, 90'000, 110'000}},  // column 3 follows column 2 by a whole column
+  };
+  for (const auto& c : cases) {
+    Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}}, 20);
+    int ticks = 0;
+    p.timer.OnTick = [&] {
+      if (++ticks == 2) p.timer.Now += c.stallUs;
+      p.consort->Advance();
+    };
+    p.Play();
+    p.timer.RunAll();
+    EXPECT_EQ(p.NoteOnTimes(), c.noteOns) << "stall of " << c.stallUs << " us";
+  }
 }
 
 TEST_F(PlaybackTest, ColumnOfNoDurationTakesNoTime) {
@@ -230,7 +239,7 @@ TEST_F(PlaybackTest, ColumnIsHighlightedAndPaintedBeforeItSounds) {
 // --- Glides
 
 TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
-  Player p({{"1", "1", "1"}, {"A~", "A+1", "A"}}, 100);
+  Player p({{"1", "1", "4"}, {"A~", "A+1", "A"}}, 100);
   p.Play();
   p.recorder->Clear();
   p.timer.RunUntil(100'000);  // the tick of column 1
@@ -248,9 +257,12 @@ TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
   }
   EXPECT_EQ(glide[307].packed, Bend(1, 21.56));
   EXPECT_EQ(glide[308].packed, Bend(1, Tuning().SyntonicComma));
-  // Column 2 waited for the glide's end (0.297 s, longer than its column) and starts from there.
-  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{100'000 + 309 * Glide::BendWireUs}));
-  EXPECT_EQ(p.consort->LastOnsetUs(), 100'000 + 309 * Glide::BendWireUs);
+  // Column 2 waited for the glide's end (0.297 s, longer than its column) and a new chain starts
+  // there, though column 2 is long enough to catch the lateness up.
+  const std::int64_t glideEnd = 100'000 + 309 * Glide::BendWireUs;
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{glideEnd}));
+  EXPECT_EQ(p.consort->LastOnsetUs(), glideEnd);
+  EXPECT_EQ(p.timer.Now, glideEnd + 400'000) << "the last column lasts its whole duration";
 }
 
 TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {

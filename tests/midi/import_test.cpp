@@ -155,6 +155,27 @@ TEST(MidiImport, NoteOffOfAReplacedKeyKeepsTheVoiceSounding) {
                    1)
                 .rows,
             (Rows{{"1", "1", "1", "1"}, {"3C", "D", "=", "="}, {"", "S", "3E", "F"}}));
+  // A stray note-off of a silent voice writes no hold into its cell.
+  EXPECT_EQ(Import(480,
+                   {{0, 1, 60, true}, {0, 2, 64, true}, {480, 1, 60, false}, {960, 1, 62, false}, {1440, 2, 64, false}},
+                   1)
+                .rows,
+            (Rows{{"1", "1", "1"}, {"3C", "S", "S"}, {"3E", "=", "="}}));
+}
+
+// A silence of one voice while another holds its note keeps its column: only a silence common to all
+// voices makes no column.
+TEST(MidiImport, SoundingVoiceKeepsItsColumn) {
+  EXPECT_EQ(Import(480,
+                   {{0, 1, 60, true},
+                    {0, 2, 64, true},
+                    {480, 1, 60, false},
+                    {960, 1, 62, true},
+                    {1440, 1, 62, false},
+                    {1440, 2, 64, false}},
+                   1)
+                .rows,
+            (Rows{{"1", "1", "1"}, {"3C", "S", "D"}, {"3E", "=", "="}}));
 }
 
 // A note-off in another octave must not change the octave that the next cell counts from.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 #include "midi/midi_file_error.h"
@@ -212,6 +213,48 @@ TEST(SmfReaderSort, SameOrderAsTheRecursiveProcedure) {
     for (const auto& e : ref) refKeys.push_back(e.second);
     ASSERT_EQ(SortedKeys(v), refKeys) << "round " << round;
   }
+}
+
+// An order built against the procedure: every pivot read is the smallest value of its range, which
+// makes each pass peel off one item. Built by running the procedure on items whose values are
+// fixed only when they are read as a pivot.
+std::vector<int> AdversarialTimes(int n) {
+  std::vector<int> ids(static_cast<std::size_t>(n));
+  std::vector<long> value(static_cast<std::size_t>(n), -1);
+  for (int k = 0; k < n; ++k) ids[static_cast<std::size_t>(k)] = k;
+  long next = 0;
+  auto at = [&](int pos) { const long v = value[static_cast<std::size_t>(ids[static_cast<std::size_t>(pos)])]; return v < 0 ? LONG_MAX : v; };
+  std::vector<std::pair<int, int>> ranges = {{0, n - 1}};
+  while (!ranges.empty()) {
+    auto [l, r] = ranges.back();
+    ranges.pop_back();
+    const int mid = (l + r) / 2;
+    long& pv = value[static_cast<std::size_t>(ids[static_cast<std::size_t>(mid)])];
+    if (pv < 0) pv = next++;
+    const long p = pv;
+    int i = l, j = r;
+    do {
+      while (at(i) < p) ++i;
+      while (at(j) > p) --j;
+      if (i <= j) std::swap(ids[static_cast<std::size_t>(i++)], ids[static_cast<std::size_t>(j--)]);
+    } while (i <= j);
+    if (i < r) ranges.push_back({i, r});
+    if (l < j) ranges.push_back({l, j});
+  }
+  std::vector<int> times;
+  for (const long v : value) times.push_back(static_cast<int>(v < 0 ? next++ : v));
+  return times;
+}
+
+// On such an order the procedure would take quadratic time; past its budget the list is still
+// sorted, stably from where the procedure stopped.
+TEST(SmfReaderSort, AdversarialOrderStillSorts) {
+  const std::vector<int> times = AdversarialTimes(6000);
+  TListeNote list;
+  for (const int t : times) list.Add(t, 1, 0, 0, true, true);
+  list.Sort();
+  ASSERT_EQ(list.Count(), times.size());
+  for (std::size_t i = 0; i < list.Count(); ++i) ASSERT_EQ(list.Item(i).Time, static_cast<int>(i));
 }
 
 }  // namespace

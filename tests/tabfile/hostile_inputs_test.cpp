@@ -28,7 +28,11 @@ TEST(HostileInputsTest, EveryFileReadsWithoutHarm) {
       ScriptedPrompts prompts(answer);
       RecordedSettings host;
       TChaineSource source(text);
-      source.ReadTablature(grid, prompts, host);
+      try {
+        source.ReadTablature(grid, prompts, host);
+      } catch (const TabFileError& error) {
+        EXPECT_STREQ(error.what(), TooLargeMessage) << entry.path();
+      }
       EXPECT_GE(grid.ColCount(), 1) << entry.path();
       EXPECT_GE(grid.RowCount(), 1) << entry.path();
       EXPECT_LE(host.Progress, host.Gauge) << entry.path();

@@ -7,6 +7,7 @@
 
 #include "notation/memory_grid.h"
 #include "tabfile/html_writer.h"
+#include "tabfile/tablature_file.h"
 #include "tabfile/windows1252.h"
 
 namespace sonavel {
@@ -182,6 +183,23 @@ TEST(ReadTablatureTest, SignatureInAnyCaseBeforeTheTableAsksNothing) {
   ReadResult r;
   Read(r, "sOnAvIa<table></table>");
   EXPECT_TRUE(r.Prompts.AskedList().empty());
+}
+
+// A few kilobytes of empty rows under a wide header would ask for gigabytes of cells.
+TEST(ReadTablatureTest, ATableTooLargeToHoldIsRefusedWithTheGridUntouched) {
+  std::string text = Signed + "<TABLE><TR>";
+  for (int i = 0; i < 3000; ++i) text += "<TH></TH>";
+  text += "</TR>";
+  for (int i = 0; i < 3000; ++i) text += "<TR></TR>";
+  ReadResult r;
+  r.Grid.SetRow(0, {"old"});
+  try {
+    Read(r, text);
+    ADD_FAILURE() << "read a table of 9 million cells";
+  } catch (const TabFileError& error) {
+    EXPECT_STREQ(error.what(), "Tablature trop grande pour être lue");
+  }
+  EXPECT_EQ(Texts(r.Grid), (Rows{{"old"}}));
 }
 
 TEST(ReadTablatureTest, ReplacesWhatTheGridHeld) {

@@ -60,8 +60,8 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
     const char* expected;
   } cases[] = {{"", "eb", "Eb"}, {"", "b", "B"},       {"", "s", "S"},   {"", "h", "h"},
                {"", "bb", "Bb"}, {"", "c#+1", "C#+1"}, {"", "a3", "A3"},
-               // A key typed on a cell replaces its text; "b" reads as a flat when the cell holds a note.
-               {"E", "b", "b"},  {"=", "b", "B"}};
+               // A key typed on a cell replaces its text, so "b" starts a new note B there.
+               {"E", "b", "B"},  {"=", "b", "B"},     {"Eb", "gb", "Gb"}};
   TFGrille* window = New("3", "2");
   ASSERT_NE(window, nullptr);
   TGridSonavel& grid = *window->Grille;
@@ -75,6 +75,23 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
     QCoreApplication::processEvents();  // the editor commits its text on the next turn of the loop
     EXPECT_EQ(grid.Cell(1, 1), c.expected) << c.keys;
   }
+}
+
+TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
+  TFGrille* window = New("3", "2");
+  TGridSonavel& grid = *window->Grille;
+  grid.setFocus();
+  grid.SetCell(0, 1, "E");
+  grid.SetCursor(0, 1);
+  QTest::keyClick(&grid, Qt::Key_F2);
+  QWidget* editor = KeyTarget(grid);
+  ASSERT_NE(editor, &grid);
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClicks(editor, "b-1");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.Cell(0, 1), "Eb-1");
+  EXPECT_TRUE(window->Consort->Modified);
 }
 
 TEST_F(GridTest, RowZeroIsBold) {

@@ -1,0 +1,62 @@
+// import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]: the MIDI import command. The
+// tablature is written with the tempo bar at 100, as the import leaves it; the resolution used (which
+// the file's division may make coarser than the one asked for) is printed.
+#include <charconv>
+#include <ostream>
+
+#include "app/cli/commands.h"
+#include "midi/midi_import.h"
+#include "notation/memory_grid.h"
+#include "tabfile/tablature_file.h"
+#include "tabfile/tempo.h"
+
+namespace sonavel::cli {
+namespace {
+
+constexpr const char* Usage = "Usage : sonavel-cli import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]\n";
+// The measure line of a new tablature window.
+constexpr const char* NewMeasureLine = "<mesure>";
+constexpr int ImportTempoPosition = 100;
+
+// One of the resolutions the import dialog lists.
+bool ReadResolution(const std::string& text, std::int32_t& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return false;
+  for (std::size_t item = 0; item < ResolutionItems.size(); ++item) {
+    if (value == ResolutionOfItem(static_cast<int>(item))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
+  std::vector<const std::string*> files;
+  std::int32_t resolution = 1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--resolution" && i + 1 < args.size() && ReadResolution(args[i + 1], resolution)) {
+      ++i;
+    } else if (!arg.starts_with("--") && files.size() < 2) {
+      files.push_back(&arg);
+    } else {
+      err << Usage;
+      return ExitError;
+    }
+  }
+  if (files.size() != 2) {
+    err << Usage;
+    return ExitError;
+  }
+
+  MemoryGrid grid;
+  // A file that cannot be read, or that states no division, ends the command before any file is made.
+  ImportMidiFile(&grid, *files[0], resolution);
+  SaveTablature(*files[1], grid, NewMeasureLine, ImportTempoPosition, MinInstrument);
+  out << "résolution " << resolution << " (" << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(resolution))]
+      << ")\n";
+  return ExitOk;
+}
+
+}  // namespace sonavel::cli

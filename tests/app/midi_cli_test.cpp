@@ -1,0 +1,201 @@
+// sonavel-cli export-midi and import-midi, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  const fs::path dir = fs::temp_directory_path();
+  const std::string tag = std::to_string(::getpid());
+  const fs::path in = dir / ("sonavel-midi-cli-in-" + tag);
+  const fs::path err = dir / ("sonavel-midi-cli-err-" + tag);
+  std::ofstream(in, std::ios::binary) << input;
+  std::string command = Quote(SONAVEL_CLI);
+  for (const auto& arg : args) command += " " + Quote(arg);
+  command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
+  CliRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = Slurp(err);
+  fs::remove(in);
+  fs::remove(err);
+  return run;
+}
+
+class MidiCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "sonavel-midi-cli-XXXXXX").string();
+    dir_ = ::mkdtemp(templ.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A tablature file made by the write command from a tab-separated table.
+  std::string Tablature(const std::string& name, const std::string& table, std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"write", Path(name)};
+    args.insert(args.end(), options.begin(), options.end());
+    const CliRun run = Cli(args, table);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    return Path(name);
+  }
+
+  fs::path dir_;
+};
+
+// The conductor track's time signature and tempo bytes, and the first channel track's program.
+struct Written {
+  int numerator = -1, power = -1;
+  long microseconds = -1;
+  int program = -1;
+};
+
+Written Inspect(const std::string& path) {
+  const std::string f = Slurp(path);
+  Written w;
+  if (f.size() < 41 + 11) return w;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(f[i]); };
+  w.numerator = byte(14 + 12);
+  w.power = byte(14 + 13);
+  w.microseconds = (byte(14 + 20) << 16) | (byte(14 + 21) << 8) | byte(14 + 22);
+  w.program = byte(41 + 10);
+  return w;
+}
+
+TEST_F(MidiCli, ExportTakesTempoInstrumentAndSignatureFromTheFile) {
+  const std::string tab = Tablature("a.snv", "1\t1/2\nA3\tC3+1\n", {"--tempo", "100", "--instrument", "20", "--caption", "6/8 allegro"});
+  CliRun run = Cli({"export-midi", tab, Path("a.mid")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, Path("a.mid") + " enregistré\n");
+  Written w = Inspect(Path("a.mid"));
+  EXPECT_EQ(w.numerator, 6);
+  EXPECT_EQ(w.power, 3);
+  EXPECT_EQ(w.microseconds, 1016949);  // position 100: 1010 ms a beat, 59 quarter notes a minute
+  EXPECT_EQ(w.program, 19);
+
+  run = Cli({"export-midi", tab, Path("b.mid"), "--instrument", "0"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Inspect(Path("b.mid")).program, 0);
+}
+
+TEST_F(MidiCli, ExportWithoutTempoLineUsesTheInitialPosition) {
+  std::ofstream(Path("n.snv"), std::ios::binary)
+      << "<HTML>\r\n<BODY>\r\n<TABLE WIDTH=\"100%\" BORDER=1>\r\n<CAPTION ALIGN=TOP>3/4</CAPTION>\r\n"
+         "<TR><TH>1</TH></TR>\r\n<TR><TD>A3</TD></TR>\r\n</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
+  const CliRun run = Cli({"export-midi", Path("n.snv"), Path("n.mid")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const Written w = Inspect(Path("n.mid"));
+  EXPECT_EQ(w.microseconds, 810811);  // position 120: 810 ms a beat, 74 quarter notes a minute
+  EXPECT_EQ(w.numerator, 3);
+}
+
+TEST_F(MidiCli, FaultyTablatureNeedsYes) {
+  const std::string tab = Tablature("f.snv", "1\t1\nA3\tX\n");
+  CliRun run = Cli({"export-midi", tab, Path("f.mid")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("La tablature a peut-être des fautes de syntaxe. Enregistrer quand même ?"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("f.mid")));
+  run = Cli({"export-midi", tab, Path("f.mid"), "--yes"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(fs::exists(Path("f.mid")));
+}
+
+TEST_F(MidiCli, PythagoreanExportLeavesTheCommasOut) {
+  const std::string tab = Tablature("p.snv", "1\nA3+1\n");
+  ASSERT_EQ(Cli({"export-midi", tab, Path("j.mid")}).Status, 0);
+  ASSERT_EQ(Cli({"export-midi", tab, Path("p.mid"), "--pythagorean"}).Status, 0);
+  // The bend follows the program change: 00 C0 pp 00 E0 lo hi.
+  const std::string just = Slurp(Path("j.mid")), pythagorean = Slurp(Path("p.mid"));
+  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 13]), 0x00);
+  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 14]), 0x40);
+  EXPECT_NE(just.substr(41 + 13, 2), pythagorean.substr(41 + 13, 2));
+}
+
+TEST_F(MidiCli, ExportErrorsMakeNoFile) {
+  const std::string tab = Tablature("e.snv", "1\nA3\n", {"--caption", "/4"});
+  CliRun run = Cli({"export-midi", tab, Path("e.mid")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("'' n'est pas une valeur entière correcte"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("e.mid")));
+  const std::string good = Tablature("g.snv", "1\nA3\n");
+  run = Cli({"export-midi", good, Path("no/such/e.mid")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("Ne peut créer le fichier " + Path("no/such/e.mid")), std::string::npos);
+  EXPECT_EQ(Cli({"export-midi", tab}).Status, 2);
+  EXPECT_EQ(Cli({"export-midi", tab, Path("x.mid"), "--instrument", "abc"}).Status, 2);
+}
+
+TEST_F(MidiCli, ExportThenImportGivesTheNotesBack) {
+  const std::string tab = Tablature("r.snv", "1\t1/2\t1/2\t1\nA3\tB3\t=\tS\nC4\tS\tD4\tE4\n", {"--caption", "4/4"});
+  ASSERT_EQ(Cli({"export-midi", tab, Path("r.mid")}).Status, 0);
+  const CliRun run = Cli({"import-midi", Path("r.mid"), Path("back.snv"), "--resolution", "2"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "résolution 2 (1/2 - croche)\n");
+  const std::string text = Slurp(Path("back.snv"));
+  EXPECT_NE(text.find("<DT>Tempo<DD>100"), std::string::npos);
+  EXPECT_NE(text.find("<TR><TH>1</TH><TH>1/2</TH><TH>1/2</TH><TH>1</TH></TR>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<TR><TD>3A</TD><TD>B</TD><TD>=</TD><TD>S</TD></TR>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<TR><TD>4C</TD><TD>S</TD><TD>D</TD><TD>E</TD></TR>"), std::string::npos) << text;
+}
+
+TEST_F(MidiCli, ImportReportsTheResolutionUsed) {
+  const std::string mid = std::string(SONAVEL_MIDI_CORPUS) + "/valid/coconut_run2.mid";
+  CliRun run = Cli({"import-midi", mid, Path("c.snv"), "--resolution", "64"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "résolution 16 (1/16 - quadruple croche)\n");
+  EXPECT_TRUE(fs::exists(Path("c.snv")));
+  EXPECT_EQ(Cli({"check", Path("c.snv")}).Status, 1);  // channels without notes leave empty cells
+  run = Cli({"import-midi", mid, Path("d.snv")});
+  EXPECT_EQ(run.Out, "résolution 1 (1 - noire)\n");
+}
+
+TEST_F(MidiCli, ImportErrorsMakeNoFile) {
+  const std::string corpus = SONAVEL_MIDI_CORPUS;
+  CliRun run = Cli({"import-midi", corpus + "/invalid/zero-division.mid", Path("z.snv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("division nulle"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("z.snv")));
+  run = Cli({"import-midi", Path("none.mid"), Path("z.snv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("Ne peut ouvrir le fichier " + Path("none.mid")), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("z.snv")));
+  for (const char* bad : {"3", "512", "0", "x"}) {
+    EXPECT_EQ(Cli({"import-midi", corpus + "/valid/coconut_run2.mid", Path("z.snv"), "--resolution", bad}).Status, 2)
+        << bad;
+  }
+  EXPECT_FALSE(fs::exists(Path("z.snv")));
+}
+
+}  // namespace
