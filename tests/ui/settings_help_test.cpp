@@ -127,7 +127,6 @@ TEST_F(SettingsTest, UnwritableSettingsAreReportedAndTheProgramStillEnds) {
   // The settings' folder becomes a file: nothing can be written there.
   QDir(Path("config/sonavel")).removeRecursively();
   Write("config/sonavel", "");
-  QCloseEvent event;
   EXPECT_TRUE(main_->close());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Ne peut écrire dans " + IniPath());
@@ -187,8 +186,7 @@ TEST_F(HelpTest, HelpMenuItemsOpenTheirTopics) {
 }
 
 TEST_F(HelpTest, HelpPagesAreShownFromTheHelpFolder) {
-  const QString source = QString::fromUtf8(qgetenv("SONAVEL_TEST_DATA")) + "/../../help";
-  THelpWindow help(QDir::cleanPath(source));
+  THelpWindow help(QStringLiteral(SONAVEL_SOURCE_DIR "/help"));
   help.ShowTopic(1005);
   EXPECT_TRUE(help.Browser->source().toLocalFile().endsWith("/1005.html"));
   EXPECT_FALSE(help.Browser->toPlainText().isEmpty());
