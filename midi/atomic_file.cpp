@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace sonavel {
@@ -32,8 +33,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return false;
+bool WriteFileAtomically(const std::string& requested, std::string_view bytes) {
+  if (requested.empty()) return false;
+  // Saving through a symbolic link replaces the file it names, not the link.
+  std::error_code ec;
+  std::string path = requested;
+  if (std::filesystem::is_symlink(requested, ec)) {
+    path = std::filesystem::weakly_canonical(requested, ec).string();
+    if (ec) return false;
+  }
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;

@@ -6,7 +6,8 @@
 
 namespace sonavel {
 
-// Writes `bytes` as the file `path`, creating or replacing it. Returns false (and leaves any older
+// Writes `bytes` as the file `path`, creating or replacing it (through a symbolic link, the file it
+// names). Tablature files, MIDI files, the settings and the desktop files are all written this way. Returns false (and leaves any older
 // file of that name untouched, and no temporary file behind) when any step fails.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 

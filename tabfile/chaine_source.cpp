@@ -113,37 +113,42 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
   }
   const auto columns = std::max<std::size_t>(durations.size(), 1);
 
-  // Voice rows: every "<TR" after the header row is one voice.
-  std::vector<std::vector<std::string>> voices;
-  std::int32_t r = Find("<TR", HeaderRowEnd, TableEnd);
-  for (;;) {
+  // Voice rows: every "<TR" after the header row is one voice. A first pass over the row tags alone
+  // counts them, so that the grid is sized once and takes every cell where it belongs; it also keeps
+  // a few kilobytes of empty rows from asking for gigabytes of cells.
+  const std::int32_t firstRow = Find("<TR", HeaderRowEnd, TableEnd);
+  std::size_t voices = 0;
+  for (std::int32_t r = firstRow;;) {
+    const std::int32_t f = Find("<TR", r, TableEnd);
+    if (f < 0) break;
+    r = Find("</TR", f, TableEnd);
+    ++voices;
+  }
+  if ((voices + 1) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
+
+  grid.SetColCount(1);
+  grid.SetRowCount(1);
+  grid.SetCell(0, 0, std::string());
+  grid.SetColCount(static_cast<int>(columns));
+  grid.SetRowCount(static_cast<int>(voices) + 1);
+  for (std::size_t c = 0; c < durations.size(); ++c) grid.SetCell(static_cast<int>(c), 0, std::move(durations[c]));
+
+  int row = 0;
+  for (std::int32_t r = firstRow;;) {
     std::int32_t f = Find("<TR", r, TableEnd);
     if (f < 0) break;
     r = Find("</TR", f, TableEnd);
-    // Every empty "<TR>" costs a whole row of cells: a few bytes must not ask for gigabytes.
-    if ((voices.size() + 2) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
-    auto& cells = voices.emplace_back();
-    for (;;) {
+    ++row;
+    for (int c = 0;; ++c) {
       std::int32_t g = Find("<TD", f, r);
       g = Find(">", g, r);
       if (g < 0) break;
       f = Find("</TD", g, r);
       ShowProgress(host, g);
       // Cells beyond the header's count are dropped; the next row's search starts after this row.
-      if (cells.size() == columns) break;
-      cells.emplace_back(Between(g, f));
-    }
-  }
-
-  grid.SetColCount(1);
-  grid.SetRowCount(1);
-  grid.SetCell(0, 0, std::string());
-  grid.SetColCount(static_cast<int>(columns));
-  grid.SetRowCount(static_cast<int>(voices.size()) + 1);
-  for (std::size_t c = 0; c < durations.size(); ++c) grid.SetCell(static_cast<int>(c), 0, std::move(durations[c]));
-  for (std::size_t v = 0; v < voices.size(); ++v) {
-    for (std::size_t c = 0; c < voices[v].size(); ++c) {
-      if (!voices[v][c].empty()) grid.SetCell(static_cast<int>(c), static_cast<int>(v) + 1, std::move(voices[v][c]));
+      if (c == static_cast<int>(columns)) break;
+      const std::string_view text = Between(g, f);
+      if (!text.empty()) grid.SetCell(c, row, std::string(text));
     }
   }
   grid.Repaint();

@@ -24,14 +24,12 @@ std::string CannotCreateMessage(const std::filesystem::path& path);
 // Throws TabFileError ("Ne peut ouvrir le fichier %s") when it cannot be read.
 std::string LoadTablatureText(const std::filesystem::path& path);
 
-// Writes `bytes` so that the file at `path` holds either its previous content or the new one, never
-// a part: the bytes go to a new file beside the target, are flushed to the disk, and that file is
-// renamed over the target. A symbolic link is followed, so the file it names is replaced. An
-// existing file keeps its permissions. Throws TabFileError ("Ne peut créer le fichier %s").
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
-
 // The save command's one call: the lines of BuildHtmlLines written as a tablature file
-// (Windows-1252, CR LF after every line), atomically.
+// (Windows-1252, CR LF after every line) so that the file at `path` holds either its previous content
+// or the new one, never a part: the bytes go to a new file beside the target, are flushed to the
+// disk, and that file is renamed over the target. A symbolic link is followed, so the file it names
+// is replaced; an existing file keeps its permissions. Throws TabFileError ("Ne peut créer le
+// fichier %s"), and then nothing at `path` has changed.
 void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // BuildHtmlLines and WriteTablatureFile together.

@@ -9,7 +9,8 @@ constexpr std::array Commands = {
     Command{"check", "FICHIER", "vérifie la syntaxe : une ligne par cellule fautive, statut 1 s'il y en a", &RunCheck},
     Command{"dump", "FICHIER [--pythagorean]", "écrit la tablature et ses cellules analysées en JSON", &RunDump},
     Command{"write", "FICHIER [--tempo P] [--instrument N] [--caption TEXTE]",
-            "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées par des tabulations",
+            "écrit une tablature depuis l'entrée standard : une ligne par rangée, cellules séparées "
+            "par des tabulations (mesure 4/4, tempo 120, instrument 0 par défaut)",
             &RunWrite},
     Command{"export-midi", "FICHIER SORTIE.mid [--instrument N] [--pythagorean] [--yes]",
             "exporte la tablature en fichier MIDI ; sans --yes, une tablature fautive est refusée (statut 1)",

@@ -9,22 +9,9 @@
 
 namespace sonavel::cli {
 
-// Answers every question Oui and writes it down on the error stream, so that a script sees it.
-class LoadedTablature::Answers : public Prompts {
- public:
-  explicit Answers(std::ostream& err) : err_(err) {}
-  void Message(const std::string& text) override { err_ << text << '\n'; }
-  Answer Question(PromptKind, const std::string& text, Buttons) override {
-    err_ << text << " Oui\n";
-    return Answer::Yes;
-  }
-
- private:
-  std::ostream& err_;
-};
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err)
-    : answers_(std::make_unique<Answers>(err)),
+    : answers_(std::make_unique<StreamPrompts>(err)),
       ownMidi_(std::make_unique<TMidi>(std::make_unique<RecordingBackend>())) {
   ownMidi_->OpenDevice();
   Read(path, *ownMidi_, ownTimer_);
@@ -32,7 +19,7 @@ LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi,
                                  PlaybackTimer& timer)
-    : answers_(std::make_unique<Answers>(err)) {
+    : answers_(std::make_unique<StreamPrompts>(err)) {
   Read(path, midi, timer);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/stream_prompts.h"
 #include "consort/consort.h"
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
@@ -32,10 +33,9 @@ class LoadedTablature {
   TConsort& Consort() { return *consort_; }
 
  private:
-  class Answers;
   void Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer);
 
-  std::unique_ptr<Answers> answers_;
+  std::unique_ptr<StreamPrompts> answers_;
   std::unique_ptr<TMidi> ownMidi_;  // recorded, when no output is given
   ManualTimer ownTimer_;
   std::unique_ptr<TConsort> consort_;

@@ -7,6 +7,7 @@
 
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
+#include "app/cli/stream_prompts.h"
 #include "consort/queue_timer.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth_backend.h"
@@ -32,19 +33,6 @@ bool ReadBoundedInt(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
-// The output's messages go to the error stream.
-class ErrorStreamPrompts : public Prompts {
- public:
-  explicit ErrorStreamPrompts(std::ostream& err) : err_(err) {}
-  void Message(const std::string& text) override { err_ << text << '\n'; }
-  Answer Question(PromptKind, const std::string& text, Buttons) override {
-    err_ << text << " Oui\n";
-    return Answer::Yes;
-  }
-
- private:
-  std::ostream& err_;
-};
 
 }  // namespace
 
@@ -94,7 +82,7 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
   auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
   TMidi midi(std::move(backend));
-  ErrorStreamPrompts prompts(err);
+  StreamPrompts prompts(err);
   if (!OpenMidiOut(midi, prompts)) return ExitError;
   if (synth && !synth->WaitUntilLoaded()) {
     err << "sonavel-cli: la banque de sons " << DefaultSoundFont << " n'a pas pu être chargée\n";

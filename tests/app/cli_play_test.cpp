@@ -1,5 +1,7 @@
 // sonavel-cli play, run as a program: the output chosen by name, and the messages when it cannot open.
 #include <gtest/gtest.h>
+
+#include "cli_runner.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,29 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PlayRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using PlayRun = sonavel::testing::CliRun;
 
-PlayRun Play(const std::vector<std::string>& args, const std::string& environment = "") {
-  const fs::path err = fs::temp_directory_path() / ("sonavel-play-err-" + std::to_string(::getpid()));
-  std::string command = environment + " '" SONAVEL_CLI "' play";
-  for (const auto& arg : args) command += " '" + arg + "'";
-  command += " 2>'" + err.string() + "'";
-  PlayRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(err);
-  run.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  fs::remove(err);
-  return run;
+PlayRun Play(std::vector<std::string> args, const std::string& environment = "") {
+  args.insert(args.begin(), "play");
+  return sonavel::testing::Cli(args, "", environment);
 }
 
 std::string Fixture(const std::string& name) {

@@ -1,5 +1,7 @@
 // sonavel-cli export-midi and import-midi, run as a program.
 #include <gtest/gtest.h>
+
+#include "cli_runner.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,45 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
-  const fs::path dir = fs::temp_directory_path();
-  const std::string tag = std::to_string(::getpid());
-  const fs::path in = dir / ("sonavel-midi-cli-in-" + tag);
-  const fs::path err = dir / ("sonavel-midi-cli-err-" + tag);
-  std::ofstream(in, std::ios::binary) << input;
-  std::string command = Quote(SONAVEL_CLI);
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Err = Slurp(err);
-  fs::remove(in);
-  fs::remove(err);
-  return run;
-}
+using sonavel::testing::Cli;
+using sonavel::testing::CliRun;
+using sonavel::testing::Slurp;
 
 class MidiCli : public ::testing::Test {
  protected:

@@ -1,5 +1,7 @@
 #include "ui/settings/file_type.h"
 
+#include "midi/atomic_file.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,21 +18,6 @@ namespace sonavel {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WriteText(const fs::path& path, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    if (!out.flush()) return false;
-  }
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
-}
 
 std::string FindTool(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -175,7 +162,7 @@ bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath
       message = "Erreur de création de la clé " + folder.string();
       return false;
     }
-    if (!WriteText(item.path, item.text)) {
+    if (!WriteFileAtomically(item.path, item.text)) {
       message = "Erreur à définition des données pour '" + item.path + "'";
       return false;
     }
