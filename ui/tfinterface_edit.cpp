@@ -52,31 +52,27 @@ const ShortcutItem ShortcutItems[] = {
     {"comma2", "comma-", Qt::CTRL | Qt::Key_M, [](TConsort& m) { m.StepComma(false); }},
 };
 
-// Lets the hidden menu's shortcuts win over the focused control: a cell editor or the grid would
-// otherwise take Ctrl+A (select all) and the like before any shortcut is looked for.
+// Lets the editing shortcuts win over the focused control: a cell editor would otherwise take Ctrl+A
+// (select all) or type Shift+T, and the grid would open an editor, before any shortcut is looked for.
 class EditShortcutFilter : public QObject {
  public:
-  EditShortcutFilter(QObject* parent, QList<QWidget*> windows) : QObject(parent), windows_(std::move(windows)) {}
+  EditShortcutFilter(QObject* parent, QList<QWidget*> windows, QList<QKeyCombination> keys)
+      : QObject(parent), windows_(std::move(windows)), keys_(std::move(keys)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !windows_.contains(widget->window())) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeyCombination combination = key->keyCombination();
-    for (const ShortcutItem& item : ShortcutItems) {
-      if (combination == item.Key) {
-        // Not accepted: the key goes to the shortcut, and the control never sees it.
-        event->ignore();
-        return true;
-      }
-    }
-    return false;
+    if (!keys_.contains(static_cast<QKeyEvent*>(event)->keyCombination())) return false;
+    // Not accepted: the key goes to the shortcut, and the control never sees it.
+    event->ignore();
+    return true;
   }
 
  private:
   QList<QWidget*> windows_;
+  QList<QKeyCombination> keys_;
 };
 
 }  // namespace
@@ -119,7 +115,12 @@ void TFInterface::CreateEditCommands() {
     const CellCommand command = item.Command;
     connect(action, &QAction::triggered, this, [this, command] { RunCommand([this, command] { EditCell(command); }); });
   }
-  qApp->installEventFilter(new EditShortcutFilter(this, {this, BarreDOutils}));
+  QList<QKeyCombination> keys;
+  for (const ShortcutItem& item : ShortcutItems) keys.push_back(item.Key);
+  for (const char* name : {"temps1", "voix1", "temps2", "voix2", "temps3", "voix3", "signedanslescellulesvides1"}) {
+    if (QAction* action = Action(name); action && !action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
+  }
+  qApp->installEventFilter(new EditShortcutFilter(this, {this, BarreDOutils}, keys));
 
   // The edit toolbar.
   for (const ToolbarButton& button : ToolbarButtons) {

@@ -365,6 +365,21 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     main_->Fermer1Click();
     Settle();
   }
+  // In an open cell editor too: Shift+T adds a column instead of typing a T.
+  {
+    TFGrille* window = Make(FourByThree);
+    ActivateMain();
+    window->Grille->edit(window->Grille->Model().index(1, 1));
+    QLineEdit* editor = window->Grille->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_T, Qt::ShiftModifier);
+    EXPECT_EQ(window->Grille->ColCount(), 5);
+    EXPECT_EQ(window->Grille->Cell(1, 1), "B");
+    window->Consort->Modified = false;
+    main_->Fermer1Click();
+    Settle();
+  }
   // Ctrl+= fills the empty cells.
   TFGrille* window = Make({{"1", "1"}, {"A", ""}});
   ActivateMain();
