@@ -152,6 +152,19 @@ TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
   window->Grille->SetCursor(3, 3);
   main_->BarreDOutilsActivate();
   EXPECT_EQ(window->Grille->Row(), 3);
+
+  // The real way: the toolbar window becomes the active one, then its button acts on the tablature
+  // window that was active before.
+  window->Grille->SetCursor(1, 0);
+  ActivateMain();
+  QCoreApplication::processEvents();
+  main_->BarreDOutils->ShowToolbar();
+  QApplication::setActiveWindow(main_->BarreDOutils);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), main_->BarreDOutils);
+  EXPECT_EQ(window->Grille->Row(), 1);
+  main_->BarreDOutils->BCommaPlus->click();
+  EXPECT_EQ(window->Grille->Cell(1, 1), "B+1");
 }
 
 TEST_F(EditCommandsTest, ToolbarCloseBoxClearsTheOptionsCheckMark) {
