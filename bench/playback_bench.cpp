@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+#ifdef SONAVEL_BENCH_QT
+#include <QApplication>
+#include <QTimer>
+
+#include "ui/qt_playback_timer.h"
+#include "ui/tgridsonavel.h"
+#endif
+
+#include <functional>
+
 #include "consort/consort.h"
 #include "consort/playback_timer.h"
 #include "midi/recording_backend.h"
@@ -81,67 +91,157 @@ void MeasurePlayColumn() {
               Fixed(Percentile(nsPerColumn, 0.99) / 1000.0).c_str(), kBatches, kPerBatch);
 }
 
-void MeasureRealTime() {
-  MemoryGrid grid(kColumns, kVoices + 1);
-  Fill(grid, kColumns, {"1/2", "1/4", "1", "1/3", "3/4"});
-  auto* recorder = new RecordingBackend();
-  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
-  SteadyLoop loop;
-  ScriptedPrompts prompts;
-  TConsort consort(grid, "", 1, loop, midi, prompts);
-  CountingHost host(*recorder);
-  consort.SetHost(&host);
-  consort.BeatMs = 10;  // the fastest tempo
-  consort.CheckSyntax(false);
-  recorder->Clear();
-
-  // The engine's own ideal onsets: they differ from the tablature's when a stall restarted the chain.
+// What one real-time run leaves: the messages, where each column's begin, and the engine's own
+// ideal onsets (they differ from the tablature's after a stall restarted the chain).
+struct RealTimeRun {
+  const RecordingBackend* recorder = nullptr;
+  std::vector<std::size_t> firstMessage;
   std::vector<std::int64_t> chainOnsets;
-  loop.OnTick = [&] {
-    if (consort.StepMode) return;
-    consort.Advance();
-    chainOnsets.push_back(consort.LastOnsetUs());
-  };
-  loop.Start();
-  consort.PlayColumn(0);
-  const std::int64_t t0 = consort.LastOnsetUs();
-  chainOnsets.push_back(t0);
-  loop.Run();
+  std::vector<double> paintMs;  // the cost of each paint before the notes
+};
 
-  const auto& events = recorder->Events();
+// Plays the tablature on the model's timer, whose event loop `run` drives; the recorder's clock must
+// be the timer's.
+void Report(const char* label, TConsort& consort, const RealTimeRun& run, bool formatLine) {
+  const auto& events = run.recorder->Events();
+  if (run.firstMessage.size() < static_cast<std::size_t>(kColumns) || events.size() < 16) {
+    std::printf("%s: the tablature did not play to its end\n", label);
+    return;
+  }
+  const std::int64_t t0 = run.chainOnsets.front();
   std::vector<double> errorsMs;
   std::vector<double> chainErrorsMs;
   int restarts = 0;
   std::int64_t ideal = t0;
   for (int c = 0; c < kColumns; ++c) {
-    const double actualUs = static_cast<double>(events[host.firstMessage[c]].TimeNs) / 1000.0;
-    errorsMs.push_back((actualUs - static_cast<double>(ideal)) / 1000.0);
-    chainErrorsMs.push_back(std::abs(actualUs - static_cast<double>(chainOnsets[c])) / 1000.0);
-    if (c > 0 && chainOnsets[c] != chainOnsets[c - 1] + consort.ColumnDurationUs(c - 1)) ++restarts;
+    const double actualUs = static_cast<double>(events[run.firstMessage[c]].TimeNs) / 1000.0;
+    errorsMs.push_back(std::abs(actualUs - static_cast<double>(ideal)) / 1000.0);
+    chainErrorsMs.push_back(std::abs(actualUs - static_cast<double>(run.chainOnsets[c])) / 1000.0);
+    if (c > 0 && run.chainOnsets[c] != run.chainOnsets[c - 1] + consort.ColumnDurationUs(c - 1)) ++restarts;
     ideal += consort.ColumnDurationUs(c);
   }
   const double endUs = static_cast<double>(events[events.size() - 16].TimeNs) / 1000.0;  // Stop's messages
   const double driftMs = (endUs - static_cast<double>(ideal)) / 1000.0;
-  std::vector<double> absErrors;
-  for (double e : errorsMs) absErrors.push_back(std::abs(e));
 
-  std::printf("%d columns of %d voices, %s ms per column on average, %s s in all, %zu messages\n", kColumns,
-              kVoices, Fixed(static_cast<double>(ideal - t0) / 1000.0 / kColumns).c_str(),
+  std::printf("%s: %d columns of %d voices, %s ms per column on average, %s s in all, %zu messages\n", label,
+              kColumns, kVoices, Fixed(static_cast<double>(ideal - t0) / 1000.0 / kColumns).c_str(),
               Fixed(static_cast<double>(ideal - t0) / 1e6).c_str(), events.size());
-  std::printf("chain restarted after a stall %d times; onset against the engine's own ideal times: p99 %s ms, "
-              "max %s ms\n",
-              restarts, Fixed(Percentile(chainErrorsMs, 0.99)).c_str(),
+  std::printf("%s: chain restarted after a stall %d times; onset against the engine's own ideal times: "
+              "p50 %s ms, p99 %s ms, max %s ms\n",
+              label, restarts, Fixed(Percentile(chainErrorsMs, 0.5)).c_str(),
+              Fixed(Percentile(chainErrorsMs, 0.99)).c_str(),
               Fixed(*std::max_element(chainErrorsMs.begin(), chainErrorsMs.end())).c_str());
-  std::printf("onset p50 %s ms, p99 %s ms, max %s ms, end drift %s ms\n",
-              Fixed(Percentile(absErrors, 0.5)).c_str(), Fixed(Percentile(absErrors, 0.99)).c_str(),
-              Fixed(*std::max_element(absErrors.begin(), absErrors.end())).c_str(), Fixed(driftMs).c_str());
+  if (!run.paintMs.empty()) {
+    std::printf("%s: painting the highlighted column: median %s ms, p99 %s ms\n", label,
+                Fixed(Percentile(run.paintMs, 0.5)).c_str(), Fixed(Percentile(run.paintMs, 0.99)).c_str());
+  }
+  std::printf("%sonset p50 %s ms, p99 %s ms, max %s ms, end drift %s ms\n",
+              formatLine ? "" : (std::string(label) + ": ").c_str(), Fixed(Percentile(errorsMs, 0.5)).c_str(),
+              Fixed(Percentile(errorsMs, 0.99)).c_str(),
+              Fixed(*std::max_element(errorsMs.begin(), errorsMs.end())).c_str(), Fixed(driftMs).c_str());
 }
+
+// Everything a real-time run needs around a grid and a timer.
+class Stage : public PlaybackHost {
+ public:
+  Stage(TabGrid& grid, PlaybackTimer& timer, std::function<void()> paint, std::function<void()> stopped)
+      : recorder_(new RecordingBackend()),
+        midi_(std::unique_ptr<MidiBackend>(recorder_)),
+        consort_(grid, "", 1, timer, midi_, prompts_),
+        paint_(std::move(paint)),
+        stopped_(std::move(stopped)) {
+    recorder_->SetClock([&timer] { return timer.NowUs() * 1000; });
+    consort_.SetHost(this);
+    consort_.BeatMs = 10;  // the fastest tempo
+    consort_.CheckSyntax(false);
+    recorder_->Clear();
+    run_.recorder = recorder_;
+  }
+  void PaintPending() override {
+    run_.firstMessage.push_back(recorder_->Events().size());
+    if (!paint_) return;
+    const auto start = std::chrono::steady_clock::now();
+    paint_();
+    run_.paintMs.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  void ReleasePlayButton() override {
+    if (stopped_) stopped_();
+  }
+  // The tick handler, as the main window's.
+  void Tick() {
+    if (consort_.StepMode) return;
+    consort_.Advance();
+    if (consort_.Timer.Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
+  }
+  // The play button.
+  void Play() {
+    consort_.StepMode = false;
+    consort_.StartTimer();
+    consort_.PlayColumn(0);
+    run_.chainOnsets.push_back(consort_.LastOnsetUs());
+  }
+  TConsort& Consort() { return consort_; }
+  const RealTimeRun& Run() const { return run_; }
+
+ private:
+  RecordingBackend* recorder_;  // owned by midi_
+  TMidi midi_;
+  ScriptedPrompts prompts_;
+  TConsort consort_;
+  std::function<void()> paint_;
+  std::function<void()> stopped_;
+  RealTimeRun run_;
+};
+
+void MeasureSteadyLoop(bool last) {
+  MemoryGrid grid(kColumns, kVoices + 1);
+  Fill(grid, kColumns, {"1/2", "1/4", "1", "1/3", "3/4"});
+  SteadyLoop loop;
+  Stage stage(grid, loop, {}, {});
+  loop.OnTick = [&stage] { stage.Tick(); };
+  stage.Play();
+  loop.Run();
+  Report("no window, SteadyLoop", stage.Consort(), stage.Run(), last);
+}
+
+#ifdef SONAVEL_BENCH_QT
+void MeasureQt() {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "playback_bench";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  TGridSonavel grid;
+  grid.resize(900, 500);
+  grid.SetColCount(kColumns);
+  grid.SetRowCount(kVoices + 1);
+  MemoryGrid texts(kColumns, kVoices + 1);
+  Fill(texts, kColumns, {"1/2", "1/4", "1", "1/3", "3/4"});
+  for (int r = 0; r <= kVoices; ++r) {
+    for (int c = 0; c < kColumns; ++c) grid.SetCell(c, r, texts.Cell(c, r));
+  }
+  grid.show();
+  QtPlaybackTimer timer;
+  Stage stage(grid, timer, [&grid] { grid.PaintCursorColumnNow(); },
+              [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+  timer.SetTickHandler([&stage] { stage.Tick(); });
+  QTimer::singleShot(0, [&stage] { stage.Play(); });
+  QApplication::exec();
+  Report("Qt event loop, precise timer, grid repainted", stage.Consort(), stage.Run(), true);
+}
+#endif
 
 }  // namespace
 }  // namespace sonavel
 
 int main() {
   sonavel::MeasurePlayColumn();
-  sonavel::MeasureRealTime();
+#ifdef SONAVEL_BENCH_QT
+  sonavel::MeasureSteadyLoop(false);
+  sonavel::MeasureQt();  // the last line: the figures of the desktop program's own loop
+#else
+  sonavel::MeasureSteadyLoop(true);
+#endif
   return 0;
 }

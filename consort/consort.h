@@ -62,6 +62,9 @@ class TConsort {
   // Playback (playback.cpp). Onsets follow ideal times: a column started by the timer's tick begins
   // at the previous column's ideal end; PlayColumn called directly (play, next, previous, a clicked
   // column) starts a new chain from now, and so does a tick later than the column it starts lasts.
+  // The tick comes early by what painting the highlight recently cost and by the timer's slack (at
+  // most 3 ms, at most a quarter of the column), so that the notes, which follow the paint, sound at
+  // the ideal onset itself.
   // A glide runs in slices paced by the clock; the tick that falls due during a glide waits for its
   // end, and the next column then starts a new chain.
   void SetHost(PlaybackHost* host) { host_ = host; }
@@ -73,8 +76,11 @@ class TConsort {
   bool Gliding() const { return gliding_; }
   // The ideal onset of the column played last, on the timer's clock.
   std::int64_t LastOnsetUs() const { return lastOnsetUs_; }
+  // The ideal onset of the column after it; the timer is armed a little before (see below).
+  std::int64_t NextOnsetUs() const { return nextOnsetUs_; }
   // A column's duration at BeatMs, in whole microseconds (0 for a column of no or negative duration).
   std::int64_t ColumnDurationUs(int col) const;
+  static constexpr std::int64_t MaxPaintLeadUs = 3'000;
 
   // Column resolution: merges every all-hold column into the one before it. True when it merged.
   bool ResolveColumns();
@@ -120,6 +126,8 @@ class TConsort {
   bool chained_ = false;           // nextOnsetUs_ is the ideal onset of the next column
   std::int64_t nextOnsetUs_ = 0;
   std::int64_t lastOnsetUs_ = 0;
+  std::int64_t armedUs_ = 0;       // the deadline this model gave the timer
+  std::int64_t paintLeadUs_ = 0;   // what painting the highlight recently cost (a decaying peak)
   Glide glide_;
   bool gliding_ = false;
   bool glideArrived_ = false;      // the last pass was sent; the glide ends when its wire time is over

@@ -24,18 +24,28 @@ void TConsort::PlayColumn(int col) {
 }
 
 void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
-  if (col < 0 || col >= Grid.ColCount()) return;
+  if (col < 0 || col >= Grid.ColCount()) {
+    Stop();  // a column that no longer exists (the grid shrank): nothing to play, the transport is released
+    return;
+  }
   if (gliding_) EndGlide(true);
 
+  const std::int64_t before = Timer.NowUs();
   SetEditing(false);
   Grid.SetCursor(col, Grid.Row());
   Select(-1, col);
   if (host_) host_->PaintPending();
+  const std::int64_t painted = Timer.NowUs();
+  paintLeadUs_ = std::max(painted - before, paintLeadUs_ - paintLeadUs_ / 8);
+  // A tick that came ahead of its onset to paint first waits for the onset itself.
+  if (onsetUs > painted) Timer.WaitUntil(onsetUs);
 
+  const std::int64_t duration = ColumnDurationUs(col);
   lastOnsetUs_ = onsetUs;
-  nextOnsetUs_ = onsetUs + ColumnDurationUs(col);
+  nextOnsetUs_ = onsetUs + duration;
   chained_ = true;
-  Timer.SetDeadline(nextOnsetUs_);
+  armedUs_ = nextOnsetUs_ - std::min({paintLeadUs_ + Timer.WakeSlackUs(), MaxPaintLeadUs, duration / 4});
+  Timer.SetDeadline(armedUs_);
 
   const int left = Grid.LeftCol();
   if (col >= left + Grid.VisibleColCount()) {
@@ -49,13 +59,16 @@ void TConsort::PlayColumnAt(int col, std::int64_t onsetUs) {
     if (Mute[voice]) continue;
     if (const TCellule* cell = CellAt(voice, col)) Sound(*cell, midi_);
   }
-  Grid.Repaint();
+  // No repaint of the whole grid here: the host has painted the highlighted column, and the grid
+  // follows its cursor and selection by itself. Repainting every visible cell at every column costs
+  // more than a short column lasts and made the following onsets late.
   PlayGlissandi(col);
 }
 
 void TConsort::PlayGlissandi(int col) {
   if (gliding_) EndGlide(true);
-  if (col <= 0 || col >= Grid.ColCount() || GlissStep == 0.0) return;
+  // Only a positive step moves; Sound has made any other a jump.
+  if (col <= 0 || col >= Grid.ColCount() || !(GlissStep > 0.0)) return;
   glide_.Begin(GlissStep);
   const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {
@@ -105,7 +118,12 @@ void TConsort::Advance() {
     advanceWaiting_ = true;  // the next column waits for the glide's end
     return;
   }
+  const bool ownTick = chained_ && Timer.Deadline() == armedUs_;
   if (CurrentColumn >= Grid.ColCount() - 1) {
+    // The last column lasts its whole duration, though the tick came early to paint.
+    if (ownTick && Timer.NowUs() < nextOnsetUs_ && nextOnsetUs_ - Timer.NowUs() <= MaxPaintLeadUs) {
+      Timer.WaitUntil(nextOnsetUs_);
+    }
     Stop();
     return;
   }
@@ -115,10 +133,11 @@ void TConsort::Advance() {
   // Go on with this model's chain when the tick is the one it armed and late by less than the
   // column lasts: the lateness is caught up within this column. A stall longer than the column
   // restarts the chain from now instead of firing overdue columns back to back.
-  if (chained_ && Timer.Deadline() == nextOnsetUs_) {
+  if (ownTick) {
     const std::int64_t lateness = now - nextOnsetUs_;
     constexpr std::int64_t kJitterUs = 1'000;  // timers of millisecond resolution
-    if (lateness >= -kJitterUs && lateness <= std::max(ColumnDurationUs(CurrentColumn), kJitterUs)) {
+    const std::int64_t early = nextOnsetUs_ - armedUs_ + kJitterUs;
+    if (lateness >= -early && lateness <= std::max(ColumnDurationUs(CurrentColumn), kJitterUs)) {
       onset = nextOnsetUs_;
     }
   }

@@ -7,9 +7,11 @@
 // over the real clock (SteadyLoop) or a virtual one (ManualTimer), for tests, benchmarks, the
 // command-line tool and offline rendering.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace sonavel {
 
@@ -18,6 +20,13 @@ class PlaybackClock {
  public:
   virtual ~PlaybackClock() = default;
   virtual std::int64_t NowUs() const = 0;
+  // Blocks until the clock reads at least timeUs. Playback only waits so for the short remainder
+  // between the painted highlight and the ideal onset (at most a few milliseconds).
+  virtual void WaitUntil(std::int64_t timeUs) {
+    for (std::int64_t left = timeUs - NowUs(); left > 0; left = timeUs - NowUs()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(left));
+    }
+  }
 };
 
 // A one-shot wake-up belonging to one model (its glide is paced by it). Destroying it cancels it.
@@ -44,6 +53,9 @@ class PlaybackTimer : public PlaybackClock {
   virtual void SetDeadline(std::int64_t deadlineUs) = 0;
   // The last deadline set, even after its tick came; tells a model whether the tick is its own.
   virtual std::int64_t Deadline() const = 0;
+  // How late after its deadline a tick may come by the timer's own resolution (1000 for a timer of
+  // whole milliseconds); playback arms the tick that much earlier and waits for the onset itself.
+  virtual std::int64_t WakeSlackUs() const { return 0; }
   // A new wake-up of the same clock, independent of the tick.
   virtual std::unique_ptr<PlaybackAlarm> NewAlarm() = 0;
 };

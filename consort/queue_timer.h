@@ -2,6 +2,7 @@
 // real clock (benchmarks, the command-line tool); ManualTimer on a virtual clock that only moves when
 // told (tests, offline rendering).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ class QueueTimer : public PlaybackTimer {
 class ManualTimer : public QueueTimer {
  public:
   std::int64_t NowUs() const override { return Now; }
+  // Time passes while the program waits; nothing runs meanwhile.
+  void WaitUntil(std::int64_t timeUs) override { Now = std::max(Now, timeUs); }
   // Moves the clock to timeUs, running on the way every wake-up due by then, each at its deadline.
   void RunUntil(std::int64_t timeUs);
   // Runs wake-ups, moving the clock to each, until none is pending or limit ran; returns how many.

@@ -22,6 +22,8 @@ class QtPlaybackTimer : public QObject, public PlaybackTimer {
   bool Active() const override { return active_; }
   void SetDeadline(std::int64_t deadlineUs) override;
   std::int64_t Deadline() const override { return deadline_; }
+  // Qt's precise timers count whole milliseconds.
+  std::int64_t WakeSlackUs() const override { return 1000; }
   std::unique_ptr<PlaybackAlarm> NewAlarm() override;
 
   void SetTickHandler(std::function<void()> handler) { tick_ = std::move(handler); }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,11 @@ using testing::ConsortFixture;
 class FakeHost : public PlaybackHost {
  public:
   explicit FakeHost(const RecordingBackend& recorder) : recorder_(recorder) {}
-  void PaintPending() override { paintedAfter.push_back(recorder_.Events().size()); }
+  void PaintPending() override {
+    paintedAfter.push_back(recorder_.Events().size());
+    if (onPaint) onPaint();
+  }
+  std::function<void()> onPaint;
   void ReleasePlayButton() override { ++releases; }
   std::vector<std::size_t> paintedAfter;  // messages already sent at each paint
   int releases = 0;
@@ -122,6 +128,17 @@ TEST_F(PlaybackTest, LateTicksDoNotAddUp) {
   EXPECT_EQ(p.consort->LastOnsetUs(), 3 * third + 500'000);
   EXPECT_FALSE(p.timer.Active());
   EXPECT_EQ(p.timer.Now, 3 * third + 750'000 + 700) << "the end is late by one tick's lateness only";
+}
+
+TEST_F(PlaybackTest, TickComesEarlyByThePaintSoThatNotesSoundOnTime) {
+  Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}}, 100);
+  p.host.onPaint = [&p] { p.timer.Now += 700; };  // painting the highlight takes 0.7 ms
+  p.Play();
+  p.timer.RunAll();
+  // The first column, started by the user, sounds after its paint; the others at their ideal onsets.
+  EXPECT_EQ(p.NoteOnTimes(), (std::vector<std::int64_t>{700, 100'000, 200'000, 300'000}));
+  EXPECT_EQ(p.timer.Now, 400'000) << "the last column lasts its whole duration";
+  EXPECT_EQ(p.host.paintedAfter.size(), 4u);
 }
 
 TEST_F(PlaybackTest, StallShorterThanAColumnIsCaughtUpLongerRestartsTheChain) {
@@ -232,7 +249,7 @@ TEST_F(PlaybackTest, ColumnIsHighlightedAndPaintedBeforeItSounds) {
   EXPECT_EQ(p.host.paintedAfter, (std::vector<std::size_t>{0}));
   EXPECT_EQ(p.grid.Selection(), (GridRect{2, 0, 2, 2}));
   EXPECT_FALSE(p.grid.Editing());
-  EXPECT_EQ(p.grid.Repaints(), repaints + 1);
+  EXPECT_EQ(p.grid.Repaints(), repaints) << "the host paints the column; the whole grid is not repainted";
   EXPECT_EQ(p.grid.LeftCol(), 1) << "playing the leftmost visible column scrolls back by one";
 }
 
@@ -266,11 +283,13 @@ TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
 }
 
 TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
-  GlissStep = 0.0;
-  Player p({{"1", "1"}, {"A~", "A+1"}});
-  p.consort->PlayColumn(1);
-  p.timer.RunAll();
-  EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)}));
+  for (double step : {0.0, -0.07, std::numeric_limits<double>::quiet_NaN()}) {
+    GlissStep = step;
+    Player p({{"1", "1"}, {"A~", "A+1"}});
+    p.consort->PlayColumn(1);
+    p.timer.RunAll();
+    EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)})) << step;
+  }
 }
 
 TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
@@ -388,6 +407,16 @@ TEST_F(PlaybackTest, StepModeTicksAreIgnoredButGlidesGoOn) {
   p.timer.RunAll();
   EXPECT_EQ(p.Packed().size(), 309u);
   EXPECT_EQ(p.consort->CurrentColumn, 0);
+}
+
+TEST_F(PlaybackTest, PlayingAColumnThatNoLongerExistsStops) {
+  Player p({{"1", "1"}, {"A", "B"}});
+  p.consort->CurrentColumn = 5;  // the grid lost columns since
+  p.Play();
+  EXPECT_FALSE(p.timer.Active());
+  EXPECT_TRUE(p.grid.Editing());
+  EXPECT_EQ(p.host.releases, 1);
+  EXPECT_EQ(p.Packed().size(), 16u);
 }
 
 TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {

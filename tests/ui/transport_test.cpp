@@ -49,7 +49,10 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   main_->SpeedButtonJoueClick();
   EXPECT_TRUE(main_->SpeedButtonJoue->isChecked());
   EXPECT_TRUE(main_->Timer1.Active());
-  EXPECT_EQ(main_->Timer1.Deadline() - consort.LastOnsetUs(), 1'000'000);
+  EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 1'000'000);
+  // The tick comes a little early, to paint the next column before its onset.
+  EXPECT_LE(main_->Timer1.Deadline(), consort.NextOnsetUs());
+  EXPECT_GE(main_->Timer1.Deadline(), consort.NextOnsetUs() - TConsort::MaxPaintLeadUs);
   EXPECT_FALSE(window->Grille->Editing());
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
   EXPECT_EQ(NotesOn(2), std::vector<int>{60});
@@ -58,7 +61,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   backend_->Clear();
   main_->Timer1Timer();
   EXPECT_EQ(consort.CurrentColumn, 1);
-  EXPECT_EQ(main_->Timer1.Deadline() - consort.LastOnsetUs(), 500'000);
+  EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 500'000);
   EXPECT_EQ(NotesOn(1), std::vector<int>{72});
   EXPECT_EQ(NotesOn(2), std::vector<int>{64});
   EXPECT_EQ(window->Label3->text(), "2 tacet");
