@@ -32,6 +32,8 @@ class TFGrille : public QWidget {
   std::string Folder;
   // The tablature's own instrument, as BeatMs is its own tempo.
   int Instrument = 2;
+  // Named but never written (an imported tablature): its first save asks where.
+  bool NeverSaved = false;
 
   void SetCaption(const std::string& caption);
   std::string Caption() const;

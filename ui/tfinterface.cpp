@@ -61,6 +61,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
 
   DVxCol = new TDVxCol(this);
   FAPropos = new TFAPropos(programFolder, this);
+  CreateCommands(programFolder);
 
   // The design size leaves no room for a tablature on today's screens.
   resize(960, 640);
@@ -190,10 +191,6 @@ void TFInterface::CreateMenus() {
   item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { Apropos1Click(); });
 }
 
-void TFInterface::ShowHelp(int /*topic*/) {
-  // The help window comes with the help pages.
-}
-
 void TFInterface::RunCommand(const std::function<void()>& command) {
   try {
     command();
@@ -319,6 +316,7 @@ void TFInterface::FormActivate() {
     openFileName_ = arguments_.front();
     RunCommand([this] { Ouvrir1Click(false); });
   }
+  ShowEditToolbar(Action("Barredoutilsddition1")->isChecked());
 }
 
 void TFInterface::Fermer1Click() {
@@ -344,6 +342,7 @@ void TFInterface::closeEvent(QCloseEvent* event) {
   }
   for (TFGrille* window : windows) window->CloseAnswered();
   Timer1.Stop();
+  FormClose();
   event->accept();
 }
 

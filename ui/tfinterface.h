@@ -9,12 +9,14 @@
 #include <QMdiArea>
 #include <QSlider>
 #include <QToolButton>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "consort/playback_timer.h"
 #include "notation/prompts.h"
 #include "ui/file_dialogs.h"
+#include "ui/settings/settings.h"
 #include "ui/qt_playback_timer.h"
 #include "ui/tnumedit.h"
 
@@ -26,6 +28,9 @@ class TFGrille;
 class TDVxCol;
 class TFAPropos;
 class TempoBar;
+class TBarreDOutils;
+class TDImportMIDI;
+class THelpWindow;
 
 class TFInterface : public QMainWindow, public PlaybackHost {
   Q_OBJECT
@@ -116,6 +121,46 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TFAPropos* FAPropos;
   bool FirstActivation = false;
 
+  // Edit toolbar, Edit, MIDI, Options and Help menus, settings (tfinterface_commands.cpp and the
+  // files named in each group).
+  void CreateCommands(const QString& programFolder);
+  TBarreDOutils* BarreDOutils = nullptr;
+  TDImportMIDI* DImportMIDI = nullptr;
+  THelpWindow* HelpWindow = nullptr;
+  // The "importation" setting: whether the MIDI import runs.
+  bool ImportEnabled = false;
+  // tfinterface_edit.cpp
+  void Mesure1Click();
+  void voix1Click();
+  void temps2Click();
+  void voix2Click();
+  void temps3Click();
+  void voix3Click();
+  void plusieurs1Click();
+  void signedanslescellulesvides1Click();
+  void rsoudrelescolonnes1Click();
+  void vrifierlasyntaxe1Click();
+  void Barredoutilsddition1Click();
+  void ShowEditToolbar(bool visible);
+  // A toolbar button's or a shortcut's command on the active model; nothing without one.
+  void EditCell(void (*command)(TConsort&));
+  void BarreDOutilsActivate();
+  // tfinterface_midi.cpp
+  void Enregistrer2Click();
+  void Ouvrir2Click();
+  // The time signature of the active window's measure line (2/2 without a "/").
+  void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
+  // tfinterface_settings.cpp: the settings file and the file type.
+  // Applies the settings read from the file at iniPath, which the exit writes back.
+  void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
+  bool WriteSettings();
+  void FormClose();
+  bool extensionsnv1Click();
+  bool ApplyFileType(bool registered);
+  // tfinterface_help.cpp: the help window at a topic (0: the index), as F1 and the Help menu show it.
+  void ShowHelpTopic(int topic);
+  void CloseHelp();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -139,6 +184,18 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TFGrille* lastActivated_ = nullptr;
   QButtonGroup* transportGroup_ = nullptr;
   TempoBar* tempoBar_ = nullptr;
+  // Commands (tfinterface_commands.cpp and its companions)
+  void CreateEditCommands();
+  void CreateHelp(const QString& programFolder);
+  TFGrille* EditTarget() const;
+  void ChangeShape(bool (TConsort::*command)());
+  void ShapeChanged(TFGrille& window);
+  QString openFolder_;
+  QString midiFolder_;
+  std::string settingsPath_;
+  std::string programPath_;
+  IniFile settingsFile_;
+  SonavelSettings settings_;
 };
 
 }  // namespace sonavel

@@ -86,7 +86,7 @@ void TFInterface::Ouvrir1Click(bool fromMenu) {
   if (fromMenu) {
     const QFileInfo current(openFileName_);
     const auto choice = dialogs_.AskOpen({QStringLiteral("ouvrir un fichier HTML"),
-                                          openFileName_.isEmpty() ? QDir::homePath() : current.absolutePath(),
+                                          openFileName_.isEmpty() ? openFolder_ : current.absolutePath(),
                                           QString(), OpenFilters, 0});
     if (!choice) return;
     openFileName_ = choice->Path;
@@ -134,7 +134,7 @@ void TFInterface::OpenFile(const QString& path) {
 bool TFInterface::Enregistrer1Click(TFGrille* target) {
   TFGrille* window = target ? target : ActiveTablatureWindow();
   if (!window) return false;
-  if (window->FileName != UntitledName) return SaveTablature(*window, false);
+  if (window->FileName != UntitledName && !window->NeverSaved) return SaveTablature(*window, false);
   return Enregistrersous1Click(window, false);
 }
 
@@ -178,6 +178,7 @@ bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title
   window.FileName = NamePart(path);
   window.Folder = FolderPart(path);
   window.SetCaption("Sonavel - " + window.FileName);
+  window.NeverSaved = false;
   consort.Modified = false;
   return true;
 }

@@ -9,12 +9,12 @@
 #include "ui/file_dialogs.h"
 #include "ui/french.h"
 #include "ui/qt_prompts.h"
+#include "ui/settings/settings.h"
 #include "ui/tfinterface.h"
 
 static void LoadIcons() { Q_INIT_RESOURCE(icons); }
 
 int main(int argc, char* argv[]) {
-  const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
   LoadIcons();
@@ -24,6 +24,14 @@ int main(int argc, char* argv[]) {
   QStringList arguments;
   const std::vector<std::string> kept = sonavel::ArgsWithoutMidiOut(argc, argv);
   for (std::size_t i = 1; i < kept.size(); ++i) arguments << QString::fromLocal8Bit(kept[i].c_str());
+
+  // The settings, read once: the MIDI output named there (unless the command line or the environment
+  // names another), then the main window's.
+  const std::string programPath = QApplication::applicationFilePath().toStdString();
+  const std::string settingsPath = sonavel::SettingsPath(programPath);
+  const sonavel::IniFile settings = sonavel::IniFile::Load(settingsPath);
+  const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(
+      argc, argv, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
 
   sonavel::QtPrompts prompts;
   sonavel::TMidi midi(sonavel::MakeMidiBackend(output));
@@ -35,6 +43,7 @@ int main(int argc, char* argv[]) {
   prompts.SetParent(&window);
   dialogs.SetParent(&window);
   window.SetArguments(arguments);
+  window.ReadSettings(settings, settingsPath, programPath);
   window.show();
   const int result = QApplication::exec();
   midi.CloseDevice();

@@ -1,0 +1,441 @@
+// The Edit menu, the edit toolbar and the hidden menu of editing shortcuts.
+#include <QListWidget>
+#include <QMenuBar>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "commands_fixture.h"
+#include "ui/tbarredoutils.h"
+
+namespace sonavel::testing {
+namespace {
+
+using EditCommandsTest = CommandsTest;
+
+const Rows FourByThree = {{"1", "1", "1/2", "2"},
+                          {"A3", "B", "C4", "D"},
+                          {"C3", "E-1", "G", "S"},
+                          {"E3", "F#", "=", "A"}};
+
+TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
+  TBarreDOutils* bar = main_->BarreDOutils;
+  EXPECT_TRUE(bar->windowFlags() & Qt::Tool);
+  EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(bar->size(), QSize(140, 40));
+  struct Place {
+    QToolButton* button;
+    int x, y;
+  } places[] = {{bar->SpeeBOctavePlus, 0, 0}, {bar->BOctaveMoins, 0, 20}, {bar->BNotePlus, 20, 0},
+                {bar->BNoteMoins, 20, 20},     {bar->BDieze, 40, 0},        {bar->BBMol, 40, 20},
+                {bar->BCommaPlus, 60, 0},      {bar->BCommaMoins, 60, 20},  {bar->BColGauche, 80, 20},
+                {bar->BVoixSup, 100, 0},       {bar->BVoixInf, 100, 20},    {bar->BColDroite, 120, 20}};
+  for (const Place& p : places) {
+    EXPECT_EQ(p.button->geometry(), QRect(p.x, p.y, 20, 20)) << p.button->objectName().toStdString();
+    EXPECT_FALSE(p.button->icon().pixmap(16, 16).isNull()) << p.button->objectName().toStdString();
+  }
+  EXPECT_EQ(bar->SpeeBOctavePlus->toolTip(), "hausser d'une octave");
+}
+
+TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly) {
+  TBarreDOutils* bar = main_->BarreDOutils;
+  // Each button and shortcut against the model's own command on the same cell.
+  struct Case {
+    QToolButton* button;
+    const char* shortcut;
+    void (*command)(TConsort&);
+  } cases[] = {
+      {bar->BNotePlus, "note1", [](TConsort& m) { m.StepLetter(true); }},
+      {bar->BNoteMoins, "note2", [](TConsort& m) { m.StepLetter(false); }},
+      {bar->BDieze, "dize1", [](TConsort& m) { m.Sharpen(); }},
+      {bar->BBMol, "bmol1", [](TConsort& m) { m.Flatten(); }},
+      {bar->BCommaPlus, "comma1", [](TConsort& m) { m.StepComma(true); }},
+      {bar->BCommaMoins, "comma2", [](TConsort& m) { m.StepComma(false); }},
+      {bar->SpeeBOctavePlus, nullptr, [](TConsort& m) { m.StepOctave(true); }},
+      {bar->BOctaveMoins, nullptr, [](TConsort& m) { m.StepOctave(false); }},
+      {bar->BVoixSup, nullptr, [](TConsort& m) { m.MoveVoice(true); }},
+      {bar->BVoixInf, nullptr, [](TConsort& m) { m.MoveVoice(false); }},
+      {bar->BColGauche, nullptr, [](TConsort& m) { m.MoveColumn(false); }},
+      {bar->BColDroite, nullptr, [](TConsort& m) { m.MoveColumn(true); }},
+  };
+  // Nothing happens, and nothing is asked, without a tablature window.
+  for (const Case& c : cases) {
+    c.button->click();
+    if (c.shortcut) main_->Action(c.shortcut)->trigger();
+  }
+  EXPECT_TRUE(prompts_.AskedList().empty());
+
+  TFGrille* expected = Make(FourByThree);
+  TFGrille* window = Make(FourByThree);
+  for (const Case& c : cases) {
+    for (const bool byShortcut : {false, true}) {
+      if (byShortcut && !c.shortcut) continue;
+      for (TFGrille* w : {expected, window}) {
+        w->Consort->CheckSyntax(false);
+        w->Grille->SetCursor(1, 2);
+      }
+      c.command(*expected->Consort);
+      Activate(window);
+      byShortcut ? main_->Action(c.shortcut)->trigger() : c.button->click();
+      const std::string name = c.button->objectName().toStdString();
+      EXPECT_EQ(Texts(window), Texts(expected)) << name << (byShortcut ? " (shortcut)" : "");
+      EXPECT_EQ(window->Grille->Col(), expected->Grille->Col()) << name;
+      EXPECT_EQ(window->Grille->Row(), expected->Grille->Row()) << name;
+      Activate(expected);
+      for (TFGrille* w : {expected, window}) {
+        for (int row = 0; row < 4; ++row) {
+          for (int col = 0; col < 4; ++col) w->Grille->SetCell(col, row, FourByThree[row][col]);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(EditCommandsTest, HiddenMenuCarriesTheSixShortcuts) {
+  QAction* menu = main_->Action("tlcommandes1");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(menu->text(), "télécommandes");
+  const std::pair<const char*, const char*> items[] = {{"note1", "Ctrl+A"}, {"note2", "Ctrl+G"}, {"dize1", "Ctrl+D"},
+                                                       {"bmol1", "Ctrl+B"}, {"comma1", "Ctrl+P"}, {"comma2", "Ctrl+M"}};
+  for (const auto& [name, key] : items) {
+    ASSERT_NE(main_->Action(name), nullptr) << name;
+    EXPECT_EQ(main_->Action(name)->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
+  }
+}
+
+// Counts the letter keys that reach a widget (a modifier pressed alone reaches it, as it should).
+struct KeyCounter : QObject {
+  int letters = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() < Qt::Key_Escape) ++letters;
+    return false;
+  }
+};
+
+TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
+  TFGrille* window = Make(FourByThree);
+  ActivateMain();
+  window->Grille->SetCursor(0, 1);
+  window->Grille->setFocus();
+  KeyCounter keys;
+  window->Grille->installEventFilter(&keys);
+  QTest::keyClick(window->Grille, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "A3+1");
+  EXPECT_EQ(keys.letters, 0);
+  EXPECT_TRUE(window->Consort->Modified);
+  // Ctrl+A, which a cell editor would take for "select all", reaches its command too.
+  QTest::keyClick(window->Grille, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "B3+1");
+  EXPECT_EQ(keys.letters, 0);
+  // Ctrl+A in an open cell editor, which would otherwise take it for "select all".
+  window->Grille->edit(window->Grille->Model().index(1, 0));
+  QPointer<QLineEdit> editor = window->Grille->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  editor->setFocus();
+  editor->installEventFilter(&keys);
+  editor->setText("D3");  // typed, not yet entered: kept, then the command works on it
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(keys.letters, 0);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "E3");
+  EXPECT_TRUE(!editor || !editor->isVisible());
+}
+
+TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
+  TFGrille* window = Make(FourByThree);
+  window->Grille->SetCursor(2, 0);
+  main_->BarreDOutilsActivate();
+  EXPECT_EQ(window->Grille->Row(), 1);
+  EXPECT_EQ(window->Grille->Col(), 2);
+  // A cursor on a voice stays where it is.
+  window->Grille->SetCursor(3, 3);
+  main_->BarreDOutilsActivate();
+  EXPECT_EQ(window->Grille->Row(), 3);
+
+  // The real way: the toolbar window becomes the active one, then its button acts on the tablature
+  // window that was active before.
+  window->Grille->SetCursor(1, 0);
+  ActivateMain();
+  QCoreApplication::processEvents();
+  main_->BarreDOutils->ShowToolbar();
+  QApplication::setActiveWindow(main_->BarreDOutils);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), main_->BarreDOutils);
+  EXPECT_EQ(window->Grille->Row(), 1);
+  main_->BarreDOutils->BCommaPlus->click();
+  EXPECT_EQ(window->Grille->Cell(1, 1), "B+1");
+}
+
+TEST_F(EditCommandsTest, ToolbarCloseBoxClearsTheOptionsCheckMark) {
+  QAction* item = main_->Action("Barredoutilsddition1");
+  QCoreApplication::processEvents();  // the first activation shows the toolbar, as the item is ticked
+  EXPECT_TRUE(main_->BarreDOutils->isVisible());
+  main_->BarreDOutils->close();
+  EXPECT_FALSE(main_->BarreDOutils->isVisible());
+  EXPECT_FALSE(item->isChecked());
+  item->trigger();
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(main_->BarreDOutils->isVisible());
+  item->trigger();
+  EXPECT_FALSE(main_->BarreDOutils->isVisible());
+}
+
+TEST_F(EditCommandsTest, EditMenuItemsHaveTheirShortcutsAndHelp) {
+  struct Item {
+    const char* name;
+    const char* shortcut;
+    int help;
+  } items[] = {{"temps1", "Shift+T", 1007},     {"voix1", "Shift+V", 1007},      {"temps2", "Ctrl+T", 1007},
+               {"voix2", "Ctrl+L", 1007},       {"temps3", "Ctrl+Alt+T", 1007},  {"voix3", "Ctrl+Alt+V", 1007},
+               {"signedanslescellulesvides1", "Ctrl+=", 1007}, {"rsoudrelescolonnes1", "", 1007},
+               {"vrifierlasyntaxe1", "", 0}};
+  for (const Item& item : items) {
+    EXPECT_EQ(main_->Action(item.name)->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut))) << item.name;
+    EXPECT_EQ(main_->Action(item.name)->property("helpContext").toInt(), item.help) << item.name;
+  }
+  // "par lot" shows Ctrl+L, which inserts a voice.
+  QAction* batch = main_->Action("plusieurs1");
+  EXPECT_TRUE(batch->shortcut().isEmpty());
+  EXPECT_TRUE(batch->text().endsWith("\tCtrl+L"));
+  EXPECT_EQ(batch->statusTip(), "ajouter plusieus lignes et/ou colonnes");
+}
+
+// The shape commands on a 4-column, 3-voice tablature.
+TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
+  struct Case {
+    const char* what;
+    GridRect selection;  // left, top, right, bottom; the cursor at right, bottom
+    void (TFInterface::*command)();
+    Rows expected;
+  } cases[] = {
+      {"insert a column at 2 of 4", {2, 1, 2, 1}, &TFInterface::temps2Click,
+       {{"1", "1", "", "1/2", "2"}, {"A3", "B", "", "C4", "D"}, {"C3", "E-1", "", "G", "S"}, {"E3", "F#", "", "=", "A"}}},
+      {"insert a column, selection over columns 1 to 3, cursor on 3", {1, 1, 3, 2}, &TFInterface::temps2Click,
+       {{"1", "", "1", "1/2", "2"}, {"A3", "", "B", "C4", "D"}, {"C3", "", "E-1", "G", "S"}, {"E3", "", "F#", "=", "A"}}},
+      {"insert a column, selection over columns 1 to 3, cursor on 1", {3, 1, 1, 1}, &TFInterface::temps2Click,
+       {{"1", "", "1", "1/2", "2"}, {"A3", "", "B", "C4", "D"}, {"C3", "", "E-1", "G", "S"}, {"E3", "", "F#", "=", "A"}}},
+      {"add a column", {0, 1, 0, 1}, &TFInterface::Mesure1Click,
+       {{"1", "1", "1/2", "2", ""}, {"A3", "B", "C4", "D", ""}, {"C3", "E-1", "G", "S", ""}, {"E3", "F#", "=", "A", ""}}},
+      {"insert a voice from the duration row", {1, 0, 1, 0}, &TFInterface::voix2Click,
+       {{"1", "1", "1/2", "2"}, {"", "", "", ""}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}}},
+      {"insert a voice at voice 2", {3, 2, 3, 2}, &TFInterface::voix2Click,
+       {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"", "", "", ""}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}}},
+      {"add a voice", {0, 1, 0, 1}, &TFInterface::voix1Click,
+       {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}, {"", "", "", ""}}},
+      {"delete voice 2 of 3", {0, 2, 0, 2}, &TFInterface::voix3Click,
+       {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"E3", "F#", "=", "A"}}},
+      {"delete a voice, selection from the duration row to voice 2", {1, 0, 1, 2}, &TFInterface::voix3Click,
+       {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}}},
+      {"delete a column, selection over columns 1 to 2", {1, 1, 2, 3}, &TFInterface::temps3Click,
+       {{"1", "1/2", "2"}, {"A3", "C4", "D"}, {"C3", "G", "S"}, {"E3", "=", "A"}}},
+  };
+  for (const Case& c : cases) {
+    TFGrille* window = Make(FourByThree);
+    window->Grille->SetSelection(c.selection);
+    window->Consort->SyntaxOk = true;
+    window->Consort->LastCellOk = true;
+    (main_.get()->*c.command)();
+    EXPECT_EQ(Texts(window), c.expected) << c.what;
+    EXPECT_TRUE(window->Consort->Modified) << c.what;
+    EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
+    // The mute list follows the voices, and every voice cell has its object again.
+    EXPECT_EQ(window->ChequeMuti->count(), window->Grille->RowCount() - 1) << c.what;
+    for (int row = 1; row < window->Grille->RowCount(); ++row) {
+      for (int col = 0; col < window->Grille->ColCount(); ++col) {
+        EXPECT_NE(window->Grille->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
+      }
+    }
+    window->Consort->Modified = false;
+    main_->Fermer1Click();
+    Settle();
+  }
+  EXPECT_TRUE(prompts_.AskedList().empty());
+}
+
+TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
+  TFGrille* window = Make(FourByThree);
+  window->Grille->SetCursor(3, 1);
+  window->Consort->CurrentColumn = 3;
+  main_->temps3Click();
+  EXPECT_EQ(window->Grille->ColCount(), 3);
+  EXPECT_EQ(window->Consort->CurrentColumn, 2);
+}
+
+TEST_F(EditCommandsTest, DeleteVoiceLimits) {
+  // One voice: nothing.
+  TFGrille* one = Make({{"1", "1"}, {"A", "B"}});
+  main_->voix3Click();
+  EXPECT_EQ(one->Grille->RowCount(), 2);
+  EXPECT_FALSE(one->Consort->Modified);
+  // Selection from the duration row with the cursor on the last voice: the message, nothing deleted.
+  TFGrille* window = Make(FourByThree);
+  window->Grille->SetSelection({1, 0, 1, 3});
+  main_->voix3Click();
+  EXPECT_EQ(Texts(window), FourByThree);
+  ASSERT_EQ(prompts_.Texts().size(), 1u);
+  EXPECT_EQ(prompts_.Texts()[0], "Index de grille hors limites");
+}
+
+TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
+  Rows sixteen(17, std::vector<std::string>{"A"});
+  sixteen[0][0] = "1";
+  TFGrille* window = Make(sixteen);
+  for (void (TFInterface::*command)() : {&TFInterface::voix1Click, &TFInterface::voix2Click}) {
+    (main_.get()->*command)();
+    EXPECT_EQ(window->Grille->RowCount(), 17);
+    EXPECT_FALSE(window->Consort->Modified);
+  }
+  // The batch dialog adds columns but no voice.
+  QTimer::singleShot(0, [this] {
+    main_->DVxCol->NumEditCols->setText("2");
+    main_->DVxCol->NumEditVx->setText("5");
+    main_->DVxCol->accept();
+  });
+  main_->plusieurs1Click();
+  EXPECT_EQ(window->Grille->RowCount(), 17);
+  EXPECT_EQ(window->Grille->ColCount(), 3);
+  EXPECT_EQ(window->ChequeMuti->count(), 16);
+  EXPECT_TRUE(prompts_.AskedList().empty());
+}
+
+TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
+  struct Case {
+    const char* cols;
+    const char* voices;
+    bool ok;
+    int expectCols, expectRows;
+    bool modified;
+  } cases[] = {{"0", "0", true, 4, 4, true}, {"2", "1", true, 6, 5, true}, {"3", "3", false, 4, 4, false}};
+  for (const Case& c : cases) {
+    TFGrille* window = Make(FourByThree);
+    window->Consort->SyntaxOk = true;
+    window->Consort->LastCellOk = true;
+    QTimer::singleShot(0, [this, c] {
+      TDVxCol* dialog = main_->DVxCol;
+      EXPECT_EQ(dialog->windowTitle(), "Ajout de lignes et de colonnes");
+      EXPECT_EQ(dialog->NumEditCols->ValeurMin(), 0);
+      EXPECT_EQ(dialog->NumEditCols->Valeur(), 0);
+      EXPECT_EQ(dialog->NumEditVx->Valeur(), 0);
+      dialog->NumEditCols->setText(c.cols);
+      dialog->NumEditVx->setText(c.voices);
+      c.ok ? dialog->accept() : dialog->reject();
+    });
+    main_->plusieurs1Click();
+    EXPECT_EQ(window->Grille->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Grille->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort->SyntaxOk, !c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Grille->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
+    EXPECT_EQ(main_->DVxCol->NumEditCols->ValeurMin(), 1);
+    EXPECT_EQ(main_->DVxCol->NumEditVx->ValeurMin(), 1);
+    window->Consort->Modified = false;
+    main_->Fermer1Click();
+    Settle();
+  }
+}
+
+TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) {
+  TFGrille* window = Make({{"1", ""}, {"A", ""}, {"", "B"}});
+  main_->signedanslescellulesvides1Click();
+  EXPECT_EQ(Texts(window), (Rows{{"1", ""}, {"A", "="}, {"=", "B"}}));
+  EXPECT_TRUE(window->Consort->Modified);
+  // Closing now asks whether to save the fill.
+  prompts_.Script(Answer::Cancel);
+  main_->Fermer1Click();
+  Settle();
+  ASSERT_EQ(prompts_.AskedList().size(), 1u);
+  EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
+  EXPECT_EQ(main_->ActiveTablatureWindow(), window);
+  // Nothing to fill: nothing changes, nothing is marked.
+  window->Consort->Modified = false;
+  main_->signedanslescellulesvides1Click();
+  EXPECT_FALSE(window->Consort->Modified);
+}
+
+TEST_F(EditCommandsTest, MergingHoldColumns) {
+  TFGrille* window = Make({{"1", "1/2", "1/4"}, {"A", "=", "B"}, {"C", "=", "="}});
+  main_->rsoudrelescolonnes1Click();
+  EXPECT_EQ(Texts(window), (Rows{{"3/2", "1/4"}, {"A", "B"}, {"C", "="}}));
+  EXPECT_TRUE(window->Consort->Modified);
+}
+
+TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
+  struct Case {
+    QKeyCombination key;
+    int cols, rows;
+  } cases[] = {{Qt::SHIFT | Qt::Key_T, 5, 4}, {Qt::CTRL | Qt::Key_T, 5, 4}, {Qt::CTRL | Qt::ALT | Qt::Key_T, 3, 4},
+               {Qt::CTRL | Qt::Key_L, 4, 5}, {Qt::SHIFT | Qt::Key_V, 4, 5}, {Qt::CTRL | Qt::ALT | Qt::Key_V, 4, 3}};
+  for (const Case& c : cases) {
+    TFGrille* window = Make(FourByThree);
+    ActivateMain();
+    window->Grille->SetCursor(1, 2);
+    window->Grille->setFocus();
+    QTest::keyClick(window->Grille, c.key.key(), c.key.keyboardModifiers());
+    EXPECT_EQ(window->Grille->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(window->Grille->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
+    window->Consort->Modified = false;
+    main_->Fermer1Click();
+    Settle();
+  }
+  // In an open cell editor too: Shift+T adds a column instead of typing a T.
+  {
+    TFGrille* window = Make(FourByThree);
+    ActivateMain();
+    window->Grille->edit(window->Grille->Model().index(1, 1));
+    QLineEdit* editor = window->Grille->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_T, Qt::ShiftModifier);
+    EXPECT_EQ(window->Grille->ColCount(), 5);
+    EXPECT_EQ(window->Grille->Cell(1, 1), "B");
+    window->Consort->Modified = false;
+    main_->Fermer1Click();
+    Settle();
+  }
+  // Ctrl+= fills the empty cells.
+  TFGrille* window = Make({{"1", "1"}, {"A", ""}});
+  ActivateMain();
+  window->Grille->setFocus();
+  QTest::keyClick(window->Grille, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(window->Grille->Cell(1, 1), "=");
+}
+
+TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
+  // One faulty cell: a plain message, the cell selected.
+  TFGrille* window = Make({{"1", "1", "1"}, {"A", "H", "B"}, {"C", "D", "E"}});
+  main_->vrifierlasyntaxe1Click();
+  ASSERT_EQ(prompts_.AskedList().size(), 1u);
+  EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::Ok);
+  EXPECT_EQ(window->Grille->Col(), 1);
+  EXPECT_EQ(window->Grille->Row(), 1);
+  EXPECT_FALSE(window->Consort->SyntaxOk);
+
+  // Three faulty cells: each box offers "Arrêter"; stopping at the second ends the series there.
+  prompts_.Clear();
+  window->Grille->SetCell(2, 2, "");
+  window->Grille->SetCell(0, 2, "CC");
+  prompts_.Script(Answer::Ok);
+  prompts_.Script(Answer::Stop);
+  main_->vrifierlasyntaxe1Click();
+  ASSERT_EQ(prompts_.AskedList().size(), 2u);
+  for (const auto& asked : prompts_.AskedList()) EXPECT_EQ(asked.Choices, Buttons::OkStop);
+  EXPECT_EQ(window->Grille->Col(), 0);
+  EXPECT_EQ(window->Grille->Row(), 2);
+
+  // Answered OK throughout, every box comes, in the order of the check.
+  prompts_.Clear();
+  main_->vrifierlasyntaxe1Click();
+  EXPECT_EQ(prompts_.AskedList().size(), 3u);
+  EXPECT_EQ(window->Grille->Col(), 2);
+  EXPECT_EQ(window->Grille->Row(), 2);
+  // A correct tablature says nothing.
+  prompts_.Clear();
+  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->Grille->SetCell(col, row, "A");
+  main_->vrifierlasyntaxe1Click();
+  EXPECT_TRUE(prompts_.AskedList().empty());
+  EXPECT_TRUE(window->Consort->SyntaxOk);
+}
+
+}  // namespace
+}  // namespace sonavel::testing

@@ -1,0 +1,37 @@
+#include "ui/syntax_check.h"
+
+#include <utility>
+#include <vector>
+
+#include "consort/consort.h"
+
+namespace sonavel {
+
+int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
+  consort.CheckSyntax(false);
+  // The faulty cells in the order of the check: voice by voice, each from left to right.
+  std::vector<std::pair<int, int>> faulty;
+  TabGrid& grid = consort.Grid;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      const TCellule* cell = consort.CellAt(row, col);
+      if (cell && !cell->ErrorText.empty()) faulty.emplace_back(row, col);
+    }
+  }
+  // A tablature can hold thousands of faulty cells (an imported one, before its empty cells are
+  // filled): when there is more than one, each box also offers to end the series.
+  const bool series = faulty.size() > 1;
+  for (const auto& [row, col] : faulty) {
+    consort.Select(row, col);
+    grid.SetLeftCol(col);
+    const std::string& text = consort.CellAt(row, col)->ErrorText;
+    if (!series) {
+      prompts.Message(text);
+    } else if (prompts.Question(PromptKind::Information, text, Buttons::OkStop) == Answer::Stop) {
+      break;
+    }
+  }
+  return static_cast<int>(faulty.size());
+}
+
+}  // namespace sonavel

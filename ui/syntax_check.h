@@ -1,0 +1,13 @@
+// The syntax check run from the Edit menu: every faulty cell in turn is selected, scrolled to the
+// left edge and its message shown. A series of more than one box can be ended with "Arrêter".
+#pragma once
+
+namespace sonavel {
+
+class TConsort;
+class Prompts;
+
+// Returns the number of faulty cells.
+int CheckSyntaxShown(TConsort& consort, Prompts& prompts);
+
+}  // namespace sonavel

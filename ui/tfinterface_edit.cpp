@@ -1,0 +1,258 @@
+// The Edit menu, the edit toolbar and the hidden menu of editing shortcuts: the commands that change
+// the shape of the active tablature or the note under its cursor.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+#include "consort/consort.h"
+#include "ui/syntax_check.h"
+#include "ui/tbarredoutils.h"
+#include "ui/tdvxcol.h"
+#include "ui/tfgrille.h"
+#include "ui/tfinterface.h"
+
+namespace sonavel {
+namespace {
+
+using CellCommand = void (*)(TConsort&);
+
+// The twelve buttons of the edit toolbar and their commands.
+struct ToolbarButton {
+  QToolButton* TBarreDOutils::*Button;
+  CellCommand Command;
+};
+const ToolbarButton ToolbarButtons[] = {
+    {&TBarreDOutils::BNotePlus, [](TConsort& m) { m.StepLetter(true); }},
+    {&TBarreDOutils::BNoteMoins, [](TConsort& m) { m.StepLetter(false); }},
+    {&TBarreDOutils::BDieze, [](TConsort& m) { m.Sharpen(); }},
+    {&TBarreDOutils::BBMol, [](TConsort& m) { m.Flatten(); }},
+    {&TBarreDOutils::BCommaPlus, [](TConsort& m) { m.StepComma(true); }},
+    {&TBarreDOutils::BCommaMoins, [](TConsort& m) { m.StepComma(false); }},
+    {&TBarreDOutils::SpeeBOctavePlus, [](TConsort& m) { m.StepOctave(true); }},
+    {&TBarreDOutils::BOctaveMoins, [](TConsort& m) { m.StepOctave(false); }},
+    {&TBarreDOutils::BVoixSup, [](TConsort& m) { m.MoveVoice(true); }},
+    {&TBarreDOutils::BVoixInf, [](TConsort& m) { m.MoveVoice(false); }},
+    {&TBarreDOutils::BColGauche, [](TConsort& m) { m.MoveColumn(false); }},
+    {&TBarreDOutils::BColDroite, [](TConsort& m) { m.MoveColumn(true); }},
+};
+
+// The items of the hidden menu "télécommandes" and their shortcuts.
+struct ShortcutItem {
+  const char* Name;
+  const char* Caption;
+  QKeyCombination Key;
+  CellCommand Command;
+};
+const ShortcutItem ShortcutItems[] = {
+    {"note1", "note+", Qt::CTRL | Qt::Key_A, [](TConsort& m) { m.StepLetter(true); }},
+    {"note2", "note-", Qt::CTRL | Qt::Key_G, [](TConsort& m) { m.StepLetter(false); }},
+    {"dize1", "dièze", Qt::CTRL | Qt::Key_D, [](TConsort& m) { m.Sharpen(); }},
+    {"bmol1", "bmol", Qt::CTRL | Qt::Key_B, [](TConsort& m) { m.Flatten(); }},
+    {"comma1", "comma+", Qt::CTRL | Qt::Key_P, [](TConsort& m) { m.StepComma(true); }},
+    {"comma2", "comma-", Qt::CTRL | Qt::Key_M, [](TConsort& m) { m.StepComma(false); }},
+};
+
+// Lets the editing shortcuts win over the focused control: a cell editor would otherwise take Ctrl+A
+// (select all) or type Shift+T, and the grid would open an editor, before any shortcut is looked for.
+class EditShortcutFilter : public QObject {
+ public:
+  EditShortcutFilter(QObject* parent, QList<QWidget*> windows, QList<QKeyCombination> keys)
+      : QObject(parent), windows_(std::move(windows)), keys_(std::move(keys)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !windows_.contains(widget->window())) return false;
+    if (!keys_.contains(static_cast<QKeyEvent*>(event)->keyCombination())) return false;
+    // Not accepted: the key goes to the shortcut, and the control never sees it.
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QList<QWidget*> windows_;
+  QList<QKeyCombination> keys_;
+};
+
+}  // namespace
+
+void TFInterface::CreateEditCommands() {
+  auto connectItem = [this](const char* name, std::function<void()> command) {
+    QAction* action = Action(name);
+    if (!action) return;
+    disconnect(action, &QAction::triggered, this, nullptr);
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+  };
+  connectItem("temps1", [this] { Mesure1Click(); });
+  connectItem("voix1", [this] { voix1Click(); });
+  connectItem("temps2", [this] { temps2Click(); });
+  connectItem("voix2", [this] { voix2Click(); });
+  connectItem("temps3", [this] { temps3Click(); });
+  connectItem("voix3", [this] { voix3Click(); });
+  connectItem("plusieurs1", [this] { plusieurs1Click(); });
+  connectItem("signedanslescellulesvides1", [this] { signedanslescellulesvides1Click(); });
+  connectItem("rsoudrelescolonnes1", [this] { rsoudrelescolonnes1Click(); });
+  connectItem("vrifierlasyntaxe1", [this] { vrifierlasyntaxe1Click(); });
+  // "par lot" shows Ctrl+L, but the key belongs to inserting a voice, which comes first in the menu.
+  if (QAction* batch = Action("plusieurs1")) {
+    batch->setShortcut({});
+    batch->setText(QStringLiteral("par &lot\tCtrl+L"));
+  }
+
+  // The hidden menu of editing shortcuts.
+  QMenu* remote = menuBar()->addMenu(QStringLiteral("télécommandes"));
+  remote->setObjectName("tlcommandes1");
+  remote->menuAction()->setObjectName("tlcommandes1");
+  remote->menuAction()->setVisible(false);
+  for (const ShortcutItem& item : ShortcutItems) {
+    QAction* action = remote->addAction(QString::fromUtf8(item.Caption));
+    action->setObjectName(QString::fromLatin1(item.Name));
+    action->setShortcut(QKeySequence(item.Key));
+    // The shortcut works wherever the main window or the toolbar is active, menu shown or not.
+    addAction(action);
+    BarreDOutils->addAction(action);
+    const CellCommand command = item.Command;
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand([this, command] { EditCell(command); }); });
+  }
+  QList<QKeyCombination> keys;
+  for (const ShortcutItem& item : ShortcutItems) keys.push_back(item.Key);
+  for (const char* name : {"temps1", "voix1", "temps2", "voix2", "temps3", "voix3", "signedanslescellulesvides1"}) {
+    if (QAction* action = Action(name); action && !action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
+  }
+  qApp->installEventFilter(new EditShortcutFilter(this, {this, BarreDOutils}, keys));
+
+  // The edit toolbar.
+  for (const ToolbarButton& button : ToolbarButtons) {
+    const CellCommand command = button.Command;
+    connect(BarreDOutils->*button.Button, &QToolButton::clicked, this,
+            [this, command] { RunCommand([this, command] { EditCell(command); }); });
+  }
+  connect(BarreDOutils, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { BarreDOutilsActivate(); }); });
+  connect(BarreDOutils, &TBarreDOutils::Closed, this, [this] {
+    if (QAction* item = Action("Barredoutilsddition1")) item->setChecked(false);
+  });
+  if (QAction* item = Action("Barredoutilsddition1")) {
+    disconnect(item, &QAction::triggered, this, nullptr);
+    connect(item, &QAction::triggered, this, [this](bool checked) { ShowEditToolbar(checked); });
+  }
+}
+
+void TFInterface::ShowEditToolbar(bool visible) {
+  if (visible) {
+    BarreDOutils->ShowToolbar();
+  } else {
+    BarreDOutils->hide();
+  }
+}
+
+void TFInterface::Barredoutilsddition1Click() {
+  QAction* item = Action("Barredoutilsddition1");
+  item->setChecked(!item->isChecked());
+  ShowEditToolbar(item->isChecked());
+}
+
+// Ends the typing in an open cell: what was typed is kept, and the command then works on it.
+void CommitCellEditor(TGridSonavel& grid) {
+  if (!grid.Editing()) return;
+  grid.SetEditing(false);
+  grid.SetEditing(true);
+}
+
+void TFInterface::EditCell(void (*command)(TConsort&)) {
+  TFGrille* window = ActiveTablatureWindow();
+  if (!window || !window->Consort) return;
+  CommitCellEditor(*window->Grille);
+  command(*window->Consort);
+}
+
+void TFInterface::BarreDOutilsActivate() {
+  // The buttons act on a voice cell: a cursor on the durations goes down to the first voice.
+  TFGrille* window = ActiveTablatureWindow();
+  if (!window || !window->Consort) return;
+  TGridSonavel& grid = *window->Grille;
+  if (grid.Row() == 0 && grid.RowCount() > 1) grid.SetCursor(grid.Col(), 1);
+}
+
+TFGrille* TFInterface::EditTarget() const {
+  TFGrille* window = ActiveTablatureWindow();
+  return window && window->Consort ? window : nullptr;
+}
+
+void TFInterface::ShapeChanged(TFGrille& window) {
+  window.Consort->EnsureCells();
+  window.UpdateVoiceList();
+}
+
+void TFInterface::ChangeShape(bool (TConsort::*command)()) {
+  TFGrille* window = EditTarget();
+  if (!window) return;
+  TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
+  // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
+  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  const bool changed = (consort.*command)();
+  ShapeChanged(*window);
+  if (changed && command == &TConsort::AddVoice) NumEditInstrChange();
+}
+
+void TFInterface::Mesure1Click() { ChangeShape(&TConsort::AddColumn); }
+void TFInterface::voix1Click() { ChangeShape(&TConsort::AddVoice); }
+void TFInterface::temps2Click() { ChangeShape(&TConsort::InsertColumn); }
+void TFInterface::voix2Click() { ChangeShape(&TConsort::InsertVoice); }
+void TFInterface::temps3Click() { ChangeShape(&TConsort::DeleteColumn); }
+void TFInterface::voix3Click() { ChangeShape(&TConsort::DeleteVoice); }
+
+void TFInterface::plusieurs1Click() {
+  TFGrille* window = EditTarget();
+  if (!window) return;
+  TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
+  DVxCol->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
+  TNumEdit* cols = DVxCol->NumEditCols;
+  TNumEdit* voices = DVxCol->NumEditVx;
+  cols->SetValeurMin(0);
+  cols->SetValeur(0);
+  voices->SetValeurMin(0);
+  // A tablature never holds more voices than there are channels.
+  voices->SetValeurMax(std::max(1, MaxVoices - (window->Grille->RowCount() - 1)));
+  voices->SetValeur(0);
+  const bool ok = DVxCol->exec() == QDialog::Accepted;
+  const int addCols = cols->Valeur();
+  const int addVoices = voices->Valeur();
+  cols->SetValeurMin(1);
+  voices->SetValeurMin(1);
+  voices->SetValeurMax(MaxVoices);
+  if (!ok) return;
+  // The window may have closed while the dialog was open.
+  if (EditTarget() != window) return;
+  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  consort.AddSeveral(addCols, addVoices);
+  ShapeChanged(*window);
+}
+
+void TFInterface::signedanslescellulesvides1Click() {
+  TFGrille* window = EditTarget();
+  if (!window) return;
+  CommitCellEditor(*window->Grille);
+  if (window->Consort->FillEmptyCells()) window->Consort->MarkUnchecked();
+}
+
+void TFInterface::rsoudrelescolonnes1Click() {
+  TFGrille* window = EditTarget();
+  if (!window) return;
+  TConsort& consort = *window->Consort;
+  CommitCellEditor(*window->Grille);
+  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  consort.ResolveColumns();
+  ShapeChanged(*window);
+}
+
+void TFInterface::vrifierlasyntaxe1Click() {
+  TFGrille* window = EditTarget();
+  if (!window) return;
+  CommitCellEditor(*window->Grille);
+  CheckSyntaxShown(*window->Consort, prompts_);
+}
+
+}  // namespace sonavel

@@ -1,0 +1,113 @@
+// The settings kept from one run to the next (read once at start, written once at exit) and the
+// registration of the tablature file type with the desktop.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "ui/save_rules.h"
+#include "ui/settings/file_type.h"
+#include "ui/tbarredoutils.h"
+#include "ui/tfinterface.h"
+
+namespace sonavel {
+namespace {
+
+// A place and size that keep the window on a screen (a screen may have gone since the last run).
+QRect OnScreen(QRect place) {
+  const QScreen* screen = QGuiApplication::screenAt(place.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return place;
+  const QRect area = screen->availableGeometry();
+  if (area.isEmpty()) return place;
+  place.setWidth(std::clamp(place.width(), 200, area.width()));
+  place.setHeight(std::clamp(place.height(), 120, area.height()));
+  place.moveLeft(std::clamp(place.left(), area.left(), area.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), area.top(), area.bottom() + 1 - place.height()));
+  return place;
+}
+
+}  // namespace
+
+void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath) {
+  settingsPath_ = iniPath;
+  programPath_ = programPath;
+  settingsFile_ = ini;
+
+  SonavelSettings defaults;
+  defaults.LastFolder = QDir::homePath().toStdString();
+  defaults.Width = width();
+  defaults.Height = height();
+  const SonavelSettings settings = sonavel::ReadSettings(settingsFile_, defaults);
+  settings_ = settings;
+
+  // The open dialog starts in the folder of the last tablature opened.
+  openFolder_ = QString::fromStdString(settings.LastFolder);
+  NumEditInstr->SetValeur(settings.Instrument);
+  ImportEnabled = settings.ImportEnabled;
+  const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height));
+  move(place.topLeft());
+  resize(place.size());
+
+  // The very first start registers the file type once.
+  if (!settings.Installed) {
+    Action("extensionsnv1")->setChecked(false);
+    if (extensionsnv1Click()) {
+      settingsFile_.Set("Options", "installées", "1");
+      std::string message;
+      if (!SaveIniFile(settingsFile_, settingsPath_, message)) prompts_.Message(message);
+    }
+  }
+  Action("Barredoutilsddition1")->setChecked(settings.Toolbar);
+  Action("extensionsnv1")->setChecked(settings.SnvExtension);
+}
+
+bool TFInterface::WriteSettings() {
+  if (settingsPath_.empty()) return true;
+  SonavelSettings settings = settings_;
+  // The folder of the last tablature opened, with its separator; kept as it was when none was.
+  const std::string opened = openFileName_.toStdString();
+  settings.LastFolder = opened.empty() ? std::string() : FolderPart(QDir::fromNativeSeparators(openFileName_)
+                                                                         .toStdString());
+  settings.Instrument = NumEditInstr->Valeur();
+  settings.ImportEnabled = ImportEnabled;
+  const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+  settings.Top = place.top();
+  settings.Left = place.left();
+  settings.Height = place.height();
+  settings.Width = place.width();
+  settings.Toolbar = Action("Barredoutilsddition1")->isChecked();
+  settings.SnvExtension = Action("extensionsnv1")->isChecked();
+  sonavel::WriteSettings(settingsFile_, settings);
+  std::string message;
+  if (SaveIniFile(settingsFile_, settingsPath_, message)) return true;
+  // The program still ends: the user has asked to quit, and the tablatures are saved or given up.
+  prompts_.Message(message);
+  return false;
+}
+
+void TFInterface::FormClose() {
+  WriteSettings();
+  CloseHelp();
+  BarreDOutils->hide();
+}
+
+bool TFInterface::extensionsnv1Click() {
+  QAction* item = Action("extensionsnv1");
+  item->setChecked(!item->isChecked());
+  return ApplyFileType(item->isChecked());
+}
+
+bool TFInterface::ApplyFileType(bool registered) {
+  const std::string program =
+      programPath_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programPath_;
+  std::string message;
+  const FileTypePaths paths = FileTypePaths::ForCurrentUser();
+  const bool ok = registered ? RegisterFileType(paths, program, message) : UnregisterFileType(paths, message);
+  // On failure the check mark stays as the user set it; the message says what went wrong.
+  if (!ok) prompts_.Message(message);
+  return ok;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,28 @@
+// TDImportMIDI: the dialog of the MIDI import, which asks for the resolution (columns per quarter
+// note). It lives as long as the program, so its choice stays from one import to the next.
+#pragma once
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdint>
+
+namespace sonavel {
+
+class TDImportMIDI : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TDImportMIDI(QWidget* parent = nullptr);
+
+  QListWidget* LBResolution;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+
+  // Columns per quarter note for the next import: 2 to the power of the selected item (the first
+  // item's when none is selected).
+  std::int32_t ImportResolution = 1;
+  void LBResolutionClick();
+  // Selects the item of the resolution an import ended with; ImportResolution ends at 1.
+  void ShowResolutionUsed(std::int32_t used);
+};
+
+}  // namespace sonavel
