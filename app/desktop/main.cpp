@@ -34,7 +34,9 @@ int main(int argc, char* argv[]) {
       argc, argv, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
 
   sonavel::QtPrompts prompts;
-  sonavel::TMidi midi(sonavel::MakeMidiBackend(output));
+  // The embedded synthesizer corrects the tuning of its instruments unless the settings say no.
+  const bool calibration = settings.ReadBool("Options", "calibrage", true);
+  sonavel::TMidi midi(sonavel::MakeMidiBackend(output, calibration));
   if (!midi.OpenDevice()) prompts.Message(sonavel::NoMidiInstrumentMessage);
 
   sonavel::QtFileDialogs dialogs;
