@@ -55,7 +55,14 @@ QToolButton* TBarreDOutils::Button(const char* name, int x, int y) {
 void TBarreDOutils::ShowToolbar() {
   if (!placed_) {
     placed_ = true;
-    move(423, 289);
+    // At the top right of the main window, clear of the tablature windows that open at its left.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+      const QRect frame = owner->frameGeometry();
+      adjustSize();
+      move(frame.right() - frameGeometry().width() - 24, frame.top() + 64);
+    } else {
+      move(423, 289);
+    }
   }
   show();
   raise();
