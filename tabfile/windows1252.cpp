@@ -71,6 +71,9 @@ std::size_t ReadForeignReference(std::string_view text, char32_t& cp) {
   return semicolon + 1;
 }
 
+
+}  // namespace
+
 // Decodes one well-formed UTF-8 sequence at the start of `text`; returns its length, 0 if malformed.
 std::size_t ReadUtf8(std::string_view text, char32_t& cp) {
   const auto b0 = static_cast<unsigned char>(text[0]);
@@ -97,8 +100,6 @@ std::size_t ReadUtf8(std::string_view text, char32_t& cp) {
   if (cp < min || !IsScalarValue(cp)) return 0;
   return len;
 }
-
-}  // namespace
 
 static std::string DecodeBytes(std::string_view bytes) {
   std::string out;

@@ -19,4 +19,8 @@ std::string DecodeWindows1252(std::string bytes);
 // Windows-1252 character it most likely was and written as that same byte.
 std::string EncodeWindows1252(std::string_view utf8);
 
+// Decodes one well-formed UTF-8 sequence at the start of `text` (not empty); returns its length, 0 if
+// it is malformed (overlong, surrogate, beyond U+10FFFF, cut short).
+std::size_t ReadUtf8(std::string_view text, char32_t& cp);
+
 }  // namespace sonavel

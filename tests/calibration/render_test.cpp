@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "consort/render_tablature.h"
+#include "tests/app/cli_runner.h"
 #include "midi/devices/fluid_renderer.h"
 #include "midi/devices/wav_file.h"
 #include "notation/memory_grid.h"
@@ -147,10 +148,7 @@ TEST(RenderTablature, ProgressRisesToOneAndCanStopTheRendering) {
   EXPECT_FALSE(stopped.Of(0xB0, 16).empty());
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::Slurp;
 
 fs::path TempPath(const std::string& name) {
   return fs::temp_directory_path() / ("sonavel-render-" + std::to_string(::getpid()) + "-" + name);
@@ -256,50 +254,35 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   fs::remove(target);
 }
 
-struct CliRun {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-CliRun Cli(const std::string& args) {
-  const auto err = TempPath("cli-err");
-  const std::string command = std::string("SONAVEL_CALIBRATION=0 '") + SONAVEL_CLI + "' " + args + " 2>'" +
-                              err.string() + "'";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Err = Slurp(err);
-  fs::remove(err);
-  return run;
+testing::CliRun Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "render");
+  return testing::Cli(args, "", "SONAVEL_CALIBRATION=0");
 }
 
 TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
   const auto example = fs::path(SONAVEL_EXAMPLES) / "cadence-parfaite.snv";
   const auto out = TempPath("cli.wav");
+  const std::string in = example.string();
   const struct {
-    std::string Args;
+    std::vector<std::string> Args;
     std::string ErrStart;
   } bad[] = {
-      {"render", "Usage : sonavel-cli render"},
-      {"render '" + example.string() + "'", "Usage : sonavel-cli render"},
-      {"render '" + example.string() + "' '" + out.string() + "' --rate 12", "Argument invalide : --rate"},
-      {"render '" + example.string() + "' '" + out.string() + "' --instrument 0", "Argument invalide : --instrument"},
-      {"render /nonexistent/air.snv '" + out.string() + "'", "sonavel-cli: Ne peut ouvrir le fichier"},
-      {"render '" + example.string() + "' /nonexistent/dir/x.wav", "sonavel-cli: Impossible de créer le fichier"},
+      {{}, "Usage : sonavel-cli render"},
+      {{in}, "Usage : sonavel-cli render"},
+      {{in, out.string(), "--rate", "12"}, "Argument invalide : --rate"},
+      {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
+      {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
+      {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Impossible de créer le fichier"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);
-    EXPECT_EQ(run.Status, 2) << c.Args;
-    EXPECT_EQ(run.Err.rfind(c.ErrStart, 0), 0u) << c.Args << " -> " << run.Err;
-    EXPECT_FALSE(fs::exists(out)) << c.Args;
+    const std::string shown = c.Args.empty() ? std::string("(none)") : c.Args.back();
+    EXPECT_EQ(run.Status, 2) << shown;
+    EXPECT_EQ(run.Err.rfind(c.ErrStart, 0), 0u) << shown << " -> " << run.Err;
+    EXPECT_FALSE(fs::exists(out)) << shown;
   }
   if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
-  const auto run = Cli("render '" + example.string() + "' '" + out.string() + "' --rate 22050 --pythagorean");
+  const auto run = Cli({in, out.string(), "--rate", "22050", "--pythagorean"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("sans calibrage"), std::string::npos) << run.Out;
   const auto bytes = Slurp(out);
