@@ -93,6 +93,10 @@ void TFInterface::Enregistrerenaudio1Click() {
     return;
   }
 
+  // The rendering runs on a thread of its own, so that the dialog stays alive while the instrument
+  // is measured or a long piece renders.
+  RenderJob job;
+  QEventLoop loop;
   const QString renderingText = QStringLiteral("Rendu audio…");
   const int program = std::clamp(settings.Instrument, 1, 128) - 1;
   QProgressDialog dialog(synth.NeedsMeasurement(program)
@@ -105,24 +109,29 @@ void TFInterface::Enregistrerenaudio1Click() {
   dialog.setMinimumDuration(0);
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
-  dialog.setValue(0);
-  dialog.show();
-  QCoreApplication::processEvents();
-
-  // The rendering runs on a thread of its own, so that the dialog stays alive while the instrument
-  // is measured or a long piece renders.
-  RenderJob job;
-  QEventLoop loop;
-  QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&job] { job.Cancel = true; });
+  QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
+    job.Cancel = true;
+    // The dialog has closed, but an instrument being measured finishes first (it is kept for the
+    // next time): it stays up, modal, until the rendering thread has stopped.
+    dialog.setLabelText(QStringLiteral("Annulation…"));
+    QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.show(); }, Qt::QueuedConnection);
+  });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+    if (dialog.wasCanceled()) {
+      job.Cancel = true;
+      return;
+    }
     const int done = job.Done.load();
     if (done < 0) return;
     if (dialog.labelText() != renderingText) dialog.setLabelText(renderingText);
-    if (!dialog.wasCanceled()) dialog.setValue(done);
+    dialog.setValue(done);
   });
-  poll.start(50);
+  dialog.setValue(0);
+  dialog.show();
+  QCoreApplication::processEvents();
   if (dialog.wasCanceled()) job.Cancel = true;
+  poll.start(50);
 
   bool finished = false;
   std::exception_ptr failure;

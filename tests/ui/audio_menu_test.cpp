@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -177,7 +178,9 @@ TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
         auto* progress = main_->findChild<QProgressDialog*>("DRenduAudio");
         if (!progress) return;
         dialogSeen = progress->isVisible() && progress->labelText() == "Rendu audio…";
-        progress->cancel();
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+          if (button->text() == "Annuler") button->click();
+        }
       });
     }
     main_->RunCommand([this] { main_->Enregistrerenaudio1Click(); });
