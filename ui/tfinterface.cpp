@@ -153,6 +153,8 @@ void TFInterface::CreateMenus() {
   QMenu* midi = menu("MIDI1", "&MIDI", "Conversion HTML - MIDI", 1000);
   item(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
   item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
+  item(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {}, "Convertir la tablature en fichier audio WAV", 1009,
+       nullptr);
 
   QMenu* options = menu("Options1", "&Options", "", 1000);
   QAction* toolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
@@ -223,7 +225,7 @@ QList<TFGrille*> TFInterface::TablatureWindows() const {
 void TFInterface::MAJMenu() {
   const bool any = !TablatureWindows().isEmpty();
   for (const char* name : {"Fermer1", "ToutFermer1", "Enregistrer1", "Enregistrersous1", "cascade1", "mosaque1",
-                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2"}) {
+                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2", "Enregistrerenaudio1"}) {
     if (QAction* action = Action(name)) action->setEnabled(any);
   }
   editMenu_->menuAction()->setEnabled(any);

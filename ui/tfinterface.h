@@ -31,6 +31,10 @@ class TempoBar;
 class TBarreDOutils;
 class TDImportMIDI;
 class THelpWindow;
+class TGridSonavel;
+
+// Ends the typing in an open cell of grid, keeping what was typed (tfinterface_edit.cpp).
+void CommitCellEditor(TGridSonavel& grid);
 
 class TFInterface : public QMainWindow, public PlaybackHost {
   Q_OBJECT
@@ -148,6 +152,8 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   // tfinterface_midi.cpp
   void Enregistrer2Click();
   void Ouvrir2Click();
+  // tfinterface_audio.cpp: the active tablature rendered into a WAV file.
+  void Enregistrerenaudio1Click();
   // The time signature of the active window's measure line (2/2 without a "/").
   void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
   // tfinterface_settings.cpp: the settings file and the file type.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "midi/devices/calibration/calibration_cache.h"
+#include "midi/devices/calibration/calibration_store.h"
+
 namespace sonavel {
 namespace {
 
@@ -18,7 +21,8 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 }  // namespace
 
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
-    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate) {
+    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate),
+      soundFont_(options.SoundFont), calibration_(options.Calibration) {
   if (backend_.OutputCount() == 0) error_ = "Impossible de charger la banque de sons " + options.SoundFont;
 }
 
@@ -31,6 +35,14 @@ int FluidWavRenderer::OpenDefault() {
   }
   opened_ = true;
   return 0;
+}
+
+bool FluidWavRenderer::NeedsMeasurement(int program) const {
+  if (!calibration_ || !CalibrationWantedByEnvironment() || program < 0 || program > 127) return false;
+  const auto font = SoundfontIdentity::Of(soundFont_);
+  const std::filesystem::path folder = DefaultCacheFolder();
+  if (!font || folder.empty()) return true;
+  return LoadCalibrationCache(CacheFileFor(folder, *font), *font)[std::size_t(program)] == nullptr;
 }
 
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {

@@ -33,6 +33,9 @@ class FluidWavRenderer : public OfflineSynth {
   void Close() override {}
   void RenderUntil(std::int64_t timeUs) override;
   void PrepareProgram(int program) override { backend_.WaitForCalibration(program); }
+  // True when PrepareProgram will first have to measure program (0..127): the correction is on and
+  // the cache of the soundfont does not hold the program yet.
+  bool NeedsMeasurement(int program) const;
 
   // Writes the file over the target; false when it could not (Error says why).
   bool Finish() { return Ok() ? wav_.Finish() : (wav_.Abandon(), false); }
@@ -44,6 +47,8 @@ class FluidWavRenderer : public OfflineSynth {
   FluidSynthBackend backend_;
   WavFileWriter wav_;
   int rate_;
+  std::string soundFont_;
+  bool calibration_;
   std::uint64_t frames_ = 0;
   bool opened_ = false;
   std::string error_;

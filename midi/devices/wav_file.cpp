@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "midi/midi_file_error.h"
+
 namespace sonavel {
 namespace {
 
@@ -54,7 +56,7 @@ WavFileWriter::WavFileWriter(std::filesystem::path target, int sampleRate, bool 
   }
   out_.open(normalize_ ? floats_ : temporary_, std::ios::binary | std::ios::trunc);
   if (!out_) {
-    error_ = "Impossible de créer le fichier " + target_.string();
+    error_ = CreateFailedMessage(target_.string());
     return;
   }
   if (normalize_) return;
@@ -145,7 +147,7 @@ bool WavFileWriter::Finish() {
   if (Ok()) {
     std::error_code ec;
     std::filesystem::rename(temporary_, target_, ec);
-    if (ec) Fail("Impossible de remplacer le fichier " + target_.string());
+    if (ec) Fail(CreateFailedMessage(target_.string()));
   }
   if (!Ok()) {
     std::error_code ec;

@@ -6,17 +6,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "consort/render_tablature.h"
-#include "tests/app/cli_runner.h"
+#include "midi/devices/calibration/calibration_cache.h"
 #include "midi/devices/fluid_renderer.h"
 #include "midi/devices/wav_file.h"
 #include "notation/memory_grid.h"
+#include "tests/app/cli_runner.h"
 
 namespace sonavel {
 namespace {
@@ -254,6 +258,46 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   fs::remove(target);
 }
 
+// Whether a first rendering must measure the instrument: only with the correction on and the
+// program missing from the soundfont's cache.
+TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingAndTheCache) {
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  struct SavedVariable {
+    const char* Name;
+    std::optional<std::string> Value;
+    explicit SavedVariable(const char* name) : Name(name) {
+      if (const char* v = std::getenv(name)) Value = v;
+    }
+    ~SavedVariable() { Value ? ::setenv(Name, Value->c_str(), 1) : ::unsetenv(Name); }
+  } cache("XDG_CACHE_HOME"), wanted("SONAVEL_CALIBRATION");
+  const auto folder = TempPath("cache");
+  fs::create_directories(folder / "sonavel");
+  ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+  ::unsetenv("SONAVEL_CALIBRATION");
+  const auto target = TempPath("measure.wav");
+  FluidWavRenderer::Options on;
+  FluidWavRenderer::Options off;
+  off.Calibration = false;
+
+  EXPECT_TRUE(FluidWavRenderer(target, on).NeedsMeasurement(0));
+  EXPECT_FALSE(FluidWavRenderer(target, off).NeedsMeasurement(0));
+  ::setenv("SONAVEL_CALIBRATION", "0", 1);
+  EXPECT_FALSE(FluidWavRenderer(target, on).NeedsMeasurement(0));
+  ::unsetenv("SONAVEL_CALIBRATION");
+
+  // Program 19 in the cache: measured already, program 0 still not.
+  const auto font = SoundfontIdentity::Of(kSoundFont);
+  ASSERT_TRUE(font);
+  ProgramTable table;
+  table[19] = std::make_shared<ProgramErrors>();
+  ASSERT_TRUE(SaveCalibrationCache(CacheFileFor(DefaultCacheFolder(), *font), *font, table));
+  FluidWavRenderer synth(target, on);
+  EXPECT_FALSE(synth.NeedsMeasurement(19));
+  EXPECT_TRUE(synth.NeedsMeasurement(0));
+  EXPECT_FALSE(fs::exists(target));
+  fs::remove_all(folder);
+}
+
 testing::CliRun Cli(std::vector<std::string> args) {
   args.insert(args.begin(), "render");
   return testing::Cli(args, "", "SONAVEL_CALIBRATION=0");
@@ -272,7 +316,7 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
       {{in, out.string(), "--rate", "12"}, "Argument invalide : --rate"},
       {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
-      {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Impossible de créer le fichier"},
+      {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);

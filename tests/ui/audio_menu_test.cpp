@@ -1,0 +1,211 @@
+// The MIDI menu's audio command: the item, the file it writes, and what cancelling leaves behind.
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "commands_fixture.h"
+#include "midi/devices/fluidsynth_backend.h"
+
+namespace sonavel::testing {
+namespace {
+
+// The rendering tests keep to the raw soundfont: measuring an instrument takes many seconds.
+class AudioMenuTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    if (const char* value = std::getenv("SONAVEL_CALIBRATION")) saved_ = value;
+    qputenv("SONAVEL_CALIBRATION", "0");
+    CommandsTest::SetUp();
+  }
+  void TearDown() override {
+    CommandsTest::TearDown();
+    saved_ ? qputenv("SONAVEL_CALIBRATION", QByteArray::fromStdString(*saved_)) : qunsetenv("SONAVEL_CALIBRATION");
+  }
+  static bool HaveSoundFont() { return QFileInfo::exists(QString::fromLatin1(DefaultSoundFont)); }
+  // The files left in the test folder, the tablatures aside.
+  QStringList Written() const {
+    QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+    files.removeIf([](const QString& name) { return name.endsWith(".snv"); });
+    return files;
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+struct WavInfo {
+  int Channels = 0, Rate = 0, Bits = 0;
+  qint64 Frames = 0;
+  int Loudest = 0;
+};
+
+// Reads a canonical 44-byte-header PCM WAV file; nothing when the header is not one.
+std::optional<WavInfo> ReadWav(const QByteArray& file) {
+  if (file.size() < 44 || file.left(4) != "RIFF" || file.mid(8, 8) != "WAVEfmt " || file.mid(36, 4) != "data")
+    return std::nullopt;
+  const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
+  if (qFromLittleEndian<quint32>(bytes + 4) != quint32(file.size() - 8)) return std::nullopt;
+  if (qFromLittleEndian<quint16>(bytes + 20) != 1) return std::nullopt;  // PCM
+  const quint32 data = qFromLittleEndian<quint32>(bytes + 40);
+  if (data != quint32(file.size() - 44)) return std::nullopt;
+  WavInfo info;
+  info.Channels = qFromLittleEndian<quint16>(bytes + 22);
+  info.Rate = static_cast<int>(qFromLittleEndian<quint32>(bytes + 24));
+  info.Bits = qFromLittleEndian<quint16>(bytes + 34);
+  if (info.Channels <= 0 || info.Bits != 16) return info;
+  info.Frames = data / (2 * info.Channels);
+  for (qint64 at = 44; at + 1 < file.size(); at += 2)
+    info.Loudest = std::max(info.Loudest, std::abs(int(qFromLittleEndian<qint16>(bytes + at))));
+  return info;
+}
+
+TEST_F(AudioMenuTest, TheItemFollowsTheMidiExport) {
+  QAction* item = main_->Action("Enregistrerenaudio1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Enregistrer en &audio");
+  EXPECT_EQ(item->statusTip(), "Convertir la tablature en fichier audio WAV");
+  EXPECT_EQ(item->property("helpContext"), main_->Action("Enregistrer2")->property("helpContext"));
+  // In the MIDI menu, just after the export.
+  const QList<QAction*> items = main_->findChild<QMenu*>("MIDI1")->actions();
+  const auto at = items.indexOf(main_->Action("Enregistrer2"));
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at + 1, items.size());
+  EXPECT_EQ(items[at + 1], item);
+
+  auto same = [&](const char* when) {
+    EXPECT_EQ(item->isEnabled(), main_->Action("Enregistrer2")->isEnabled()) << when;
+  };
+  same("no window");
+  EXPECT_FALSE(item->isEnabled());
+  TFGrille* first = New("2", "1");
+  ASSERT_NE(first, nullptr);
+  same("one window");
+  EXPECT_TRUE(item->isEnabled());
+  TFGrille* second = New("2", "1");
+  ASSERT_NE(second, nullptr);
+  second->Consort->Modified = false;
+  main_->Fermer1Click();
+  Settle();
+  same("one of two closed");
+  EXPECT_TRUE(item->isEnabled());
+  first->Consort->Modified = false;
+  main_->Fermer1Click();
+  Settle();
+  same("all closed");
+  EXPECT_FALSE(item->isEnabled());
+  // Triggered with no tablature (by its shortcut-less action), it does nothing.
+  main_->Enregistrerenaudio1Click();
+  EXPECT_TRUE(dialogs_.Requests().empty());
+  EXPECT_TRUE(prompts_.Texts().empty());
+}
+
+TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
+  TFGrille* window = OpenSmall("air.snv");  // 3.5 beats at one beat a second
+  ASSERT_NE(window, nullptr);
+  // Playing when the command comes: it stops first.
+  main_->SpeedButtonJoueClick();
+  ASSERT_TRUE(main_->Timer1.Active());
+
+  dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
+  main_->Action("Enregistrerenaudio1")->trigger();
+  EXPECT_FALSE(main_->Timer1.Active());
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.wav");
+  EXPECT_EQ(QDir(dialogs_.Requests()[0].Folder).canonicalPath(), QDir(dir_.path()).canonicalPath());
+  ASSERT_EQ(dialogs_.Requests()[0].Filters.size(), 1);
+  EXPECT_TRUE(dialogs_.Requests()[0].Filters[0].contains("*.wav"));
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("air.wav") + " enregistré"});
+  EXPECT_EQ(Written(), QStringList{"air.wav"});  // no temporary left beside it
+
+  const auto wav = ReadWav(Read("air.wav"));
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->Channels, 2);
+  EXPECT_EQ(wav->Bits, 16);
+  EXPECT_EQ(wav->Rate, 44100);
+  // The columns at the tablature's own tempo, then the tail of two seconds.
+  EXPECT_NEAR(double(wav->Frames) / wav->Rate, 3.5 + 2.0, 0.05);
+  EXPECT_GT(wav->Loudest, 20000);  // normalized to -1 dB
+
+  // Every voice muted in the window: the same length, in silence.
+  for (int row = 0; row < window->ChequeMuti->count(); ++row) window->ChequeMuti->item(row)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(window->Consort->Mute[1] && window->Consort->Mute[2]);
+  prompts_.Clear();
+  dialogs_.Script(FileChoice{Path("muet.wav"), 0});
+  main_->Enregistrerenaudio1Click();
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("muet.wav") + " enregistré"});
+  const auto muted = ReadWav(Read("muet.wav"));
+  ASSERT_TRUE(muted);
+  EXPECT_EQ(muted->Frames, wav->Frames);
+  EXPECT_EQ(muted->Loudest, 0);
+  // The tablature itself is untouched.
+  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_EQ(window->Grille->Cell(1, 2), "E-1");
+}
+
+TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
+  TFGrille* window = OpenSmall("air.snv");
+  ASSERT_NE(window, nullptr);
+  const QByteArray before = "previous contents";
+  Write("garde.wav", before);
+
+  struct Case {
+    const char* what;
+    std::optional<FileChoice> choice;  // nothing: the save dialog is cancelled
+    std::optional<Answer> replace;     // the answer to the replace question
+    bool cancelProgress;
+  } cases[] = {
+      {"save dialog cancelled", std::nullopt, std::nullopt, false},
+      {"replacing declined", FileChoice{Path("garde.wav"), 0}, Answer::No, false},
+      {"rendering cancelled", FileChoice{Path("annule.wav"), 0}, std::nullopt, true},
+      {"rendering over a file cancelled", FileChoice{Path("garde.wav"), 0}, Answer::Yes, true},
+  };
+  for (const Case& c : cases) {
+    prompts_.Clear();
+    if (c.choice) dialogs_.Script(*c.choice);
+    if (c.replace) prompts_.Script(*c.replace);
+    bool dialogSeen = false;
+    if (c.cancelProgress) {
+      // The progress dialog's Annuler, pressed as soon as the dialog shows.
+      QTimer::singleShot(0, [this, &dialogSeen] {
+        auto* progress = main_->findChild<QProgressDialog*>("DRenduAudio");
+        if (!progress) return;
+        dialogSeen = progress->isVisible() && progress->labelText() == "Rendu audio…";
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+          if (button->text() == "Annuler") button->click();
+        }
+      });
+    }
+    main_->RunCommand([this] { main_->Enregistrerenaudio1Click(); });
+    EXPECT_EQ(dialogSeen, c.cancelProgress) << c.what;
+    EXPECT_EQ(Written(), QStringList{"garde.wav"}) << c.what;
+    EXPECT_EQ(Read("garde.wav"), before) << c.what;
+    // Only the replace question, no message.
+    EXPECT_EQ(prompts_.Texts().size(), c.replace ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(AudioMenuTest, AFileThatCannotBeCreatedIsSaidAndTheProgramGoesOn) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
+  ASSERT_NE(OpenSmall("air.snv"), nullptr);
+  dialogs_.Script(FileChoice{Path("absent/air.wav"), 0});
+  main_->Action("Enregistrerenaudio1")->trigger();
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("absent/air.wav")});
+  EXPECT_TRUE(Written().isEmpty());
+  EXPECT_FALSE(QDir(Path("absent")).exists());
+  // The next command works.
+  prompts_.Clear();
+  dialogs_.Script(FileChoice{Path("air.wav"), 0});
+  main_->Action("Enregistrerenaudio1")->trigger();
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("air.wav") + " enregistré"});
+}
+
+}  // namespace
+}  // namespace sonavel::testing
