@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -219,13 +222,74 @@ TEST(FluidSynthBackend, AudioDriverEitherStartsOrTheOpenIsRefused) {
   FluidSynthBackend* synth = backend.get();
   TMidi midi{std::move(backend)};
   ASSERT_TRUE(midi.OpenDevice());
-  if (midi.OpenResult == 0) {
-    EXPECT_FALSE(synth->AudioDriver().empty());
-  } else {
-    EXPECT_EQ(midi.OpenResult, FluidSynthBackend::NoAudio) << "no sound device on this machine";
-  }
+  // Without a sound device the synthesizer still opens, silent, on a clock of its own.
+  EXPECT_EQ(midi.OpenResult, 0);
+  EXPECT_EQ(synth->Audible(), !synth->AudioDriver().empty());
+  EXPECT_EQ(synth->Silent(), !synth->Audible());
+  EXPECT_TRUE(synth->Schedules());
+  EXPECT_TRUE(synth->Alive());
   midi.NoteOn(1, 9, 3, 64, 0.0);
   midi.CloseDevice();
+  EXPECT_FALSE(synth->Schedules());
+}
+
+// The silent audio thread pulls blocks at real-time pace: a stamped note-on takes effect at the
+// chunk nearest its stamp on the steady clock, an unstamped one at once, a dropped one never.
+TEST(FluidSynthBackend, StampedMessagesTakeEffectOnTheSampleClock) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.SilentOnly = true;
+  options.Calibration = false;
+  auto backend = std::make_unique<FluidSynthBackend>(options);
+  FluidSynthBackend* synth = backend.get();
+  synth->KeepAppliedNoteOns(64);
+  TMidi midi{std::move(backend)};
+  ASSERT_TRUE(midi.OpenDevice());
+  ASSERT_TRUE(synth->WaitUntilLoaded());
+  const std::int64_t stamp = SteadyNowUs() + 40'000;
+  midi.SetStamp(stamp);
+  midi.NoteOn(1, 9, 3, 64, 0.0);
+  midi.ClearStamp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  midi.SetStamp(SteadyNowUs() + 100'000);
+  midi.NoteOn(2, 9, 3, 64, 0.0);  // dropped before its time
+  midi.ClearStamp();
+  midi.DropScheduled();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<FluidSynthBackend::Applied> applied;
+  for (const auto& a : synth->AppliedNoteOns()) {
+    if ((a.Packed & 0xF0) == 0x90) applied.push_back(a);
+  }
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].Packed & 0x0F, 0u);
+  const double frameUs = 1e6 / synth->SampleRate();
+  const double at = double(synth->FrameZeroUs()) + double(applied[0].Frame) * frameUs;
+  EXPECT_NEAR(at, double(stamp), FluidSynthBackend::ChunkFrames / 2 * frameUs + 1.0);
+  EXPECT_EQ(applied[0].Frame % FluidSynthBackend::ChunkFrames, 0);
+  midi.CloseDevice();
+}
+
+// Offline, a burst of messages at one time is spread over the following chunks instead of
+// overflowing FluidSynth's queue: every note is applied, in order.
+TEST(FluidSynthBackend, ABurstBeyondOneChunkIsAppliedInTheFollowingChunks) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.Audio = false;
+  options.Calibration = false;
+  FluidSynthBackend synth(options);
+  ASSERT_EQ(synth.OpenDefault(), 0);
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  synth.KeepAppliedNoteOns(1000);  // offline: nothing is applied until rendering
+  constexpr int kNotes = 3 * FluidSynthBackend::MaxMessagesPerChunk / 2;
+  for (int i = 0; i < kNotes; ++i) synth.Send(0x90u | std::uint32_t((40 + i % 40) << 8) | (64u << 16));
+  std::vector<float> left(1024), right(1024);
+  synth.Render(left.data(), right.data(), 1024);
+  const auto applied = synth.AppliedNoteOns();
+  ASSERT_EQ(applied.size(), std::size_t(kNotes));
+  EXPECT_EQ(applied.front().Frame, 0);
+  EXPECT_EQ(applied.back().Frame, FluidSynthBackend::ChunkFrames);
+  for (int i = 0; i < kNotes; ++i) EXPECT_EQ((applied[std::size_t(i)].Packed >> 8) & 0x7F, std::uint32_t(40 + i % 40));
+  synth.Close();
 }
 
 }  // namespace
