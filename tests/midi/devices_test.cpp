@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <alsa/asoundlib.h>
+
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth_backend.h"
@@ -100,6 +102,63 @@ TEST(AlsaBackend, OpenWithoutAMatchingPortIsRefusedNotThrown) {
   backend.Send(0x7BB0);  // dropped
   backend.Close();
   for (const auto& name : ListAlsaPorts()) EXPECT_FALSE(name.empty());
+}
+
+TEST(AlsaBackend, NotOpenItSchedulesNothingAndStaysQuiet) {
+  AlsaBackend backend("no port is called like this 7f3a");
+  EXPECT_FALSE(backend.Schedules());
+  EXPECT_TRUE(backend.Alive());
+  backend.SendAt(0x3C90, SteadyNowUs() + 1'000);  // dropped
+  backend.DropScheduled();
+}
+
+TEST(AlsaBackend, PortAddressesAreReadFromTheListedNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+    int client, port;
+  };
+  const Case cases[] = {{"Midi Through:Midi Through Port-0 14:0", true, 14, 0},
+                        {"FLUID Synth (1234):Synth input port (1234:0) 128:0", true, 128, 0},
+                        {"no address", false, 0, 0},
+                        {"Bad 1x:0", false, 0, 0},
+                        {"Bad 12:", false, 0, 0},
+                        {"Long 1234:0", false, 0, 0}};
+  for (const auto& c : cases) {
+    int client = 0, port = 0;
+    EXPECT_EQ(AlsaAddressOfPortName(c.name, client, port), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(client, c.client) << c.name;
+    EXPECT_EQ(port, c.port) << c.name;
+  }
+}
+
+// The bytes TMidi builds become the same messages as sequencer events.
+TEST(AlsaBackend, ShortMessagesBecomeSequencerEvents) {
+  snd_seq_event_t e;
+  ASSERT_TRUE(EncodeAlsaEvent(0x403C91, e));  // note-on, channel 2, key 60, velocity 64
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_NOTEON);
+  EXPECT_EQ(e.data.note.channel, 1);
+  EXPECT_EQ(e.data.note.note, 60);
+  EXPECT_EQ(e.data.note.velocity, 64);
+  ASSERT_TRUE(EncodeAlsaEvent(0x007BB0, e));  // all notes off, channel 1
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_CONTROLLER);
+  EXPECT_EQ(e.data.control.param, 123u);
+  EXPECT_EQ(e.data.control.value, 0);
+  ASSERT_TRUE(EncodeAlsaEvent(0x0013CF, e));  // program 20, channel 16
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_PGMCHANGE);
+  EXPECT_EQ(e.data.control.channel, 15);
+  EXPECT_EQ(e.data.control.value, 19);
+  struct Bend {
+    std::uint32_t packed;
+    int value;
+  };
+  for (const Bend& b : {Bend{0x4000E0, 0}, Bend{0x0000E0, -8192}, Bend{0x7F7FE0, 8191}}) {
+    ASSERT_TRUE(EncodeAlsaEvent(b.packed, e));
+    EXPECT_EQ(e.type, SND_SEQ_EVENT_PITCHBEND);
+    EXPECT_EQ(e.data.control.value, b.value) << std::hex << b.packed;
+  }
+  EXPECT_FALSE(EncodeAlsaEvent(0x0000F0, e)) << "not a channel message";
 }
 
 // --- The embedded synthesizer
