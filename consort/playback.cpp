@@ -36,6 +36,14 @@ void Playback::PlayColumn(int col) {
     highlightAlarm_->Cancel();
     ending_ = false;
     glideEndUs_ = 0;
+    if (col < 0 || col >= model_.Grid.ColCount()) {
+      Stop();
+      return;
+    }
+    // Shown at once; sounding as soon as the output can place it exactly, so that the chain of ideal
+    // onsets that starts here holds from its first column.
+    ScheduleColumn(col, timer_.NowUs() + midi_.Backend().MinimumLeadUs(), true);
+    return;
   }
   PlayColumnAt(col, timer_.NowUs());
 }
@@ -46,7 +54,7 @@ void Playback::PlayColumnAt(int col, std::int64_t onsetUs) {
     return;
   }
   if (Scheduling()) {
-    ScheduleColumn(col, onsetUs);
+    ScheduleColumn(col, onsetUs, false);
     return;
   }
   if (gliding_) EndGlide(true);
@@ -212,11 +220,11 @@ void Playback::Release() {
 
 // Handed over ahead: the column's messages stamped with its onset, its highlight kept for the time
 // it sounds, the tick armed a lookahead before the next onset.
-void Playback::ScheduleColumn(int col, std::int64_t onsetUs) {
+void Playback::ScheduleColumn(int col, std::int64_t onsetUs, bool showNow) {
   if (gliding_) EndGlide(true);
   model_.SetEditing(false);
   const std::int64_t now = timer_.NowUs();
-  if (onsetUs <= now) {
+  if (showNow || onsetUs <= now) {
     Highlight(col);  // a command of the user, or a late tick: shown at once
   } else {
     highlights_.emplace_back(onsetUs + midi_.Backend().LatencyUs(), col);

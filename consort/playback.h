@@ -79,7 +79,7 @@ class Playback {
  private:
   bool Scheduling() const;
   void PlayColumnAt(int col, std::int64_t onsetUs);
-  void ScheduleColumn(int col, std::int64_t onsetUs);
+  void ScheduleColumn(int col, std::int64_t onsetUs, bool showNow);
   void ScheduleAfter(int col, std::int64_t idealOnsetUs, bool ownChain);
   void Highlight(int col);
   void ShowSounding();

@@ -35,6 +35,10 @@ class MidiBackend {
   virtual std::int64_t ClockUs() const { return SteadyNowUs(); }
   // From a message taking effect to its sound leaving the machine (the audio buffer).
   virtual std::int64_t LatencyUs() const { return 0; }
+  // The least time ahead a stamp must be handed over to take effect exactly then (an output that
+  // computes its sound in periods has already computed the current one): a command that sounds at
+  // once stamps its messages that far ahead, so that the columns after it keep their distance.
+  virtual std::int64_t MinimumLeadUs() const { return 0; }
   // Drops every stamped message whose time has not come (stop, a command that sounds at once).
   virtual void DropScheduled() {}
   // True when the output plays on its clock but no device makes it heard (no sound card).

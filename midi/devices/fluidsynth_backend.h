@@ -82,6 +82,10 @@ class FluidSynthBackend : public MidiBackend {
   bool Schedules() const override { return running_.load(std::memory_order_acquire); }
   std::int64_t ClockUs() const override;
   std::int64_t LatencyUs() const override { return latencyUs_; }
+  // One period and one chunk: the period being computed is never changed.
+  std::int64_t MinimumLeadUs() const override {
+    return live_ ? std::int64_t((PeriodFrames + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
+  }
   void DropScheduled() override;
   // False when the audio thread has stopped pulling blocks (the device went away).
   bool Alive() const override;
