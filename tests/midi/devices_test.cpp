@@ -328,6 +328,23 @@ TEST(FluidSynthBackend, StampedMessagesTakeEffectOnTheSampleClock) {
   midi.CloseDevice();
 }
 
+// A queue that cannot take more (nothing drains it) drops what does not fit at once, never waits.
+TEST(FluidSynthBackend, AFullQueueDropsWithoutWaiting) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.Audio = false;
+  options.Calibration = false;
+  FluidSynthBackend synth(options);
+  ASSERT_EQ(synth.OpenDefault(), 0);
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40'000; ++i) synth.Send(0x403C90);
+  synth.Send(0x7BB0);  // all notes off: taken by FluidSynth directly
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(synth.Backlog(), std::size_t(1) << 15);
+  synth.Close();
+}
+
 // Offline, a burst of messages at one time is spread over the following chunks instead of
 // overflowing FluidSynth's queue: every note is applied, in order.
 TEST(FluidSynthBackend, ABurstBeyondOneChunkIsAppliedInTheFollowingChunks) {
