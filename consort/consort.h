@@ -6,10 +6,9 @@
 #include <string>
 
 #include "consort/glide.h"
-
+#include "consort/grid.h"
+#include "consort/prompts.h"
 #include "notation/cellule.h"
-#include "notation/grid.h"
-#include "notation/prompts.h"
 
 namespace sonavel {
 

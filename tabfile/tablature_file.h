@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "notation/grid.h"
+#include "tabfile/tablature.h"
 
 namespace sonavel {
 
@@ -33,7 +32,6 @@ std::string LoadTablatureText(const std::filesystem::path& path);
 void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // BuildHtmlLines and WriteTablatureFile together.
-void SaveTablature(const std::filesystem::path& path, const TabGrid& grid, std::string_view caption,
-                   int tempoPosition, int instrument);
+void SaveTablature(const std::filesystem::path& path, const Tablature& tablature);
 
 }  // namespace sonavel

@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "consort/playback_timer.h"
-#include "notation/prompts.h"
+#include "consort/prompts.h"
 #include "ui/file_dialogs.h"
-#include "ui/settings/settings.h"
 #include "ui/qt_playback_timer.h"
+#include "ui/settings/settings.h"
 #include "ui/tnumedit.h"
 
 namespace sonavel {

@@ -8,10 +8,9 @@
 
 #include "app/cli/stream_prompts.h"
 #include "consort/consort.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "tabfile/reader_host.h"
 
 namespace sonavel::cli {
 
