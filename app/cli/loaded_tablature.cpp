@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "consort/grid_tablature.h"
-#include "midi/recording_backend.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
@@ -11,19 +10,19 @@
 namespace sonavel::cli {
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err)
-    : answers_(std::make_unique<StreamPrompts>(err)),
-      ownMidi_(std::make_unique<TMidi>(std::make_unique<RecordingBackend>())) {
-  ownMidi_->OpenDevice();
-  Read(path, *ownMidi_, ownTimer_);
+    : answers_(std::make_unique<StreamPrompts>(err)) {
+  Read(path);
 }
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi,
                                  PlaybackTimer& timer)
     : answers_(std::make_unique<StreamPrompts>(err)) {
-  Read(path, midi, timer);
+  Read(path);
+  consort_->AttachPlayback(midi, timer);
+  consort_->SetInstrument(Instrument);
 }
 
-void LoadedTablature::Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer) {
+void LoadedTablature::Read(const std::filesystem::path& path) {
   TChaineSource source(LoadTablatureText(path));
   TablatureRead read = source.ReadTablature();
   TempoPosition = read.Value.TempoPosition.value_or(InitialTempoPosition);
@@ -32,7 +31,7 @@ void LoadedTablature::Read(const std::filesystem::path& path, TMidi& midi, Playb
   AcceptSignature(read.SignatureFound, *answers_);
   MeasureText = std::move(read.Value.MeasureText);
   FillGrid(Grid, std::move(read.Value.Rows));
-  consort_ = std::make_unique<TConsort>(Grid, MeasureText, Instrument, timer, midi, *answers_);
+  consort_ = std::make_unique<TConsort>(Grid, MeasureText, *answers_);
   consort_->BeatMs = BeatMsFromTempoPosition(TempoPosition);
 }
 
