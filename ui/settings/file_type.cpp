@@ -147,6 +147,15 @@ std::string IconSvgText() {
 )";
 }
 
+bool SystemRegistersFileType(const std::string& programPath) {
+  const fs::path folder = fs::path(programPath).parent_path();
+  if (folder.filename() != "bin") return false;
+  const fs::path share = folder.parent_path() / "share";
+  std::error_code ec;
+  return fs::is_regular_file(share / "applications" / kDesktopId, ec) &&
+         fs::is_regular_file(share / "mime" / "packages" / kMimePackage, ec);
+}
+
 bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath, std::string& message) {
   struct Item { std::string path; std::string text; };
   const Item items[] = {
