@@ -129,7 +129,9 @@ std::string DesktopEntryText(const std::string& programPath) {
          "Terminal=false\n"
          "Categories=AudioVideo;Audio;Music;\n"
          "MimeType=" +
-         kMimeType + ";\n";
+         kMimeType +
+         ";\n"
+         "Keywords=tablature;intonation juste;comma;MIDI;musique;\n";
 }
 
 std::string IconSvgText() {
