@@ -13,8 +13,8 @@
 namespace sonavel {
 namespace {
 
-// Built after the translations are installed: Qt translates the texts of its own options when
-// they are added.
+// The program's options, in French. Qt's texts around them ("Utilisation :", "Option inconnue")
+// come from its French catalogue once it is installed.
 void DescribeOptions(QCommandLineParser& parser) {
   // "-platform offscreen" as Qt writes its own options; "-h" and "-v" keep working.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
