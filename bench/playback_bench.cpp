@@ -172,7 +172,7 @@ class Stage : public PlaybackHost {
   void Tick() {
     if (consort_.StepMode) return;
     consort_.Advance();
-    if (consort_.Timer.Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
+    if (consort_.Player().Timer().Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
   }
   // The play button.
   void Play() {

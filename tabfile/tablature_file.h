@@ -1,24 +1,21 @@
 // Reading and saving tablature files on disk.
 #pragma once
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/file_error.h"
 #include "notation/grid.h"
 
 namespace sonavel {
 
-// A file that cannot be read or written. Its message is the user's: "Ne peut ouvrir le fichier %s"
-// or "Ne peut créer le fichier %s", with the path.
-class TabFileError : public std::runtime_error {
+// A tablature file that cannot be read or written, or a table too large to read. Its message is the
+// user's.
+class TabFileError : public FileError {
  public:
-  using std::runtime_error::runtime_error;
+  using FileError::FileError;
 };
-
-std::string CannotOpenMessage(const std::filesystem::path& path);
-std::string CannotCreateMessage(const std::filesystem::path& path);
 
 // The whole text of a tablature file, decoded from Windows-1252 into UTF-8, ready for TChaineSource.
 // Throws TabFileError ("Ne peut ouvrir le fichier %s") when it cannot be read.

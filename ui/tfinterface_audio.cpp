@@ -82,7 +82,7 @@ void TFInterface::Enregistrerenaudio1Click() {
   settings.Instrument = window->Instrument;
   settings.Pythagorean = consort.Pythagorean;
   settings.Mute = consort.Mute;
-  settings.GlissStep = GlissStep;
+  settings.GlissStep = glissStep_;
   const MemoryGrid texts = CopyOfTexts(consort.Grid);
 
   FluidWavRenderer::Options options;
