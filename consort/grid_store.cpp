@@ -3,20 +3,43 @@
 #include <algorithm>
 
 namespace sonavel {
+namespace {
+
+// The first block holds this many cells; each further one as many as all before it.
+constexpr std::size_t FirstBlock = 1024;
+
+}  // namespace
+
+const std::string& GridStore::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+void GridStore::Release(Slot& slot) {
+  if (!slot.object) return;
+  free_.push_back(slot.object);
+  slot.object = nullptr;
+}
 
 void GridStore::Resize(int cols, int rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
-  if (rows == rows_) {
-    // Columns come and go at the right end: the vector grows or shrinks in place.
+  if (cols == cols_) {
+    // Voices come and go at the bottom: the array grows or shrinks in place.
+    for (std::size_t i = static_cast<std::size_t>(cols) * rows; i < slots_.size(); ++i) Release(slots_[i]);
     slots_.resize(static_cast<std::size_t>(cols) * rows);
-    cols_ = cols;
+    rows_ = rows;
     return;
   }
   std::vector<Slot> next(static_cast<std::size_t>(cols) * rows);
-  for (int c = 0; c < std::min(cols, cols_); ++c) {
-    for (int r = 0; r < std::min(rows, rows_); ++r) {
-      next[static_cast<std::size_t>(c) * rows + r] = std::move(slots_[Index(c, r)]);
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      Slot& slot = slots_[Index(c, r)];
+      if (r < rows && c < cols) {
+        next[static_cast<std::size_t>(r) * cols + c] = std::move(slot);
+      } else {
+        Release(slot);
+      }
     }
   }
   slots_ = std::move(next);
@@ -24,21 +47,31 @@ void GridStore::Resize(int cols, int rows) {
   rows_ = rows;
 }
 
-const std::string& GridStore::Text(int col, int row) const {
-  static const std::string empty;
-  return Inside(col, row) ? slots_[Index(col, row)].text : empty;
+TCellule* GridStore::AttachObject(int col, int row, const TCellule& cell) {
+  if (!Inside(col, row)) return nullptr;
+  Slot& slot = slots_[Index(col, row)];
+  if (slot.object) {
+    *slot.object = cell;
+    return slot.object;
+  }
+  if (!free_.empty()) {
+    slot.object = free_.back();
+    free_.pop_back();
+    *slot.object = cell;
+    return slot.object;
+  }
+  if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+    std::size_t held = 0;
+    for (const auto& block : blocks_) held += block.size();
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(FirstBlock, held));
+  }
+  slot.object = &blocks_.back().emplace_back(cell);
+  return slot.object;
 }
 
-void GridStore::SetText(int col, int row, std::string text) {
-  if (Inside(col, row)) slots_[Index(col, row)].text = std::move(text);
-}
-
-TCellule* GridStore::Object(int col, int row) const {
-  return Inside(col, row) ? slots_[Index(col, row)].object.get() : nullptr;
-}
-
-void GridStore::SetObject(int col, int row, std::unique_ptr<TCellule> object) {
-  if (Inside(col, row)) slots_[Index(col, row)].object = std::move(object);
+void GridStore::ClearObject(int col, int row) {
+  if (Inside(col, row)) Release(slots_[Index(col, row)]);
 }
 
 }  // namespace sonavel

@@ -18,10 +18,6 @@ void MemoryGrid::SetCell(int col, int row, std::string text) { store_.SetText(co
 
 TCellule* MemoryGrid::Object(int col, int row) const { return store_.Object(col, row); }
 
-void MemoryGrid::SetObject(int col, int row, std::unique_ptr<TCellule> object) {
-  store_.SetObject(col, row, std::move(object));
-}
-
 void MemoryGrid::SetCursor(int col, int row) {
   col_ = std::clamp(col, 0, store_.Cols() - 1);
   row_ = std::clamp(row, 0, store_.Rows() - 1);
