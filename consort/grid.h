@@ -3,6 +3,7 @@
 // over its table view; MemoryGrid implements it for tests and the command-line tool.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace sonavel {
 
@@ -25,6 +26,10 @@ class TabGrid {
   // Both at least 1. Cells that the grid loses are destroyed with their objects.
   virtual void SetColCount(int count) = 0;
   virtual void SetRowCount(int count) = 0;
+
+  // Replaces the whole content by the rows (row 0 the durations), each cut or padded to the width of
+  // the first; no cell object is left. The texts are taken over, not copied.
+  virtual void SetRows(std::vector<std::vector<std::string>>&& rows) = 0;
 
   virtual const std::string& Cell(int col, int row) const = 0;
   virtual void SetCell(int col, int row, std::string text) = 0;

@@ -15,50 +15,63 @@ const std::string& GridStore::Empty() {
   return empty;
 }
 
-void GridStore::Release(Slot& slot) {
-  if (!slot.object) return;
-  free_.push_back(slot.object);
-  slot.object = nullptr;
+void GridStore::Release(TCellule*& object) {
+  if (!object) return;
+  free_.push_back(object);
+  object = nullptr;
 }
 
 void GridStore::Resize(int cols, int rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
+  const auto width = static_cast<std::size_t>(cols);
   if (cols == cols_) {
-    // Voices come and go at the bottom: the array grows or shrinks in place.
-    for (std::size_t i = static_cast<std::size_t>(cols) * rows; i < slots_.size(); ++i) Release(slots_[i]);
-    slots_.resize(static_cast<std::size_t>(cols) * rows);
-    rows_ = rows;
-    return;
-  }
-  std::vector<Slot> next(static_cast<std::size_t>(cols) * rows);
-  for (int r = 0; r < rows_; ++r) {
-    for (int c = 0; c < cols_; ++c) {
-      Slot& slot = slots_[Index(c, r)];
-      if (r < rows && c < cols) {
-        next[static_cast<std::size_t>(r) * cols + c] = std::move(slot);
-      } else {
-        Release(slot);
+    // Voices come and go at the bottom: the object slots grow or shrink in place.
+    for (std::size_t i = width * rows; i < objects_.size(); ++i) Release(objects_[i]);
+    objects_.resize(width * rows, nullptr);
+  } else {
+    std::vector<TCellule*> next(width * rows, nullptr);
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < cols_; ++c) {
+        TCellule*& object = objects_[Index(c, r)];
+        if (r < rows && c < cols) {
+          next[static_cast<std::size_t>(r) * width + c] = object;
+        } else {
+          Release(object);
+        }
       }
     }
+    objects_ = std::move(next);
   }
-  slots_ = std::move(next);
+  texts_.resize(static_cast<std::size_t>(rows));
+  for (auto& texts : texts_) texts.resize(width);
   cols_ = cols;
   rows_ = rows;
 }
 
+void GridStore::SetRows(std::vector<std::vector<std::string>>&& rows) {
+  for (TCellule*& object : objects_) Release(object);
+  const std::size_t width = rows.empty() ? 1 : std::max<std::size_t>(rows.front().size(), 1);
+  texts_ = std::move(rows);
+  if (texts_.empty()) texts_.emplace_back();
+  for (auto& texts : texts_) texts.resize(width);
+  cols_ = static_cast<int>(width);
+  rows_ = static_cast<int>(texts_.size());
+  objects_.assign(width * texts_.size(), nullptr);
+}
+
 TCellule* GridStore::AttachObject(int col, int row, const TCellule& cell) {
   if (!Inside(col, row)) return nullptr;
-  Slot& slot = slots_[Index(col, row)];
-  if (slot.object) {
-    *slot.object = cell;
-    return slot.object;
+  TCellule*& object = objects_[Index(col, row)];
+  if (object) {
+    *object = cell;
+    return object;
   }
   if (!free_.empty()) {
-    slot.object = free_.back();
+    object = free_.back();
     free_.pop_back();
-    *slot.object = cell;
-    return slot.object;
+    *object = cell;
+    return object;
   }
   if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
     std::size_t held = 0;
@@ -66,12 +79,12 @@ TCellule* GridStore::AttachObject(int col, int row, const TCellule& cell) {
     blocks_.emplace_back();
     blocks_.back().reserve(std::max(FirstBlock, held));
   }
-  slot.object = &blocks_.back().emplace_back(cell);
-  return slot.object;
+  object = &blocks_.back().emplace_back(cell);
+  return object;
 }
 
 void GridStore::ClearObject(int col, int row) {
-  if (Inside(col, row)) Release(slots_[Index(col, row)]);
+  if (Inside(col, row)) Release(objects_[Index(col, row)]);
 }
 
 }  // namespace sonavel

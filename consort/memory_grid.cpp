@@ -12,6 +12,11 @@ void MemoryGrid::Resize(int cols, int rows) {
   row_ = std::min(row_, store_.Rows() - 1);
 }
 
+void MemoryGrid::SetRows(std::vector<std::vector<std::string>>&& rows) {
+  store_.SetRows(std::move(rows));
+  Resize(store_.Cols(), store_.Rows());
+}
+
 const std::string& MemoryGrid::Cell(int col, int row) const { return store_.Text(col, row); }
 
 void MemoryGrid::SetCell(int col, int row, std::string text) { store_.SetText(col, row, std::move(text)); }

@@ -19,6 +19,7 @@ class MemoryGrid : public TabGrid {
   void SetColCount(int count) override { Resize(count, store_.Rows()); }
   void SetRowCount(int count) override { Resize(store_.Cols(), count); }
 
+  void SetRows(std::vector<std::vector<std::string>>&& rows) override;
   const std::string& Cell(int col, int row) const override;
   void SetCell(int col, int row, std::string text) override;
   TCellule* Object(int col, int row) const override;

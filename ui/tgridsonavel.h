@@ -19,6 +19,7 @@ class TGridSonavel : public QTableView, public TabGrid {
   int RowCount() const override { return model_.Store().Rows(); }
   void SetColCount(int count) override { model_.Resize(count, RowCount()); }
   void SetRowCount(int count) override { model_.Resize(ColCount(), count); }
+  void SetRows(std::vector<std::vector<std::string>>&& rows) override { model_.SetRows(std::move(rows)); }
   const std::string& Cell(int col, int row) const override { return model_.Store().Text(col, row); }
   void SetCell(int col, int row, std::string text) override { model_.SetText(col, row, std::move(text)); }
   TCellule* Object(int col, int row) const override { return model_.Store().Object(col, row); }
