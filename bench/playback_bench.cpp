@@ -22,11 +22,11 @@
 #include <thread>
 
 #include "consort/consort.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/devices/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 
 namespace sonavel {
 namespace {

@@ -1,0 +1,84 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "files/atomic_file.h"
+
+namespace sonavel {
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kFolders = "Répertoires";
+const char* const kMidi = "Midi";
+const char* const kWindow = "Fenêtre";
+const char* const kOptions = "Options";
+
+int ReadInt32(const IniFile& ini, const char* section, const char* key, int def) {
+  const long long v = ini.ReadInt(section, key, def);
+  return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults) {
+  SonavelSettings s = defaults;
+  s.LastFolder = ini.ReadString(kFolders, "Dernier", defaults.LastFolder);
+  s.Instrument = std::clamp(ReadInt32(ini, kMidi, "instrument", defaults.Instrument), 0, 128);
+  s.ImportEnabled = ini.ReadBool(kMidi, "importation", defaults.ImportEnabled);
+  s.MidiOutput = ini.ReadString(kMidi, "sortie", defaults.MidiOutput);
+  s.Top = ReadInt32(ini, kWindow, "Haut", defaults.Top);
+  s.Left = ReadInt32(ini, kWindow, "Gauche", defaults.Left);
+  s.Height = ReadInt32(ini, kWindow, "Hauteur", defaults.Height);
+  s.Width = ReadInt32(ini, kWindow, "Largeur", defaults.Width);
+  s.Installed = ini.ReadBool(kOptions, "installées", defaults.Installed);
+  s.Toolbar = ini.ReadBool(kOptions, "Barre d'outils", defaults.Toolbar);
+  s.SnvExtension = ini.ReadBool(kOptions, "snv", defaults.SnvExtension);
+  s.Calibration = ini.ReadBool(kOptions, "calibrage", defaults.Calibration);
+  return s;
+}
+
+void WriteSettings(IniFile& ini, const SonavelSettings& s) {
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  if (!s.LastFolder.empty()) ini.Set(kFolders, "Dernier", s.LastFolder);
+  ini.Set(kMidi, "instrument", std::to_string(s.Instrument));
+  ini.Set(kMidi, "importation", flag(s.ImportEnabled));
+  if (!s.MidiOutput.empty()) ini.Set(kMidi, "sortie", s.MidiOutput);
+  ini.Set(kWindow, "Haut", std::to_string(s.Top));
+  ini.Set(kWindow, "Gauche", std::to_string(s.Left));
+  ini.Set(kWindow, "Hauteur", std::to_string(s.Height));
+  ini.Set(kWindow, "Largeur", std::to_string(s.Width));
+  ini.Set(kOptions, "Barre d'outils", flag(s.Toolbar));
+  ini.Set(kOptions, "snv", flag(s.SnvExtension));
+  ini.Set(kOptions, "calibrage", flag(s.Calibration));
+}
+
+std::string SettingsPath(const std::string& programPath) {
+  if (!programPath.empty()) {
+    fs::path beside = fs::path(programPath).replace_extension(".ini");
+    std::error_code ec;
+    if (fs::is_regular_file(beside, ec)) return beside.string();
+  }
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".config";
+  } else {
+    base = fs::temp_directory_path();
+  }
+  return (base / "sonavel" / "sonavel.ini").string();
+}
+
+bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message) {
+  message = "Ne peut écrire dans " + path;
+  std::error_code ec;
+  const fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (!WriteFileAtomically(path, ini.Text())) return false;
+  message.clear();
+  return true;
+}
+
+}  // namespace sonavel

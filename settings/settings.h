@@ -1,0 +1,37 @@
+// The program's settings: what is kept from one run to the next, in an ini file.
+#pragma once
+#include <string>
+
+#include "settings/ini_file.h"
+
+namespace sonavel {
+
+struct SonavelSettings {
+  std::string LastFolder;       // "Répertoires" / "Dernier": the open dialog's folder
+  int Instrument = 0;           // "Midi" / "instrument", 0..128
+  bool ImportEnabled = false;   // "Midi" / "importation"
+  std::string MidiOutput;       // "Midi" / "sortie": backend name (embedded, alsa:PORT); empty = default
+  int Top = 175;                // "Fenêtre" / "Haut", "Gauche", "Hauteur", "Largeur"
+  int Left = 217;
+  int Height = 160;
+  int Width = 578;
+  bool Installed = false;       // "Options" / "installées": the file type was registered once
+  bool Toolbar = true;          // "Options" / "Barre d'outils"
+  bool SnvExtension = true;     // "Options" / "snv"
+  bool Calibration = true;      // "Options" / "calibrage": tuning correction of the embedded synthesizer
+};
+
+// Reads every key; a missing key or a text that is no integer keeps the value already in `defaults`.
+SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults);
+// Writes the keys in their fixed order; "Dernier" only when LastFolder is not empty.
+void WriteSettings(IniFile& ini, const SonavelSettings& settings);
+
+// Where the settings live: an ini file beside the program (a portable copy) when one is there,
+// else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
+std::string SettingsPath(const std::string& programPath);
+
+// Writes the ini file whole, through a temporary file renamed over it. On failure returns false and
+// sets `message` to "Ne peut écrire dans <path>".
+bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message);
+
+}  // namespace sonavel
