@@ -44,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // a table too large to hold, refused
   }
   if (host.Progress < 0 || host.Progress > host.Gauge) std::abort();
-  if (HoldsTagStart(grid)) return 0;
+  // What the writers refuse (a '<' in a cell, "</" in the caption) is not written back.
+  const std::string caption = host.MeasureText.value_or("");
+  if (HoldsTagStart(grid) || caption.find("</") != std::string::npos) return 0;
 
   // What was read, written and read again, gives the same grid.
-  const std::string caption = host.MeasureText.value_or("");
   const auto lines = BuildHtmlLines(grid, caption, host.TempoPosition.value_or(120), host.Instrument.value_or(0));
   MemoryGrid again;
   ScriptedPrompts none;
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TChaineSource reread(DecodeWindows1252(EncodeTablatureFile(lines)));
   if (!reread.ReadTablature(again, none, host2) || !none.AskedList().empty()) std::abort();
   if (again.ColCount() != grid.ColCount() || again.RowCount() != grid.RowCount()) std::abort();
+  if (host2.MeasureText.value_or("") != (caption.empty() ? "mesure inconnue" : caption)) std::abort();
   for (int r = 0; r < grid.RowCount(); ++r) {
     for (int c = 0; c < grid.ColCount(); ++c) {
       if (again.Cell(c, r) != grid.Cell(c, r)) std::abort();

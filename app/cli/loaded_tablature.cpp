@@ -4,6 +4,7 @@
 
 #include "midi/recording_backend.h"
 #include "tabfile/chaine_source.h"
+#include "tabfile/find_from.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -26,6 +27,11 @@ LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream
 void LoadedTablature::Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer) {
   RecordedSettings settings;
   TChaineSource source(LoadTablatureText(path));
+  // The desktop program opens such a file as one empty column; a script is better told.
+  const std::string& text = source.TextSource();  // at most MaxTablatureBytes
+  if (FindIn(text, "<Table", 0, static_cast<std::int32_t>(text.size())) < 0) {
+    throw TabFileError("Aucune table dans le fichier " + path.string() + " : ce n'est pas une tablature");
+  }
   source.ReadTablature(Grid, *answers_, settings);
   TempoPosition = settings.TempoPosition.value_or(InitialTempoPosition);
   Instrument = settings.Instrument.value_or(MinInstrument);

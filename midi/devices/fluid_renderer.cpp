@@ -45,6 +45,11 @@ bool FluidWavRenderer::NeedsMeasurement(int program) const {
   return LoadCalibrationCache(CacheFileFor(folder, *font), *font)[std::size_t(program)] == nullptr;
 }
 
+bool FluidWavRenderer::Expect(std::int64_t durationUs) {
+  if (!Ok()) return false;
+  return wav_.Expect(std::uint64_t(std::llround(double(std::max<std::int64_t>(durationUs, 0)) * rate_ / 1e6)));
+}
+
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {
   if (!opened_ || !Ok() || timeUs <= 0) return;
   // Frames due by timeUs, counted from the start so that rounding never accumulates.

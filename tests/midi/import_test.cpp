@@ -206,7 +206,7 @@ TEST(MidiImport, FaultsOfTheFile) {
     ImportMidiFile(&grid, "/no/such.mid", resolution);
     FAIL();
   } catch (const MidiFileError& e) {
-    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such.mid");
+    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such.mid : fichier ou dossier introuvable");
   }
   ImportMidiFile(nullptr, "/no/such.mid", resolution);  // no grid: nothing at all
 }

@@ -205,7 +205,7 @@ TEST(SmfWriter, FailedSaveLosesNothing) {
     w.SaveToFile();
     FAIL() << "saving over a folder must fail";
   } catch (const MidiFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Ne peut créer le fichier " + folder.string());
+    EXPECT_EQ(std::string(e.what()), "Ne peut créer le fichier " + folder.string() + " : c'est un dossier");
   }
   EXPECT_EQ(test::ReadAll(folder / "inside"), "keep");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left

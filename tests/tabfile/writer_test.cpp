@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "notation/memory_grid.h"
+#include "tabfile/chaine_source.h"
+#include "tabfile/tablature_file.h"
 
 namespace sonavel {
 namespace {
@@ -65,12 +67,48 @@ TEST(BuildHtmlLinesTest, NoCaptionLineForAnEmptyCaptionAndNoVoiceRowsForAnEmptyG
 
 TEST(BuildHtmlLinesTest, TextsAreWrittenUnescaped) {
   MemoryGrid grid(1, 2);
-  grid.SetRow(0, {"1 & <b>"});
-  grid.SetRow(1, {"A\r\nB&nbsp;"});
-  const Lines lines = BuildHtmlLines(grid, "<i>4/4</i>", 200, 128);
-  EXPECT_EQ(lines[11], "<CAPTION ALIGN=TOP><i>4/4</i></CAPTION>");
-  EXPECT_EQ(lines[12], "<TR><TH>1 & <b></TH></TR>");
-  EXPECT_EQ(lines[13], "<TR><TD>A\r\nB&nbsp;</TD></TR>");
+  grid.SetRow(0, {"1 & b/t>"});
+  grid.SetRow(1, {"A\r\nB&nbsp;>"});
+  const Lines lines = BuildHtmlLines(grid, "<mesure> 4/4", 200, 128);
+  EXPECT_EQ(lines[11], "<CAPTION ALIGN=TOP><mesure> 4/4</CAPTION>");
+  EXPECT_EQ(lines[12], "<TR><TH>1 & b/t></TH></TR>");
+  EXPECT_EQ(lines[13], "<TR><TD>A\r\nB&nbsp;></TD></TR>");
+}
+
+// Texts that the reader would take for the format's own tags: written, they would read back as
+// another grid (cells lost, durations changed). Every writer refuses them, naming the place.
+TEST(BuildHtmlLinesTest, TextsThatWouldReadBackOtherwiseAreRefused) {
+  struct Case {
+    int col, row;
+    const char* text;
+    const char* caption;
+    const char* message;
+  } cases[] = {
+      {1, 2, "</TD><TD>", "4/4", "La cellule ne peut être enregistrée (voix 2, colonne 2) : elle contient « < »"},
+      {0, 1, "A<", "4/4", "La cellule ne peut être enregistrée (voix 1, colonne 1) : elle contient « < »"},
+      {1, 0, "<TH>1", "4/4", "La cellule ne peut être enregistrée (ligne des durées, colonne 2) : elle contient « < »"},
+      {0, 0, "1/tr", "4/4", "La cellule ne peut être enregistrée (ligne des durées, colonne 1) : elle contient « /TR »"},
+      {0, 1, "A", "3/4</CAPTION>", "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
+      {0, 1, "A", "</table>", "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
+  };
+  for (const Case& c : cases) {
+    MemoryGrid grid(2, 3);
+    grid.SetCell(c.col, c.row, c.text);
+    try {
+      BuildHtmlLines(grid, c.caption, 120, 0);
+      ADD_FAILURE() << c.text << " " << c.caption;
+    } catch (const TabFileError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+// The largest tablature the reader accepts is the largest any writer produces.
+TEST(BuildHtmlLinesTest, AGridLargerThanTheReaderAcceptsIsRefused) {
+  MemoryGrid fits(static_cast<int>(MaxReadCells / 2), 2);
+  EXPECT_NO_THROW(BuildHtmlLines(fits, "4/4", 120, 0));
+  MemoryGrid beyond(static_cast<int>(MaxReadCells / 2) + 1, 2);
+  EXPECT_THROW(BuildHtmlLines(beyond, "4/4", 120, 0), TabFileError);
 }
 
 TEST(EncodeTablatureFileTest, Windows1252WithCrLfAfterEveryLine) {
