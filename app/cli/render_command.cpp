@@ -86,6 +86,8 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     return ExitError;
   }
 
+  // From before the temporary file exists to after it has gone.
+  const InterruptCatcher signals;
   LoadedTablature tablature(*files[0], err);
   RenderSettings settings;
   settings.BeatMs = BeatMsFromTempoPosition(tablature.TempoPosition);
@@ -101,7 +103,6 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   const auto start = std::chrono::steady_clock::now();
   std::int64_t renderedUs = 0;
-  const InterruptCatcher signals;
   const auto keepGoing = [&signals] { return !signals.Interrupted(); };
   const bool rendered =
       RenderTablature(tablature.Grid, settings, synth, [&](double) { return keepGoing(); }, &renderedUs);

@@ -1,3 +1,4 @@
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/backend_factory.h"
+#include "midi/devices/fluid_log.h"
 #include "midi/devices/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
@@ -226,6 +229,30 @@ TEST(FluidSynthBackend, AudioDriverEitherStartsOrTheOpenIsRefused) {
   }
   midi.NoteOn(1, 9, 3, 64, 0.0);
   midi.CloseDevice();
+}
+
+}  // namespace
+}  // namespace sonavel
+
+namespace sonavel {
+namespace {
+
+// FluidSynth's messages go through the program: an error once, however often it comes; warnings
+// and news counted, never printed; the synthesizer's own printing is off while the router lives.
+TEST(FluidLogTest, EachErrorOnceTheRestCounted) {
+  std::ostringstream out;
+  {
+    FluidLog log(out);
+    for (int i = 0; i < 100000; ++i) fluid_log(FLUID_ERR, "Ringbuffer full, try increasing synth.polyphony!");
+    fluid_log(FLUID_WARN, "a warning");
+    fluid_log(FLUID_INFO, "some news");
+    fluid_log(FLUID_PANIC, "the end");
+    EXPECT_EQ(log.Quiet(), 99999u + 2u);
+  }
+  EXPECT_EQ(out.str(),
+            "FluidSynth : Ringbuffer full, try increasing synth.polyphony!\n"
+            "FluidSynth : the end\n"
+            "FluidSynth : 100001 autres messages tus\n");
 }
 
 }  // namespace

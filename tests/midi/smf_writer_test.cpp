@@ -214,6 +214,27 @@ TEST(SmfWriter, FailedSaveLosesNothing) {
   EXPECT_THROW(missing.SaveToFile(), MidiFileError);
 }
 
+// A note held over columns that each fit: its end lies further from its start than a delta time can
+// say. A saturated delta would read back as other notes; the file is refused and nothing written.
+TEST(SmfWriter, ADeltaLongerThanAFileCanStateIsRefused) {
+  test::TempDir dir;
+  const auto path = dir / "long.mid";
+  TEnregistreurMidi w(path.string(), 4, 4, 120);
+  w.WriteNote(1, 0, 4, 64, 0.0, 300000.0, false);
+  w.WriteNote(1, 0, 4, 64, 0.0, 300000.0, true);
+  try {
+    w.SaveToFile();
+    FAIL() << "a delta beyond 0x0FFFFFFF must be refused";
+  } catch (const MidiFileError& e) {
+    EXPECT_STREQ(e.what(), TooLongForMidiMessage);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  TEnregistreurMidi fits((dir / "fits.mid").string(), 4, 4, 120);
+  fits.WriteNote(1, 0, 4, 64, 0.0, 559240.0, false);
+  EXPECT_NO_THROW(fits.SaveToFile());
+}
+
 TEST(SmfWriter, VariableLengthQuantities) {
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "00"}, {127, "7F"}, {128, "81 00"}, {480, "83 60"}, {720, "85 50"},
