@@ -7,15 +7,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "consort/consort.h"
-#include "consort/playback_timer.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
+#include "consort/prompts.h"
 #include "files/limits.h"
-#include "midi/recording_backend.h"
-#include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
 
 namespace {
@@ -43,16 +41,14 @@ void Measure(const char* name, const std::string& page) {
   }
   const auto start = Clock::now();
   MemoryGrid grid;
-  ManualTimer timer;
-  TMidi midi(std::make_unique<RecordingBackend>());
   ScriptedPrompts prompts;
-  RecordedSettings host;
   bool read = false;
   try {
-    read = TChaineSource(page).ReadTablature(grid, prompts, host);
+    FillGrid(grid, std::move(TChaineSource(page).ReadTablature().Value.Rows));
+    read = true;
   } catch (const std::exception&) {
   }
-  TConsort consort(grid, "", 0, timer, midi, prompts);
+  TConsort consort(grid, "", prompts);
   consort.CheckSyntax(false);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   rusage usage{};

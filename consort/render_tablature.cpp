@@ -4,8 +4,8 @@
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
+#include "consort/memory_grid.h"
+#include "consort/prompts.h"
 
 namespace sonavel {
 namespace {
@@ -28,18 +28,6 @@ class ClockedOutput : public MidiBackend {
   const PlaybackClock& clock_;
 };
 
-// GlissStep belongs to the whole program: the rendering borrows it and gives it back.
-class BorrowedGlissStep {
- public:
-  explicit BorrowedGlissStep(double step) : saved_(GlissStep) { GlissStep = step; }
-  ~BorrowedGlissStep() { GlissStep = saved_; }
-  BorrowedGlissStep(const BorrowedGlissStep&) = delete;
-  BorrowedGlissStep& operator=(const BorrowedGlissStep&) = delete;
-
- private:
-  double saved_;
-};
-
 }  // namespace
 
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
@@ -48,12 +36,11 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
   for (int r = 0; r < source.RowCount(); ++r)
     for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
 
-  BorrowedGlissStep step(settings.GlissStep);
   ManualTimer timer;
   ScriptedPrompts prompts;
   TMidi midi{std::make_unique<ClockedOutput>(synth, timer)};
   midi.OpenDevice();
-  TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts);
+  TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts, settings.GlissStep);
   consort.BeatMs = settings.BeatMs;
   consort.Pythagorean = settings.Pythagorean;
   consort.Mute = settings.Mute;

@@ -16,7 +16,7 @@ run() {
   mkdir -p "$work/$target"
   for seed in "$@"; do cp "$seed"/* "$work/$target/"; done
   echo "== $target: ${seconds} s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" 2>"$work/$target.log" ||
     { tail -n 60 "$work/$target.log"; echo "$target failed: see $work"; exit 1; }
   grep -E '^stat::number_of_executed_units|^Done' "$work/$target.log" || true

@@ -1,9 +1,11 @@
 #include "tabfile/html_writer.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "files/limits.h"
 #include "tabfile/tablature_file.h"
+#include "tabfile/tempo.h"
 #include "tabfile/windows1252.h"
 
 namespace sonavel {
@@ -15,11 +17,11 @@ std::string Decimal(int value) {
   return std::string(digits, end);
 }
 
-std::string TableRow(const TabGrid& grid, int row, std::string_view open, std::string_view close) {
+std::string TableRow(const std::vector<std::string>& row, std::string_view open, std::string_view close) {
   std::string line = "<TR>";
-  for (int col = 0; col < grid.ColCount(); ++col) {
+  for (const std::string& text : row) {
     line += open;
-    line += grid.Cell(col, row);
+    line += text;
     line += close;
   }
   line += "</TR>";
@@ -35,33 +37,32 @@ bool HoldsEndOfHeader(std::string_view text) {
 
 }  // namespace
 
-void CheckStorable(const TabGrid& grid, std::string_view caption) {
-  const auto cells = static_cast<std::size_t>(grid.ColCount()) * static_cast<std::size_t>(grid.RowCount());
+void CheckStorable(const Tablature& tablature) {
+  std::size_t cells = 0;
+  for (const auto& row : tablature.Rows) cells += row.size();
   if (cells > MaxTablatureCells) {
     throw TabFileError("Tablature trop grande pour être enregistrée : " + std::to_string(cells) +
                        " cellules, " + std::to_string(MaxTablatureCells) + " au plus");
   }
-  if (caption.find("</") != std::string_view::npos) {
+  if (tablature.MeasureText.find("</") != std::string::npos) {
     throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « </ »");
   }
-  for (int row = 0; row < grid.RowCount(); ++row) {
-    for (int col = 0; col < grid.ColCount(); ++col) {
-      const std::string& text = grid.Cell(col, row);
-      const bool bad = text.find('<') != std::string::npos || (row == 0 && HoldsEndOfHeader(text));
-      if (!bad) continue;
+  for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
+    for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
+      const std::string& text = tablature.Rows[row][col];
+      const bool tag = text.find('<') != std::string::npos;
+      if (!tag && !(row == 0 && HoldsEndOfHeader(text))) continue;
       const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
       throw TabFileError("La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
-                         ") : elle contient « " + (row == 0 && text.find('<') == std::string::npos ? "/TR" : "<") +
-                         " »");
+                         ") : elle contient « " + (tag ? "<" : "/TR") + " »");
     }
   }
 }
 
-std::vector<std::string> BuildHtmlLines(const TabGrid& grid, std::string_view caption, int tempoPosition,
-                                        int instrument) {
-  CheckStorable(grid, caption);
+std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
+  CheckStorable(tablature);
   std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(grid.RowCount()) + 16);
+  lines.reserve(tablature.Rows.size() + 16);
   lines.emplace_back("<HTML>");
   lines.emplace_back("<HEAD>");
   lines.emplace_back("<TITLE>Tablature Sonavel</TITLE>");
@@ -69,15 +70,17 @@ std::vector<std::string> BuildHtmlLines(const TabGrid& grid, std::string_view ca
   lines.emplace_back("</HEAD>");
   lines.emplace_back("<BODY>");
   lines.emplace_back("<DL>");
-  lines.push_back("<DT>Tempo<DD>" + Decimal(tempoPosition));
-  lines.push_back("<DT>Instrument<DD>" + Decimal(instrument));
+  lines.push_back("<DT>Tempo<DD>" + Decimal(tablature.TempoPosition.value_or(InitialTempoPosition)));
+  lines.push_back("<DT>Instrument<DD>" + Decimal(tablature.Instrument.value_or(MinInstrument)));
   lines.emplace_back("</DL>");
   lines.emplace_back("<TABLE WIDTH=\"100%\" BORDER=1>");
-  if (!caption.empty()) {
-    lines.push_back("<CAPTION ALIGN=TOP>" + std::string(caption) + "</CAPTION>");
+  if (!tablature.MeasureText.empty()) {
+    lines.push_back("<CAPTION ALIGN=TOP>" + tablature.MeasureText + "</CAPTION>");
   }
-  lines.push_back(TableRow(grid, 0, "<TH>", "</TH>"));
-  for (int row = 1; row < grid.RowCount(); ++row) lines.push_back(TableRow(grid, row, "<TD>", "</TD>"));
+  for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
+    lines.push_back(row == 0 ? TableRow(tablature.Rows[row], "<TH>", "</TH>")
+                             : TableRow(tablature.Rows[row], "<TD>", "</TD>"));
+  }
   lines.emplace_back("</TABLE>");
   lines.emplace_back("</BODY>");
   lines.emplace_back("</HTML>");

@@ -27,9 +27,8 @@ void WriteTablatureFile(const fs::path& path, const std::vector<std::string>& li
   if (const int error = WriteWholeFile(path.string(), bytes)) throw TabFileError(CreateFailedMessage(path.string(), error));
 }
 
-void SaveTablature(const fs::path& path, const TabGrid& grid, std::string_view caption, int tempoPosition,
-                   int instrument) {
-  WriteTablatureFile(path, BuildHtmlLines(grid, caption, tempoPosition, instrument));
+void SaveTablature(const fs::path& path, const Tablature& tablature) {
+  WriteTablatureFile(path, BuildHtmlLines(tablature));
 }
 
 }  // namespace sonavel

@@ -9,10 +9,11 @@
 #include <sstream>
 
 #include "app/cli/commands.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
 #include "files/file_error.h"
 #include "files/limits.h"
 #include "files/read_file.h"
-#include "notation/memory_grid.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -107,7 +108,7 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
       grid.SetCell(static_cast<int>(c), static_cast<int>(r), std::move(rows[r][c]));
     }
   }
-  SaveTablature(*file, grid, caption, tempo, instrument);
+  SaveTablature(*file, Tablature{GridRows(grid), caption, tempo, instrument});
   return ExitOk;
 }
 

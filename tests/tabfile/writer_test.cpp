@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
+#include "tabfile/tablature.h"
 #include "tabfile/tablature_file.h"
 
 namespace sonavel {
@@ -30,10 +30,7 @@ Lines Join(Lines a, const Lines& b) {
 }
 
 TEST(BuildHtmlLinesTest, LineForLine) {
-  MemoryGrid grid(3, 3);
-  grid.SetRow(0, {"1", "1/2", ""});
-  grid.SetRow(1, {"C3", "E3-1", "="});
-  grid.SetRow(2, {"", "S", "G2~"});
+  const Tablature tablature{{{"1", "1/2", ""}, {"C3", "E3-1", "="}, {"", "S", "G2~"}}, "3/4", 120, 20};
   const Lines expected = Join(Head, {
                                         "<DT>Tempo<DD>120",
                                         "<DT>Instrument<DD>20",
@@ -47,11 +44,11 @@ TEST(BuildHtmlLinesTest, LineForLine) {
                                         "</BODY>",
                                         "</HTML>",
                                     });
-  EXPECT_EQ(BuildHtmlLines(grid, "3/4", 120, 20), expected);
+  EXPECT_EQ(BuildHtmlLines(tablature), expected);
 }
 
 TEST(BuildHtmlLinesTest, NoCaptionLineForAnEmptyCaptionAndNoVoiceRowsForAnEmptyGrid) {
-  MemoryGrid grid;  // one empty column, no voice
+  const Tablature tablature{{{""}}, "", 40, 0};  // one empty column, no voice
   const Lines expected = Join(Head, {
                                         "<DT>Tempo<DD>40",
                                         "<DT>Instrument<DD>0",
@@ -62,14 +59,11 @@ TEST(BuildHtmlLinesTest, NoCaptionLineForAnEmptyCaptionAndNoVoiceRowsForAnEmptyG
                                         "</BODY>",
                                         "</HTML>",
                                     });
-  EXPECT_EQ(BuildHtmlLines(grid, "", 40, 0), expected);
+  EXPECT_EQ(BuildHtmlLines(tablature), expected);
 }
 
 TEST(BuildHtmlLinesTest, TextsAreWrittenUnescaped) {
-  MemoryGrid grid(1, 2);
-  grid.SetRow(0, {"1 & b/t>"});
-  grid.SetRow(1, {"A\r\nB&nbsp;>"});
-  const Lines lines = BuildHtmlLines(grid, "<mesure> 4/4", 200, 128);
+  const Lines lines = BuildHtmlLines({{{"1 & b/t>"}, {"A\r\nB&nbsp;>"}}, "<mesure> 4/4", 200, 128});
   EXPECT_EQ(lines[11], "<CAPTION ALIGN=TOP><mesure> 4/4</CAPTION>");
   EXPECT_EQ(lines[12], "<TR><TH>1 & b/t></TH></TR>");
   EXPECT_EQ(lines[13], "<TR><TD>A\r\nB&nbsp;></TD></TR>");
@@ -79,7 +73,7 @@ TEST(BuildHtmlLinesTest, TextsAreWrittenUnescaped) {
 // another grid (cells lost, durations changed). Every writer refuses them, naming the place.
 TEST(BuildHtmlLinesTest, TextsThatWouldReadBackOtherwiseAreRefused) {
   struct Case {
-    int col, row;
+    std::size_t col, row;
     const char* text;
     const char* caption;
     const char* message;
@@ -92,10 +86,10 @@ TEST(BuildHtmlLinesTest, TextsThatWouldReadBackOtherwiseAreRefused) {
       {0, 1, "A", "</table>", "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
   };
   for (const Case& c : cases) {
-    MemoryGrid grid(2, 3);
-    grid.SetCell(c.col, c.row, c.text);
+    Tablature tablature{{{"1", "1"}, {"C", "E"}, {"G", "B"}}, c.caption, 120, 0};
+    tablature.Rows[c.row][c.col] = c.text;
     try {
-      BuildHtmlLines(grid, c.caption, 120, 0);
+      BuildHtmlLines(tablature);
       ADD_FAILURE() << c.text << " " << c.caption;
     } catch (const TabFileError& error) {
       EXPECT_STREQ(error.what(), c.message);
@@ -105,10 +99,11 @@ TEST(BuildHtmlLinesTest, TextsThatWouldReadBackOtherwiseAreRefused) {
 
 // The largest tablature the reader accepts is the largest any writer produces.
 TEST(BuildHtmlLinesTest, AGridLargerThanTheReaderAcceptsIsRefused) {
-  MemoryGrid fits(static_cast<int>(MaxReadCells / 2), 2);
-  EXPECT_NO_THROW(BuildHtmlLines(fits, "4/4", 120, 0));
-  MemoryGrid beyond(static_cast<int>(MaxReadCells / 2) + 1, 2);
-  EXPECT_THROW(BuildHtmlLines(beyond, "4/4", 120, 0), TabFileError);
+  Tablature fits{{std::vector<std::string>(MaxReadCells / 2), std::vector<std::string>(MaxReadCells / 2)}, "4/4", 120, 0};
+  EXPECT_NO_THROW(BuildHtmlLines(fits));
+  Tablature beyond = fits;
+  for (auto& row : beyond.Rows) row.emplace_back();
+  EXPECT_THROW(BuildHtmlLines(beyond), TabFileError);
 }
 
 TEST(EncodeTablatureFileTest, Windows1252WithCrLfAfterEveryLine) {
