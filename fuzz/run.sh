@@ -22,7 +22,7 @@ run() {
   grep -E '^stat::number_of_executed_units|^Done' "$work/$target.log" || true
 }
 run read_tablature_fuzz 65536 "$here/fuzz/corpus/read_tablature" "$here/tests/tabfile/hostile"
-run cell_parse_fuzz 256 "$here/fuzz/corpus/cell_parse"
+run cell_parse_fuzz 4096 "$here/fuzz/corpus/cell_parse"
 run smf_reader_fuzz 8192 "$here/fuzz/corpus/smf_reader" "$here/tests/midi/corpus/valid" "$here/tests/midi/corpus/invalid"
 run midi_import_fuzz 8192 "$here/fuzz/corpus/midi_import" "$here/tests/midi/corpus/valid" "$here/tests/midi/corpus/invalid"
 rm -rf "$work"
