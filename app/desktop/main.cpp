@@ -6,18 +6,21 @@
 
 #include <iostream>
 
+#include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluid_log.h"
 #include "midi/tmidi.h"
+#include "settings/settings.h"
 #include "ui/file_dialogs.h"
 #include "ui/french.h"
 #include "ui/qt_prompts.h"
-#include "ui/settings/settings.h"
 #include "ui/tfinterface.h"
 
 static void LoadIcons() { Q_INIT_RESOURCE(icons); }
 
 int main(int argc, char* argv[]) {
+  // --help, --version and a wrong option are answered before any window or display is needed.
+  if (const auto status = sonavel::AnswerCommandLine(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
   LoadIcons();
