@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "consort/consort.h"
+#include "files/limits.h"
+#include "midi/midi_file_error.h"
 #include "midi/smf_writer.h"
 #include "notation/tuning.h"
 
@@ -29,7 +31,14 @@ bool TConsort::ExportMidi(TEnregistreurMidi& writer, int instrument) {
   }
 
   std::vector<double> beats(static_cast<std::size_t>(Grid.ColCount()));
-  for (int c = 0; c < Grid.ColCount(); ++c) beats[static_cast<std::size_t>(c)] = ColumnDuration(c, true);
+  for (int c = 0; c < Grid.ColCount(); ++c) {
+    beats[static_cast<std::size_t>(c)] = ColumnDuration(c, true);
+    // Refused before any track is built; a note held over several columns is caught by the writer.
+    if (beats[static_cast<std::size_t>(c)] * TicksPerQuarter > MaxMidiDeltaTicks) {
+      throw MidiFileError("La colonne " + std::to_string(c + 1) + " dure plus longtemps qu'un fichier MIDI ne peut "
+                          "le dire (559240 noires au plus) : le fichier n'est pas enregistré");
+    }
+  }
 
   // Voices beyond the sixteenth have no channel and are left out.
   const int voices = std::min(Grid.RowCount() - 1, MaxVoices);

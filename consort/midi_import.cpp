@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/limits.h"
 #include "midi/midi_file_error.h"
 #include "midi/smf_reader.h"
 
@@ -193,7 +194,17 @@ std::string ZeroDivisionMessage(const std::string& fileName) {
   return "Le fichier MIDI " + fileName + " n'indique pas la durée d'une noire (division nulle) : il ne peut être importé";
 }
 
+std::string DamagedMessage(const std::string& fileName, const std::string& damage) {
+  return "Le fichier MIDI " + fileName + " est abîmé (" + damage + ") : il ne peut être importé";
+}
+
+std::string TooLargeImportMessage(const std::string& fileName, std::size_t cells) {
+  return "Le fichier MIDI " + fileName + " donnerait une tablature de " + std::to_string(cells) +
+         " cellules, " + std::to_string(MaxTablatureCells) + " au plus : il ne peut être importé";
+}
+
 ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked) {
+  if (!reader.Damage.empty()) throw MidiFileError(DamagedMessage(reader.FileName, reader.Damage));
   if (reader.Division <= 0) throw MidiFileError(ZeroDivisionMessage(reader.FileName));
   std::int64_t resolution = std::max<std::int64_t>(resolutionAsked, 1) * 2;
   std::int64_t ticksPerColumn = ResolutionFor(reader.Division, resolution);
@@ -201,6 +212,8 @@ ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked
   for (;;) {
     ImportPass pass(reader.NoteList, reader.Division, ticksPerColumn);
     if (pass.Run(resolution > 1)) {
+      const auto cells = (static_cast<std::size_t>(pass.Voices) + 1) * pass.Columns.size();
+      if (cells > MaxTablatureCells) throw MidiFileError(TooLargeImportMessage(reader.FileName, cells));
       imported.Value.Rows = RowsOf(pass);
       break;
     }

@@ -2,6 +2,7 @@
 // column per moment at which a note starts or ends after quantisation to the chosen resolution.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,13 +40,19 @@ struct ImportedMidi {
 };
 
 // The tablature of the file at the resolution asked for (columns per quarter note; below 1 taken as
-// 1). Throws MidiFileError when the file cannot be read ("Ne peut ouvrir le fichier ...") or states
-// no division of the quarter note.
+// 1). Throws MidiFileError when the file cannot be read ("Ne peut ouvrir le fichier ..."), is
+// damaged, states no division of the quarter note or would make a tablature larger than any reader
+// accepts.
 ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution);
 // The same from a reader that has parsed its data already.
 ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolution);
 
 // "Le fichier MIDI %s n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"
 std::string ZeroDivisionMessage(const std::string& fileName);
+// A file whose chunks do not hold together (TLecteurMidi::Damage): nothing is imported, rather than
+// a part the user would take for the whole.
+std::string DamagedMessage(const std::string& fileName, const std::string& damage);
+// A file whose tablature would hold more than MaxTablatureCells cells, which no reader accepts.
+std::string TooLargeImportMessage(const std::string& fileName, std::size_t cells);
 
 }  // namespace sonavel

@@ -90,6 +90,7 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
   std::int64_t total = 0;
   for (int c = 0; c < grid.ColCount(); ++c) total += consort.ColumnDurationUs(c);
   total = std::max<std::int64_t>(total, 1);
+  if (!synth.Expect(total + std::max<std::int64_t>(settings.TailUs, 0))) return false;
 
   bool finished = true;
   consort.StartTimer();

@@ -29,7 +29,7 @@ using RenderProgress = std::function<bool(double done)>;
 // into synth, as playback sounds it: the start-up reset of the 16 channels, the instrument sent to
 // every voice, the columns at their ideal onsets, the final all-notes-off, then TailUs of silence.
 // source is only read: the rendering works on a copy of its texts. Returns false when progress
-// stopped it. The microseconds rendered are stored in renderedUs when given.
+// stopped it, or when synth refused the length of the piece (OfflineSynth::Expect). The microseconds rendered are stored in renderedUs when given.
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
                      const RenderProgress& progress = {}, std::int64_t* renderedUs = nullptr);
 

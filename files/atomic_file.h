@@ -1,14 +1,66 @@
-// Writing a whole file so that a failure never loses the old one: the bytes go to a temporary file
-// beside the target, are flushed to the disk, and only then replace the target by a rename.
+// Writing a whole file so that a failure never loses the old one: the bytes go to a hidden temporary
+// file beside the target, are flushed to the disk, and only then replace the target by a rename.
+// Every file the program writes goes through here.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sonavel {
 
-// Writes `bytes` as the file `path`, creating or replacing it (through a symbolic link, the file it
-// names). Tablature files, MIDI files, the settings and the desktop files are all written this way. Returns false (and leaves any older
-// file of that name untouched, and no temporary file behind) when any step fails.
+// A file being written to replace `target` as a whole.
+//
+// The temporary file is named after the target (".NAME.sonavel-PID-XXXXXX", hidden so that a
+// leftover does not clutter the folder) and locked with flock while it is written; a leftover of an
+// earlier save of the same target that no living process holds (a save killed with SIGKILL) is
+// removed when the next save starts. A symbolic link is followed, so the file it names is replaced;
+// an existing file keeps its permissions. A FIFO or a character device (/dev/null, /dev/stdout on a
+// terminal or a pipe) is written straight into, never replaced; any other kind of file is refused.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& target);
+  // Abandons the file unless Commit succeeded.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // 0 while every step went well, otherwise the errno of the first that failed (see
+  // FileErrorReason). Once set, the other calls do nothing.
+  int Error() const { return error_; }
+  bool Ok() const { return error_ == 0; }
+  // True when the target is a FIFO or a character device, written straight into: nothing can be
+  // taken back, and WriteAt is refused.
+  bool Streaming() const { return streaming_; }
+  // The file being written (the target itself when streaming).
+  const std::string& WrittenPath() const { return written_; }
+  // Bytes written so far at the end of the file.
+  std::uint64_t Size() const { return size_; }
+
+  bool Write(std::string_view bytes);
+  // Overwrites bytes already written, at `offset` (a header completed at the end).
+  bool WriteAt(std::uint64_t offset, std::string_view bytes);
+  // Flushes the file to the disk, renames it over the target and flushes the folder.
+  bool Commit();
+  // Removes the temporary file; the target is left as it was.
+  void Abandon();
+
+ private:
+  void Fail(int error);
+  void Open(const std::string& target);
+
+  int fd_ = -1;
+  int error_ = 0;
+  bool streaming_ = false;
+  bool done_ = false;
+  std::string target_;   // links resolved
+  std::string written_;  // the temporary file, or the target when streaming
+  std::uint64_t size_ = 0;
+};
+
+// Writes `bytes` as the file `path` through an AtomicFile. Returns 0, or the errno of the step that
+// failed; then any older file of that name is untouched and no temporary file is left behind.
+int WriteWholeFile(const std::string& path, std::string_view bytes);
+// The same, as a yes or no.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace sonavel

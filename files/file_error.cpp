@@ -1,8 +1,50 @@
 #include "files/file_error.h"
 
-namespace sonavel {
+#include <cerrno>
 
-std::string OpenFailedMessage(const std::string& path) { return "Ne peut ouvrir le fichier " + path; }
-std::string CreateFailedMessage(const std::string& path) { return "Ne peut créer le fichier " + path; }
+namespace sonavel {
+namespace {
+
+std::string WithReason(std::string sentence, const std::string& path, int systemError) {
+  if (path.empty()) return sentence + " : nom de fichier vide";
+  sentence += " " + path;
+  const std::string reason = FileErrorReason(systemError);
+  return reason.empty() ? sentence : sentence + " : " + reason;
+}
+
+}  // namespace
+
+std::string FileErrorReason(int systemError) {
+  switch (systemError) {
+    case 0: return {};
+    case ENOSPC:
+    case EDQUOT: return "plus de place sur le disque";
+    case EROFS: return "système de fichiers en lecture seule";
+    case EACCES:
+    case EPERM: return "permission refusée";
+    case ENOENT: return "fichier ou dossier introuvable";
+    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+    case EISDIR: return "c'est un dossier";
+    case EINVAL: return "ce n'est pas un fichier ordinaire";
+    case ENAMETOOLONG: return "nom trop long";
+    case ELOOP: return "trop de liens symboliques";
+    case EFBIG: return "fichier trop grand";
+    case EIO: return "erreur d'entrée-sortie";
+    case EMFILE:
+    case ENFILE: return "trop de fichiers ouverts";
+    case EBUSY:
+    case ETXTBSY: return "fichier occupé";
+    case EBADF: return "entrée fermée";
+    default: return "erreur du système " + std::to_string(systemError);
+  }
+}
+
+std::string OpenFailedMessage(const std::string& path, int systemError) {
+  return WithReason("Ne peut ouvrir le fichier", path, systemError);
+}
+
+std::string CreateFailedMessage(const std::string& path, int systemError) {
+  return WithReason("Ne peut créer le fichier", path, systemError);
+}
 
 }  // namespace sonavel

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& row : read.Value.Rows) {
     if (static_cast<int>(row.size()) != read.Value.ColCount()) std::abort();
   }
-  if (HoldsTagStart(read.Value)) return 0;
+  // What the writers refuse (a '<' in a cell, "</" in the measure line) is not written back.
+  if (HoldsTagStart(read.Value) || read.Value.MeasureText.find("</") != std::string::npos) return 0;
 
   // What was read, written and read again, gives the same rows (the measure line too, unless the
   // file had none: the writer leaves out an empty caption).
@@ -55,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TChaineSource reread(DecodeWindows1252(EncodeTablatureFile(lines)));
   const TablatureRead again = reread.ReadTablature();
   if (!again.SignatureFound || again.Value.Rows != read.Value.Rows) std::abort();
+  if (!read.Value.MeasureText.empty() && again.Value.MeasureText != read.Value.MeasureText) std::abort();
   return 0;
 }

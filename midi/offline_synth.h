@@ -14,6 +14,9 @@ class OfflineSynth : public MidiBackend {
   // Called once the program of the voices is sent and before any note: a synthesizer that corrects
   // its tuning gets ready for that program (0..127) here.
   virtual void PrepareProgram(int /*program*/) {}
+  // Told, before any audio, how long the rendering will be; false refuses it (a file that would be
+  // too large, a disk too small), and the rendering stops before it starts.
+  virtual bool Expect(std::int64_t /*durationUs*/) { return true; }
 };
 
 }  // namespace sonavel

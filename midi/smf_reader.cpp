@@ -2,27 +2,33 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <limits>
 #include <memory>
 
+#include "files/limits.h"
+#include "files/read_file.h"
 #include "midi/midi_file_error.h"
 
 namespace sonavel {
 namespace {
 
 std::string LoadFile(const std::string& fileName) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
-  if (!file) throw MidiFileError(OpenFailedMessage(fileName));
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    data.append(buffer, n);
-    if (n < sizeof buffer) break;
+  ReadResult read = ReadWholeFile(fileName, MaxMidiFileBytes);
+  if (read.Error != 0) throw MidiFileError(OpenFailedMessage(fileName, read.Error));
+  if (read.TooLarge) {
+    throw MidiFileError("Le fichier MIDI " + fileName + " est trop grand pour être lu (plus de " +
+                        std::to_string(MaxMidiFileBytes >> 20) + " Mo)");
   }
-  if (std::ferror(file.get())) throw MidiFileError(OpenFailedMessage(fileName));  // a folder, say
-  return data;
+  return std::move(read.Bytes);
+}
+
+// A chunk's name as the user may read it: bytes outside printable ASCII as '?'.
+std::string Printable(std::string_view name) {
+  std::string text(name);
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return text;
 }
 
 std::int32_t Saturate32(std::int64_t v) {
@@ -129,6 +135,7 @@ void TLecteurMidi::Skip(std::uint64_t n) {
 void TLecteurMidi::Parse() {
   pos_ = 0;
   TracksRead = 0;
+  Damage.clear();
   NoteList = TListeNote();
   // A rough guess: real files spend three to four bytes per event.
   NoteList.Reserve(FileData.size() / 4);
@@ -150,6 +157,11 @@ void TLecteurMidi::ReadChunk() {
   // A chunk that runs beyond the file is read up to the end of the data, which ends the parse.
   const std::size_t end = std::min<std::uint64_t>(pos_ + static_cast<std::uint64_t>(length), FileData.size());
   const std::string_view name(id, 4);
+  if (pos_ == 8 && name != "MThd" && Damage.empty()) Damage = "il ne commence pas par un en-tête MThd";
+  if (pos_ + static_cast<std::uint64_t>(length) > FileData.size() && Damage.empty()) {
+    Damage = "un bloc « " + Printable(name) + " » annonce " + std::to_string(length) + " octets, le fichier n'en a plus que " +
+             std::to_string(FileData.size() - pos_);
+  }
   if (name == "MThd") {
     ReadHeader(end);
   } else if (name == "MTrk") {

@@ -41,8 +41,8 @@ class TListeNote {
 
 class TLecteurMidi {
  public:
-  // Loads and parses the file. Throws MidiFileError("Ne peut ouvrir le fichier ...") when it cannot
-  // be read.
+  // Loads and parses the file. Throws MidiFileError("Ne peut ouvrir le fichier ...", with the
+  // reason) when it cannot be read, or when it is larger than MaxMidiFileBytes.
   explicit TLecteurMidi(std::string fileName);
   // Parses bytes already in memory.
   struct FromBytes {};
@@ -58,6 +58,9 @@ class TLecteurMidi {
   std::int32_t TracksRead = 0;
   std::int32_t Division = 0;
   TListeNote NoteList;
+  // What makes the file unsound, in French ("un bloc « MTrk » annonce 4000 octets, le fichier n'en a
+  // plus que 12"); empty when it reads whole. The parse goes as far as it can either way.
+  std::string Damage;
 
  private:
   void Parse();

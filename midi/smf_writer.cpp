@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "files/atomic_file.h"
+#include "files/limits.h"
 #include "midi/midi_file_error.h"
 #include "notation/tuning.h"
 
@@ -92,6 +93,8 @@ void TPiste::WriteDelta(double beats) {
   ElapsedBeats += beats;
   nowBeats_ += beats;
   const std::int64_t delta = std::max<std::int64_t>(0, BeatsToTicks(nowBeats_) - anchorTick_);
+  // A longer delta has no form in the file: a saturated one would read back as other notes.
+  if (delta > MaxMidiDeltaTicks || BeatsToTicks(nowBeats_) >= MaxDeltaTicks) TooLong = true;
   const std::size_t before = bytes_.size();
   LastDeltaSize = static_cast<std::uint8_t>(AppendVarLen(bytes_, static_cast<std::uint64_t>(delta)));
   DataLength += static_cast<std::int32_t>(bytes_.size() - before);
@@ -253,7 +256,10 @@ std::string TEnregistreurMidi::FileBytes() {
 }
 
 void TEnregistreurMidi::SaveToFile() {
-  if (!WriteFileAtomically(FileName, FileBytes())) throw MidiFileError(CreateFailedMessage(FileName));
+  for (const auto& t : Tracks) {
+    if (t && t->TooLong) throw MidiFileError(TooLongForMidiMessage);
+  }
+  if (const int error = WriteWholeFile(FileName, FileBytes())) throw MidiFileError(CreateFailedMessage(FileName, error));
 }
 
 }  // namespace sonavel

@@ -10,6 +10,9 @@
 namespace sonavel {
 
 inline constexpr int TicksPerQuarter = 480;
+inline constexpr const char* TooLongForMidiMessage =
+    "Une note ou un silence dure plus longtemps qu'un fichier MIDI ne peut le dire (268435455 tops, "
+    "559240 noires) : le fichier n'est pas enregistré";
 
 // Track time in ticks of a time in beats, rounded half to even, clamped to what a delta time holds.
 std::int64_t BeatsToTicks(double beats);
@@ -45,6 +48,8 @@ class TPiste {
   bool EndsWithNote = false;
   // The key of that note.
   std::uint8_t SoundingKey = 0;
+  // Whether a delta longer than a file can state (MaxMidiDeltaTicks) was asked for.
+  bool TooLong = false;
 
  private:
   double nowBeats_ = 0.0;          // the track's time at the end of the last delta written
@@ -69,7 +74,8 @@ class TEnregistreurMidi {
   // The whole file as it would be saved.
   std::string FileBytes();
   // Writes the file in one piece, replacing any file of that name only once every byte is on disk.
-  // Throws MidiFileError("Ne peut créer le fichier ...") on failure.
+  // Throws MidiFileError("Ne peut créer le fichier ...", with the reason) on failure, and
+  // TooLongForMidiMessage when a delta time was longer than a file can state; then nothing is written.
   void SaveToFile();
 
   std::string FileName;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/limits.h"
 #include "tabfile/tablature.h"
 
 namespace sonavel {
@@ -17,9 +18,8 @@ namespace sonavel {
 inline constexpr const char* SignatureWord = "Sonavia";
 inline constexpr const char* MissingSignatureQuestion = "Signature introuvable. Continuer ?";
 inline constexpr const char* UnknownMeasureText = "mesure inconnue";
-// The most cells a read grid may hold (voices + 1 rows by columns): far beyond any tablature, and
-// small enough that a hostile file cannot exhaust the memory.
-inline constexpr std::size_t MaxReadCells = std::size_t{1} << 23;
+// The most cells a read grid may hold (voices + 1 rows by columns): the most any writer produces.
+inline constexpr std::size_t MaxReadCells = MaxTablatureCells;
 inline constexpr const char* TooLargeMessage = "Tablature trop grande pour être lue";
 
 // What a read found: the tablature, and whether the signature word stands before the table (when it

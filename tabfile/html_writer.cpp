@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "files/limits.h"
+#include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 #include "tabfile/windows1252.h"
 
@@ -26,9 +28,39 @@ std::string TableRow(const std::vector<std::string>& row, std::string_view open,
   return line;
 }
 
+bool HoldsEndOfHeader(std::string_view text) {
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    if (at + 2 < text.size() && (text[at + 1] | 0x20) == 't' && (text[at + 2] | 0x20) == 'r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+void CheckStorable(const Tablature& tablature) {
+  std::size_t cells = 0;
+  for (const auto& row : tablature.Rows) cells += row.size();
+  if (cells > MaxTablatureCells) {
+    throw TabFileError("Tablature trop grande pour être enregistrée : " + std::to_string(cells) +
+                       " cellules, " + std::to_string(MaxTablatureCells) + " au plus");
+  }
+  if (tablature.MeasureText.find("</") != std::string::npos) {
+    throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « </ »");
+  }
+  for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
+    for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
+      const std::string& text = tablature.Rows[row][col];
+      const bool tag = text.find('<') != std::string::npos;
+      if (!tag && !(row == 0 && HoldsEndOfHeader(text))) continue;
+      const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
+      throw TabFileError("La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
+                         ") : elle contient « " + (tag ? "<" : "/TR") + " »");
+    }
+  }
+}
+
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
+  CheckStorable(tablature);
   std::vector<std::string> lines;
   lines.reserve(tablature.Rows.size() + 16);
   lines.emplace_back("<HTML>");

@@ -10,8 +10,15 @@ namespace sonavel {
 // The lines of the tablature file, in the program's UTF-8, without line ends: the head with the
 // signature, the tempo position and the instrument (InitialTempoPosition and MinInstrument when the
 // value has none), then the table with its caption (only when the measure text is not empty), one
-// header row of the durations and one row per voice. Texts are written as they are, unescaped.
+// header row of the durations and one row per voice. Texts are written as they are, unescaped:
+// CheckStorable is called first, and its TabFileError goes to the caller.
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature);
+
+// Throws TabFileError when the tablature cannot be written so that it reads back the same: more
+// than MaxTablatureCells cells, a '<' in a cell (the reader would take it for the start of a tag),
+// "/TR" in a duration (the end of the header row), "</" in the measure line (the end of the caption
+// or of the table). The message names the voice and the column.
+void CheckStorable(const Tablature& tablature);
 
 // The bytes of a file holding these lines: Windows-1252, each line followed by CR LF.
 std::string EncodeTablatureFile(const std::vector<std::string>& lines);

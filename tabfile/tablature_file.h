@@ -17,15 +17,17 @@ class TabFileError : public FileError {
 };
 
 // The whole text of a tablature file, decoded from Windows-1252 into UTF-8, ready for TChaineSource.
-// Throws TabFileError ("Ne peut ouvrir le fichier %s") when it cannot be read.
+// Throws TabFileError ("Ne peut ouvrir le fichier %s", with the reason) when it cannot be read, or
+// TooLargeMessage beyond MaxTablatureBytes (never more than that is read, whatever the file is).
 std::string LoadTablatureText(const std::filesystem::path& path);
 
 // The save command's one call: the lines of BuildHtmlLines written as a tablature file
 // (Windows-1252, CR LF after every line) so that the file at `path` holds either its previous content
 // or the new one, never a part: the bytes go to a new file beside the target, are flushed to the
 // disk, and that file is renamed over the target. A symbolic link is followed, so the file it names
-// is replaced; an existing file keeps its permissions. Throws TabFileError ("Ne peut créer le
-// fichier %s"), and then nothing at `path` has changed.
+// is replaced; an existing file keeps its permissions; a FIFO or a device is written straight into.
+// Throws TabFileError ("Ne peut créer le fichier %s", with the reason, or a file larger than
+// MaxTablatureBytes refused), and then nothing at `path` has changed.
 void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // BuildHtmlLines and WriteTablatureFile together.

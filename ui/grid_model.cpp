@@ -26,6 +26,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
+  // A text that the file cannot store (see GridCellDelegate) is refused, however it comes.
+  if (value.toString().contains(QLatin1Char('<'))) return false;
   SetText(index.column(), index.row(), value.toString().toStdString());
   return true;
 }

@@ -155,6 +155,8 @@ void TFInterface::Enregistrerenaudio1Click() {
     // Nothing of a stopped rendering is kept.
     synth.Abandon();
     if (failure) std::rethrow_exception(failure);
+    // A rendering refused before it started (too long for a WAV file, a disk too small) says why.
+    if (!job.Cancel && !synth.Ok()) prompts_.Message(synth.Error());
     return;
   }
   if (!synth.Finish()) {

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -160,6 +162,16 @@ void TGridSonavel::keyPressEvent(QKeyEvent* event) {
 void TGridSonavel::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (current.isValid()) emit CurrentCellChanged();
+}
+
+QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+    static const QRegularExpression storable(QStringLiteral("[^<]*"));
+    edit->setValidator(new QRegularExpressionValidator(storable, edit));
+  }
+  return editor;
 }
 
 bool GridCellDelegate::eventFilter(QObject* object, QEvent* event) {

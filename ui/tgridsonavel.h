@@ -73,6 +73,10 @@ class GridCellDelegate : public QStyledItemDelegate {
  public:
   explicit GridCellDelegate(TGridSonavel* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+  // The cell's line editor, which refuses '<': the file format stores texts as they are, and the
+  // reader would take it for the start of a tag.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
  protected:
   bool eventFilter(QObject* editor, QEvent* event) override;
 

@@ -4,6 +4,7 @@
 
 #include "consort/grid_tablature.h"
 #include "tabfile/chaine_source.h"
+#include "tabfile/find_from.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -24,6 +25,11 @@ LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream
 
 void LoadedTablature::Read(const std::filesystem::path& path) {
   TChaineSource source(LoadTablatureText(path));
+  // The desktop program opens such a file as one empty column; a script is better told.
+  const std::string& text = source.TextSource();  // at most MaxTablatureBytes
+  if (FindIn(text, "<Table", 0, static_cast<std::int32_t>(text.size())) < 0) {
+    throw TabFileError("Aucune table dans le fichier " + path.string() + " : ce n'est pas une tablature");
+  }
   TablatureRead read = source.ReadTablature();
   TempoPosition = read.Value.TempoPosition.value_or(InitialTempoPosition);
   Instrument = read.Value.Instrument.value_or(MinInstrument);

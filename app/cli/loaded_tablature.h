@@ -21,7 +21,8 @@ class LoadedTablature {
  public:
   // Reads the file. The signature question is answered Oui, and `err` is told so. A file without a
   // tempo line plays at the tempo bar's initial position; without an instrument line, instrument 0.
-  // Throws TabFileError when the file cannot be read.
+  // Throws TabFileError when the file cannot be read, or holds no table at all (an empty file, a
+  // page of something else).
   LoadedTablature(const std::filesystem::path& path, std::ostream& err);
   // The same, with the model sounding on midi and timed by timer, both of which outlive it.
   LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi, PlaybackTimer& timer);

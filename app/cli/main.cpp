@@ -1,8 +1,15 @@
 // sonavel-cli: the batch tool over the same core as the desktop program.
+#include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/cli/commands.h"
+#include "files/file_error.h"
+#ifdef SONAVEL_CLI_PLAY
+#include "midi/devices/fluid_log.h"
+#endif
 
 namespace {
 
@@ -22,6 +29,10 @@ void PrintHelp(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SONAVEL_CLI_PLAY
+  // Before any synthesizer: FluidSynth's messages go through the program, each error once.
+  const sonavel::FluidLog fluidLog(std::cerr);
+#endif
   if (argc < 2) {
     PrintHelp(std::cerr);
     return ExitError;
@@ -47,10 +58,18 @@ int main(int argc, char** argv) {
     }
     try {
       return command.Run(args, std::cout, std::cerr);
-    } catch (const std::exception& error) {
+    } catch (const std::bad_alloc&) {
+      std::cerr << "sonavel-cli: mémoire insuffisante\n";
+    } catch (const std::filesystem::filesystem_error& error) {
+      std::cerr << "sonavel-cli: erreur sur le fichier " << error.path1().string() << " : "
+                << sonavel::FileErrorReason(error.code().value()) << '\n';
+    } catch (const std::runtime_error& error) {
+      // The program's own errors (files, formats, measure lines) carry French messages.
       std::cerr << "sonavel-cli: " << error.what() << '\n';
-      return ExitError;
+    } catch (const std::exception& error) {
+      std::cerr << "sonavel-cli: erreur interne (" << error.what() << ")\n";
     }
+    return ExitError;
   }
   std::cerr << "sonavel-cli: commande inconnue « " << name << " »\n\n";
   PrintHelp(std::cerr);

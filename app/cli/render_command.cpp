@@ -2,6 +2,7 @@
 // offline through the embedded synthesizer, as playback sounds it, into a 16-bit stereo WAV file.
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <ostream>
 
 #include "app/cli/commands.h"
@@ -21,6 +22,34 @@ bool ReadInt(const std::string& text, int& value) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end;
 }
+
+// Set by SIGINT and SIGTERM: the rendering stops at its next step and leaves nothing behind. A
+// signal handler can only reach a variable of this kind.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+// Catches the two signals for as long as it lives, so that an interrupted rendering removes its
+// temporary file, then gives them back their former handling.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    interrupted = 0;
+    int i = 0;
+    for (const int signal : Signals) previous_[i++] = std::signal(signal, OnInterrupt);
+  }
+  ~InterruptCatcher() {
+    int i = 0;
+    for (const int signal : Signals) std::signal(signal, previous_[i++]);
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+  bool Interrupted() const { return interrupted != 0; }
+
+ private:
+  static constexpr int Signals[] = {SIGINT, SIGTERM};
+  void (*previous_[2])(int) = {};
+};
 
 std::string Seconds(double seconds) {
   char buffer[32];
@@ -57,6 +86,8 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     return ExitError;
   }
 
+  // From before the temporary file exists to after it has gone.
+  const InterruptCatcher signals;
   LoadedTablature tablature(*files[0], err);
   RenderSettings settings;
   settings.BeatMs = BeatMsFromTempoPosition(tablature.TempoPosition);
@@ -72,9 +103,16 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   const auto start = std::chrono::steady_clock::now();
   std::int64_t renderedUs = 0;
-  RenderTablature(tablature.Grid, settings, synth, {}, &renderedUs);
-  if (!synth.Finish()) {
-    err << "sonavel-cli: " << synth.Error() << '\n';
+  const auto keepGoing = [&signals] { return !signals.Interrupted(); };
+  const bool rendered =
+      RenderTablature(tablature.Grid, settings, synth, [&](double) { return keepGoing(); }, &renderedUs);
+  if (!rendered || !synth.Finish(keepGoing)) {
+    synth.Abandon();
+    if (signals.Interrupted()) {
+      err << "sonavel-cli: rendu interrompu, " << *files[1] << " n'a pas été modifié\n";
+    } else {
+      err << "sonavel-cli: " << synth.Error() << '\n';
+    }
     return ExitError;
   }
   const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,14 +1,19 @@
 // write FICHIER [--tempo P] [--instrument N] [--caption TEXTE]: makes a tablature file from a plain
 // table read on stdin (UTF-8), one line per grid row, cells separated by tabs: the first line holds
 // the durations, every further line a voice. Blank lines and lines starting with '#' are skipped.
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
-#include <iostream>
-#include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "app/cli/commands.h"
 #include "consort/grid_tablature.h"
 #include "consort/memory_grid.h"
+#include "files/file_error.h"
+#include "files/limits.h"
+#include "files/read_file.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -64,13 +69,44 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
     return ExitError;
   }
 
-  MemoryGrid grid;
-  int row = 0;
+  // The whole table is read before anything is written: an input that cannot be read, or that holds
+  // no row, leaves the file as it was.
+  const ReadResult input = ReadWholeDescriptor(STDIN_FILENO, MaxTablatureBytes);
+  if (input.Error != 0) {
+    err << "sonavel-cli: ne peut lire l'entrée standard : " << FileErrorReason(input.Error) << ", " << *file
+        << " n'est pas écrit\n";
+    return ExitError;
+  }
+  if (input.TooLarge) {
+    err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << *file
+        << " n'est pas écrit\n";
+    return ExitError;
+  }
+  std::vector<std::vector<std::string>> rows;
+  std::size_t columns = 1;
+  std::istringstream lines(input.Bytes);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
-    grid.SetRow(row++, SplitTabs(line));
+    columns = std::max(columns, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+    // Refused before the row is split and the grid made.
+    if ((rows.size() + 1) * columns > MaxTablatureCells) {
+      err << "sonavel-cli: Tablature trop grande pour être enregistrée : plus de " << MaxTablatureCells
+          << " cellules, " << *file << " n'est pas écrit\n";
+      return ExitError;
+    }
+    rows.push_back(SplitTabs(line));
+  }
+  if (rows.empty()) {
+    err << "sonavel-cli: l'entrée standard ne contient aucune rangée, " << *file << " n'est pas écrit\n";
+    return ExitError;
+  }
+  MemoryGrid grid(static_cast<int>(columns), static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      grid.SetCell(static_cast<int>(c), static_cast<int>(r), std::move(rows[r][c]));
+    }
   }
   SaveTablature(*file, Tablature{GridRows(grid), caption, tempo, instrument});
   return ExitOk;

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <iostream>
+
 #include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
+#include "midi/devices/fluid_log.h"
 #include "midi/tmidi.h"
 #include "settings/settings.h"
 #include "ui/file_dialogs.h"
@@ -36,6 +39,8 @@ int main(int argc, char* argv[]) {
   const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(
       argc, argv, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
 
+  // Before any synthesizer: FluidSynth's messages go through the program, each error once.
+  const sonavel::FluidLog fluidLog(std::cerr);
   sonavel::QtPrompts prompts;
   // The embedded synthesizer corrects the tuning of its instruments unless the settings say no.
   const bool calibration = settings.ReadBool("Options", "calibrage", true);

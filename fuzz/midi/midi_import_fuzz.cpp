@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sonavel::ImportedMidi imported;
   try {
     imported = sonavel::ImportMidi(reader, asked);
-  } catch (const sonavel::MidiFileError&) {
-    if (reader.Division > 0) std::abort();
+  } catch (const sonavel::MidiFileError& error) {
+    // Only a damaged file, a file without a division, or one whose tablature would be too large.
+    const bool tooLarge = std::string(error.what()).find("donnerait une tablature") != std::string::npos;
+    if (reader.Division > 0 && reader.Damage.empty() && !tooLarge) std::abort();
     return 0;
   }
   sonavel::MemoryGrid grid;

@@ -56,6 +56,11 @@ void FluidWavRenderer::Send(std::uint32_t packed) {
   backend_.Send(packed);
 }
 
+bool FluidWavRenderer::Expect(std::int64_t durationUs) {
+  if (!Ok()) return false;
+  return wav_.Expect(std::uint64_t(std::llround(double(std::max<std::int64_t>(durationUs, 0)) * rate_ / 1e6)));
+}
+
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {
   if (!opened_ || !Ok() || timeUs <= 0) return;
   // Frames due by timeUs, counted from the start so that rounding never accumulates.

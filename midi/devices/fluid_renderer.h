@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,12 @@ class FluidWavRenderer : public OfflineSynth {
   // the cache of the soundfont does not hold the program yet.
   bool NeedsMeasurement(int program) const;
 
-  // Writes the file over the target; false when it could not (Error says why).
-  bool Finish() { return Ok() ? wav_.Finish() : (wav_.Abandon(), false); }
+  bool Expect(std::int64_t durationUs) override;
+  // Writes the file over the target; false when it could not, or when keepGoing answered false
+  // (Error says why).
+  bool Finish(const std::function<bool()>& keepGoing = {}) {
+    return Ok() ? wav_.Finish(keepGoing) : (wav_.Abandon(), false);
+  }
   void Abandon() { wav_.Abandon(); }
   std::uint64_t Frames() const { return wav_.Frames(); }
   bool CalibrationOn() const { return backend_.CalibrationOn(); }

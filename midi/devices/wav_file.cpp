@@ -1,24 +1,81 @@
 #include "midi/devices/wav_file.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <system_error>
+#include <cstdlib>
 
 #include "files/file_error.h"
+#include "files/limits.h"
 
 namespace sonavel {
 namespace {
 
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;  // what a RIFF size field can say
+constexpr const char* TooLargeMessage = "Le fichier audio dépasserait 4 Go";
 
 void PutLe(std::vector<char>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
 }
 
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file without a name in folder, for the floating-point audio: it goes with its descriptor,
+// however the program ends.
+int OpenScratchFile(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/.sonavel-audio-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::uint64_t FreeBytes(const std::string& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return UINT64_MAX;  // unknown: the writes will tell
+  return std::uint64_t(info.f_bavail) * info.f_frsize;
+}
+
 }  // namespace
 
 std::vector<char> WavHeader(int sampleRate, std::uint64_t frames) {
-  const std::uint64_t data = std::min<std::uint64_t>(frames * 4, kMaxDataBytes);
+  const std::uint64_t data = std::min<std::uint64_t>(frames * 4, MaxWavDataBytes);
   std::vector<char> h;
   h.reserve(44);
   const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
@@ -45,37 +102,60 @@ std::int16_t PcmSample(float value) {
 }
 
 WavFileWriter::WavFileWriter(std::filesystem::path target, int sampleRate, bool normalize)
-    : target_(std::move(target)), rate_(sampleRate), normalize_(normalize) {
-  temporary_ = target_;
-  temporary_ += ".tmp";
-  floats_ = target_;
-  floats_ += ".f32.tmp";
+    : target_(std::move(target)), out_(target_.string()), rate_(sampleRate), normalize_(normalize) {
   if (sampleRate <= 0) {
     Fail("Fréquence d'échantillonnage invalide");
     return;
   }
-  out_.open(normalize_ ? floats_ : temporary_, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    error_ = CreateFailedMessage(target_.string());
+  if (!out_.Ok()) {
+    Fail(CreateFailedMessage(target_.string(), out_.Error()));
     return;
   }
-  if (normalize_) return;
-  const auto header = WavHeader(rate_, 0);  // rewritten by Finish
-  out_.write(header.data(), std::streamsize(header.size()));
+  if (normalize_) {
+    // Beside the target, on the disk whose free space Expect weighs; a stream's in the temporary folder.
+    const std::string folder =
+        out_.Streaming() ? std::filesystem::temp_directory_path().string() : FolderOf(out_.WrittenPath());
+    floats_ = OpenScratchFile(folder);
+    if (floats_ < 0) FailWriting(errno);
+    return;
+  }
+  // The size is rewritten by Finish; a stream cannot be rewound, so it is told the largest size, as
+  // streamed WAV files are.
+  const auto header = WavHeader(rate_, out_.Streaming() ? MaxWavDataBytes / 4 : 0);
+  if (!out_.Write(std::string_view(header.data(), header.size()))) FailWriting(out_.Error());
 }
 
 WavFileWriter::~WavFileWriter() {
   if (!done_) Abandon();
+  if (floats_ >= 0) ::close(floats_);
 }
 
 void WavFileWriter::Fail(const std::string& what) {
   if (error_.empty()) error_ = what;
 }
 
+void WavFileWriter::FailWriting(int systemError) { Fail(CreateFailedMessage(target_.string(), systemError)); }
+
+bool WavFileWriter::Expect(std::uint64_t frames) {
+  if (!Ok()) return false;
+  if (frames > MaxWavDataBytes / 4) {
+    Fail(TooLargeMessage);
+    return false;
+  }
+  const std::uint64_t pcm = 44 + frames * 4;
+  if (normalize_ && out_.Streaming()) {
+    if (frames * 8 > FreeBytes(std::filesystem::temp_directory_path().string())) FailWriting(ENOSPC);
+  } else if (!out_.Streaming()) {
+    // Both temporary files live beside the target until Finish: the audio as floats, then as PCM.
+    if ((normalize_ ? frames * 8 : 0) + pcm > FreeBytes(FolderOf(out_.WrittenPath()))) FailWriting(ENOSPC);
+  }
+  return Ok();
+}
+
 void WavFileWriter::Write(const float* left, const float* right, std::size_t frames) {
   if (!Ok() || done_) return;
-  if ((frames_ + frames) * 4 > kMaxDataBytes) {
-    Fail("Le fichier audio dépasserait 4 Go");
+  if ((frames_ + frames) * 4 > MaxWavDataBytes) {
+    Fail(TooLargeMessage);
     return;
   }
   if (normalize_) {
@@ -85,8 +165,9 @@ void WavFileWriter::Write(const float* left, const float* right, std::size_t fra
       interleaved[2 * i + 1] = right[i] == right[i] ? right[i] : 0.0f;
       peak_ = std::max({peak_, std::abs(interleaved[2 * i]), std::abs(interleaved[2 * i + 1])});
     }
-    out_.write(reinterpret_cast<const char*>(interleaved.data()), std::streamsize(interleaved.size() * sizeof(float)));
-    if (!out_) Fail("Impossible d'écrire le fichier " + target_.string());
+    if (!WriteAll(floats_, reinterpret_cast<const char*>(interleaved.data()), interleaved.size() * sizeof(float))) {
+      FailWriting(errno);
+    }
     frames_ += frames;
     return;
   }
@@ -99,69 +180,68 @@ void WavFileWriter::Write(const float* left, const float* right, std::size_t fra
     buffer_[4 * i + 2] = char(r & 0xFF);
     buffer_[4 * i + 3] = char(r >> 8);
   }
-  out_.write(buffer_.data(), std::streamsize(buffer_.size()));
-  if (!out_) Fail("Impossible d'écrire le fichier " + target_.string());
+  if (!out_.Write(std::string_view(buffer_.data(), buffer_.size()))) FailWriting(out_.Error());
   frames_ += frames;
 }
 
 // Reads the floating-point audio back and writes it scaled as 16-bit samples.
-bool WavFileWriter::Convert() {
-  out_.close();
-  std::ifstream in(floats_, std::ios::binary);
-  out_.open(temporary_, std::ios::binary | std::ios::trunc);
-  if (!in || !out_) return false;
+bool WavFileWriter::Convert(const std::function<bool()>& keepGoing) {
+  if (::lseek(floats_, 0, SEEK_SET) != 0) {
+    FailWriting(errno);
+    return false;
+  }
   const float gain = peak_ > 0.0f ? std::min(MaxGain, NormalPeak / peak_) : 1.0f;
   const auto header = WavHeader(rate_, frames_);
-  out_.write(header.data(), std::streamsize(header.size()));
-  std::vector<float> block(8192);
+  if (!out_.Write(std::string_view(header.data(), header.size()))) {
+    FailWriting(out_.Error());
+    return false;
+  }
+  std::vector<float> block(65536);
   for (std::uint64_t left = frames_ * 2; left > 0;) {
+    if (keepGoing && !keepGoing()) {
+      Fail("Rendu interrompu");
+      return false;
+    }
     const auto n = std::size_t(std::min<std::uint64_t>(left, block.size()));
-    if (!in.read(reinterpret_cast<char*>(block.data()), std::streamsize(n * sizeof(float)))) return false;
+    if (!ReadAll(floats_, reinterpret_cast<char*>(block.data()), n * sizeof(float))) {
+      FailWriting(errno);
+      return false;
+    }
     buffer_.resize(n * 2);
     for (std::size_t i = 0; i < n; ++i) {
       const auto v = std::uint16_t(PcmSample(block[i] * gain));
       buffer_[2 * i] = char(v & 0xFF);
       buffer_[2 * i + 1] = char(v >> 8);
     }
-    out_.write(buffer_.data(), std::streamsize(buffer_.size()));
+    if (!out_.Write(std::string_view(buffer_.data(), buffer_.size()))) {
+      FailWriting(out_.Error());
+      return false;
+    }
     left -= n;
   }
-  out_.flush();
-  return bool(out_);
+  return true;
 }
 
-bool WavFileWriter::Finish() {
+bool WavFileWriter::Finish(const std::function<bool()>& keepGoing) {
   if (done_) return Ok();
   if (Ok() && normalize_) {
-    if (!Convert()) Fail("Impossible d'écrire le fichier " + target_.string());
-    std::error_code ec;
-    std::filesystem::remove(floats_, ec);
-  } else if (Ok()) {
+    Convert(keepGoing);
+  } else if (Ok() && !out_.Streaming()) {
     const auto header = WavHeader(rate_, frames_);
-    out_.seekp(0);
-    out_.write(header.data(), std::streamsize(header.size()));
-    out_.flush();
-    if (!out_) Fail("Impossible d'écrire le fichier " + target_.string());
+    if (!out_.WriteAt(0, std::string_view(header.data(), header.size()))) FailWriting(out_.Error());
   }
-  out_.close();
-  if (Ok()) {
-    std::error_code ec;
-    std::filesystem::rename(temporary_, target_, ec);
-    if (ec) Fail(CreateFailedMessage(target_.string()));
-  }
-  if (!Ok()) {
-    std::error_code ec;
-    std::filesystem::remove(temporary_, ec);
-  }
+  if (Ok() && !out_.Commit()) FailWriting(out_.Error());
+  if (!Ok()) out_.Abandon();
+  if (floats_ >= 0) ::close(floats_);
+  floats_ = -1;
   done_ = true;
   return Ok();
 }
 
 void WavFileWriter::Abandon() {
-  if (out_.is_open()) out_.close();
-  std::error_code ec;
-  std::filesystem::remove(temporary_, ec);
-  std::filesystem::remove(floats_, ec);
+  out_.Abandon();
+  if (floats_ >= 0) ::close(floats_);
+  floats_ = -1;
   done_ = true;
 }
 

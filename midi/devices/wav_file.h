@@ -1,13 +1,17 @@
-// A 16-bit PCM stereo WAV file written as the audio comes: into a temporary file beside the target,
-// renamed over it by Finish, so that an interrupted rendering never leaves a half-written file.
-// With normalize, the audio is kept as floating point until Finish, which scales its peak to
+// A 16-bit PCM stereo WAV file written as the audio comes, through the program's one writer of
+// files (files/atomic_file.h): a hidden temporary file beside the target, renamed over it by Finish,
+// so that an interrupted rendering never leaves a half-written file; a FIFO or a device is written
+// straight into. With normalize, the audio is kept as floating point in a scratch file that has no
+// name (nothing is left of it, however the program ends) until Finish, which scales its peak to
 // NormalPeak (a synthesizer's output is often far below full scale, or above it).
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "files/atomic_file.h"
 
 namespace sonavel {
 
@@ -25,25 +29,30 @@ class WavFileWriter {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
 
+  // Told the length of what will come, before any of it: refuses (false, with Error) a file beyond
+  // what a WAV file can hold ("Le fichier audio dépasserait 4 Go") or beyond the free space of the
+  // disk that the temporary files need, so that the work is not done for nothing.
+  bool Expect(std::uint64_t frames);
   // Appends frames; samples beyond ±1 are clipped.
   void Write(const float* left, const float* right, std::size_t frames);
-  // Writes the header and renames the file over the target; false (with Error) when that failed.
-  bool Finish();
+  // Writes the header and renames the file over the target; false (with Error) when that failed or
+  // when keepGoing, asked now and then, answered false (the target is then left as it was).
+  bool Finish(const std::function<bool()>& keepGoing = {});
   // Drops what was written: the target is left as it was.
   void Abandon();
   std::uint64_t Frames() const { return frames_; }
 
  private:
   void Fail(const std::string& what);
-  bool Convert();
+  void FailWriting(int systemError);
+  bool Convert(const std::function<bool()>& keepGoing);
 
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::filesystem::path floats_;  // the audio as written, when normalizing
+  AtomicFile out_;
+  int floats_ = -1;  // the scratch file of the audio as written, when normalizing
   int rate_;
   bool normalize_;
   float peak_ = 0.0f;
-  std::ofstream out_;
   std::uint64_t frames_ = 0;
   bool done_ = false;
   std::string error_;

@@ -105,7 +105,7 @@ TEST(CliTest, ErrorsGoToStderrWithAFailingStatus) {
       {{"dump", "--bogus", "x"}, "Usage : sonavel-cli dump"},
       {{"frobnicate"}, "sonavel-cli: commande inconnue"},
       {{}, "Usage : sonavel-cli"},
-      {{"write", "/nonexistent/dir/x.snv"}, "sonavel-cli: Ne peut créer le fichier /nonexistent/dir/x.snv"},
+      {{"write", "/nonexistent/dir/x.snv"}, "sonavel-cli: l'entrée standard ne contient aucune rangée"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.Args);

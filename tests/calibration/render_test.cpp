@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "consort/render_tablature.h"
 #include "midi/devices/calibration/calibration_cache.h"
 #include "midi/devices/fluid_renderer.h"
+#include "files/limits.h"
 #include "midi/devices/wav_file.h"
 #include "tests/app/cli_runner.h"
 
@@ -230,6 +234,72 @@ TEST(WavFile, TheTargetIsReplacedOnlyByAFinishedFile) {
   EXPECT_FALSE(nowhere.Finish());
 }
 
+// A folder of its own, so that anything left beside a file is seen.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string templ = (fs::temp_directory_path() / "sonavel-wav-XXXXXX").string();
+    path_ = ::mkdtemp(templ.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The WAV file goes through the program's one writer: no fixed temporary name that could be a
+// user's file or another rendering's, links written through, streams written into.
+TEST(WavFile, WritesThroughTheOneWriterOfFiles) {
+  TempFolder folder;
+  const float left[] = {0.5f, -0.5f}, right[] = {0.25f, 0.0f};
+  // Files a user happens to have under the names the writer once used.
+  for (const char* name : {"out.wav.tmp", "out.wav.f32.tmp"}) std::ofstream(folder / name) << "mine";
+  std::ofstream(folder / "real.wav") << "previous";
+  fs::create_symlink("real.wav", folder / "link.wav");
+  for (const char* name : {"out.wav", "link.wav"}) {
+    for (bool normalize : {false, true}) {
+      WavFileWriter writer(folder / name, 8000, normalize);
+      writer.Write(left, right, 2);
+      ASSERT_TRUE(writer.Finish()) << writer.Error();
+    }
+  }
+  EXPECT_EQ(Slurp(folder / "out.wav.tmp"), "mine");
+  EXPECT_EQ(Slurp(folder / "out.wav.f32.tmp"), "mine");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.wav"));
+  EXPECT_EQ(Slurp(folder / "real.wav").size(), 44u + 8u);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.wav", "out.wav", "out.wav.f32.tmp", "out.wav.tmp", "real.wav"}));
+
+  for (bool normalize : {false, true}) {
+    WavFileWriter writer("/dev/null", 8000, normalize);
+    writer.Write(left, right, 2);
+    EXPECT_TRUE(writer.Finish()) << writer.Error();
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The length is known before the rendering starts: a file that a WAV cannot hold is refused then,
+// before any audio is computed or any disk filled.
+TEST(WavFile, ALengthBeyondWhatAWavHoldsIsRefusedBeforeAnyAudio) {
+  TempFolder folder;
+  std::ofstream(folder / "out.wav") << "previous";
+  for (bool normalize : {false, true}) {
+    WavFileWriter writer(folder / "out.wav", 44100, normalize);
+    EXPECT_TRUE(writer.Expect(44100ull * 60));
+    EXPECT_FALSE(writer.Expect(MaxWavDataBytes / 4 + 1));
+    EXPECT_EQ(writer.Error(), "Le fichier audio dépasserait 4 Go");
+    EXPECT_FALSE(writer.Finish());
+  }
+  EXPECT_EQ(Slurp(folder / "out.wav"), "previous");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.wav"});
+}
+
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
@@ -330,6 +400,49 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
   ASSERT_GT(bytes.size(), 44u + 4u * 22050u);
   EXPECT_EQ(bytes.substr(0, 44), std::string(WavHeader(22050, (bytes.size() - 44) / 4).data(), 44));
   fs::remove(out);
+}
+
+// A tablature longer than a WAV file can hold is refused at once; the one written for it by write
+// plays 600,000 beats.
+TEST(RenderCommand, ATablatureTooLongForAWavIsRefusedBeforeRendering) {
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  TempFolder folder;
+  const std::string tablature = (folder / "long.snv").string();
+  ASSERT_EQ(testing::Cli({"write", tablature}, "600000\nC\n").Status, 0);
+  const auto run = Cli({tablature, (folder / "long.wav").string()});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "sonavel-cli: Le fichier audio dépasserait 4 Go\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"long.snv"});
+}
+
+// SIGINT or SIGTERM in the middle of a rendering: the command stops, says so, and leaves nothing.
+TEST(RenderCommand, AnInterruptedRenderingLeavesNothing) {
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    TempFolder folder;
+    const std::string tablature = (folder / "long.snv").string();
+    ASSERT_EQ(testing::Cli({"write", tablature}, "1000\nC\n").Status, 0);
+    const std::string wav = (folder / "long.wav").string();
+    const std::string err = (folder / "err.txt").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::freopen(err.c_str(), "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      ::setenv("SONAVEL_CALIBRATION", "0", 1);
+      ::execl(SONAVEL_CLI, SONAVEL_CLI, "render", tablature.c_str(), wav.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Waits until the rendering has begun writing beside the target.
+    for (int i = 0; i < 200 && folder.Names().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << signal;
+    EXPECT_EQ(Slurp(err), "sonavel-cli: rendu interrompu, " + wav + " n'a pas été modifié\n");
+    fs::remove(err);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"long.snv"}) << signal;
+  }
 }
 
 }  // namespace

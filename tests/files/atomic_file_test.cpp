@@ -1,12 +1,24 @@
 #include "files/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "files/file_error.h"
 
 namespace sonavel {
 namespace {
@@ -76,14 +88,116 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
   EXPECT_EQ(OtherFiles(real, link), 0);
 }
 
-TEST_F(AtomicFileTest, RefusesPlacesThatCannotHoldTheFile) {
+TEST_F(AtomicFileTest, RefusesPlacesThatCannotHoldTheFileAndSaysWhy) {
   const fs::path directory = folder_ / "dossier";
   fs::create_directories(directory);
-  for (const fs::path& path : {fs::path(), directory, folder_ / "nowhere" / "a.bin"}) {
-    EXPECT_FALSE(WriteFileAtomically(path, "x")) << path;
+  // A socket is neither a file to replace nor a stream to write into.
+  const fs::path socketPath = folder_ / "prise";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    fs::path path;
+    int error;
+  } cases[] = {{fs::path(), ENOENT}, {directory, EISDIR}, {folder_ / "nowhere" / "a.bin", ENOENT}, {socketPath, EINVAL}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteWholeFile(c.path, "x"), c.error) << c.path;
   }
+  ::close(sock);
   EXPECT_TRUE(fs::is_directory(directory));
-  EXPECT_EQ(OtherFiles(directory), 0);
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  EXPECT_EQ(OtherFiles(directory, socketPath), 0);
+}
+
+// A stream named as the target is written into, never replaced by a regular file: what a user
+// means by /dev/null or /dev/stdout, and a FIFO that another program reads.
+TEST_F(AtomicFileTest, WritesStraightIntoAFifoOrADevice) {
+  EXPECT_EQ(WriteWholeFile("/dev/null", "rien"), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  const fs::path fifo = folder_ / "tube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  EXPECT_EQ(WriteWholeFile(fifo, "par le tube"), 0);
+  reader.join();
+  EXPECT_EQ(received, "par le tube");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(OtherFiles(fifo), 0);
+}
+
+// The temporary file is hidden, named after the target and locked while it is written.
+TEST_F(AtomicFileTest, TheTemporaryFileIsHiddenBesideTheTargetAndLocked) {
+  const fs::path path = folder_ / "air.snv";
+  AtomicFile file(path);
+  ASSERT_TRUE(file.Ok());
+  const fs::path temporary = file.WrittenPath();
+  EXPECT_EQ(temporary.parent_path(), folder_);
+  EXPECT_EQ(temporary.filename().string().rfind(".air.snv.sonavel-" + std::to_string(::getpid()) + "-", 0), 0u)
+      << temporary;
+  const int other = ::open(temporary.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  file.Write("x");
+  file.Abandon();
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// What a save killed with SIGKILL leaves behind is removed by the next save of the same target;
+// the temporary file of a save still running, and the files of other targets, are kept.
+TEST_F(AtomicFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const fs::path path = folder_ / "air.snv";
+  const fs::path killed = folder_ / (".air.snv.sonavel-" + std::to_string(gone) + "-a1b2c3");
+  const fs::path running = folder_ / (".air.snv.sonavel-" + std::to_string(alive) + "-d4e5f6");
+  const fs::path otherTarget = folder_ / (".autre.snv.sonavel-" + std::to_string(gone) + "-a1b2c3");
+  const fs::path usersOwn = folder_ / ".air.snv.sonavel-notes";
+  for (const fs::path& p : {killed, running, otherTarget, usersOwn}) Spit(p, "reste");
+
+  ASSERT_EQ(WriteWholeFile(path, "neuf"), 0);
+  ::kill(alive, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(otherTarget));
+  EXPECT_TRUE(fs::exists(usersOwn));
+  EXPECT_EQ(Slurp(path), "neuf");
+}
+
+// Two saves of one target at once each write a file of their own: the target ends as one of the
+// two, whole.
+TEST_F(AtomicFileTest, SavesOfOneTargetAtOnceNeverMix) {
+  const fs::path path = folder_ / "air.snv";
+  const std::string first(200000, 'a');
+  const std::string second(100000, 'b');
+  AtomicFile one(path);
+  AtomicFile two(path);
+  ASSERT_TRUE(one.Ok() && two.Ok());
+  EXPECT_NE(one.WrittenPath(), two.WrittenPath());
+  for (std::size_t at = 0; at < first.size(); at += 1000) {
+    one.Write(std::string_view(first).substr(at, 1000));
+    if (at < second.size()) two.Write(std::string_view(second).substr(at, 1000));
+  }
+  EXPECT_TRUE(two.Commit());
+  EXPECT_TRUE(one.Commit());
+  EXPECT_EQ(Slurp(path), first);
+  EXPECT_EQ(OtherFiles(path), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/backend_factory.h"
+#include "midi/devices/fluid_log.h"
 #include "midi/devices/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
@@ -366,6 +369,30 @@ TEST(FluidSynthBackend, ABurstBeyondOneChunkIsAppliedInTheFollowingChunks) {
   EXPECT_EQ(applied.back().Frame, FluidSynthBackend::ChunkFrames);
   for (int i = 0; i < kNotes; ++i) EXPECT_EQ((applied[std::size_t(i)].Packed >> 8) & 0x7F, std::uint32_t(40 + i % 40));
   synth.Close();
+}
+
+}  // namespace
+}  // namespace sonavel
+
+namespace sonavel {
+namespace {
+
+// FluidSynth's messages go through the program: an error once, however often it comes; warnings
+// and news counted, never printed; the synthesizer's own printing is off while the router lives.
+TEST(FluidLogTest, EachErrorOnceTheRestCounted) {
+  std::ostringstream out;
+  {
+    FluidLog log(out);
+    for (int i = 0; i < 100000; ++i) fluid_log(FLUID_ERR, "Ringbuffer full, try increasing synth.polyphony!");
+    fluid_log(FLUID_WARN, "a warning");
+    fluid_log(FLUID_INFO, "some news");
+    fluid_log(FLUID_PANIC, "the end");
+    EXPECT_EQ(log.Quiet(), 99999u + 2u);
+  }
+  EXPECT_EQ(out.str(),
+            "FluidSynth : Ringbuffer full, try increasing synth.polyphony!\n"
+            "FluidSynth : the end\n"
+            "FluidSynth : 100001 autres messages tus\n");
 }
 
 }  // namespace

@@ -193,7 +193,36 @@ TEST(MidiImport, FaultsOfTheFile) {
     ImportMidiFile("/no/such.mid", 4);
     FAIL();
   } catch (const MidiFileError& e) {
-    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such.mid");
+    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such.mid : fichier ou dossier introuvable");
+  }
+}
+
+// Files that are not whole, and files whose tablature no reader would accept, import nothing and
+// say why.
+TEST(MidiImport, DamagedOrTooLargeFilesAreRefusedWithTheirReason) {
+  const std::string whole = Smf(96, {{0, 1, 60, true}, {96, 1, 60, false}});
+  std::string beyond = whole;
+  beyond.replace(18, 4, std::string("\0\0\x10\0", 4));  // the track says 4096 bytes; 12 follow
+  std::vector<Note> many;
+  // A note every two ticks, at the finest resolution: 2 rows by 270,000 columns.
+  for (int i = 0; i < 270000; ++i) many.push_back({2 * i, 1, 60 + (i % 2), true});
+  const struct {
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {beyond, "Le fichier MIDI  est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 12) : "
+               "il ne peut être importé"},
+      {"MTrk" + whole.substr(4), "Le fichier MIDI  est abîmé (il ne commence pas par un en-tête MThd) : il ne peut être importé"},
+      {Smf(96, many), "Le fichier MIDI  donnerait une tablature de "},
+  };
+  for (const auto& c : cases) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, c.bytes);
+    try {
+      ImportMidi(reader, 96);
+      ADD_FAILURE() << c.message;
+    } catch (const MidiFileError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
+    }
   }
 }
 

@@ -137,8 +137,11 @@ TEST(RealFiles, DamagedFilesNeverFail) {
       try {
         imported = ImportMidiFile(file.string(), wanted);
       } catch (const std::exception& e) {
-        // Only the clear message of a file without a division is allowed.
-        EXPECT_NE(std::string(e.what()).find("division nulle"), std::string::npos) << file;
+        // Only the clear messages of a file without a division, or damaged, are allowed.
+        const std::string message = e.what();
+        EXPECT_TRUE(message.find("division nulle") != std::string::npos ||
+                    message.find("est abîmé (") != std::string::npos)
+            << file << ": " << message;
         continue;
       }
       EXPECT_GE(imported.Resolution, 1) << file;

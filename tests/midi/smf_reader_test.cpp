@@ -161,7 +161,7 @@ TEST(SmfReader, FileThatCannotBeOpened) {
     TLecteurMidi r("/no/such/folder/piece.mid");
     FAIL();
   } catch (const MidiFileError& e) {
-    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such/folder/piece.mid");
+    EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such/folder/piece.mid : fichier ou dossier introuvable");
   }
   test::TempDir dir;
   EXPECT_THROW(TLecteurMidi(dir.Path().string()), MidiFileError);  // a folder

@@ -205,13 +205,34 @@ TEST(SmfWriter, FailedSaveLosesNothing) {
     w.SaveToFile();
     FAIL() << "saving over a folder must fail";
   } catch (const MidiFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Ne peut créer le fichier " + folder.string());
+    EXPECT_EQ(std::string(e.what()), "Ne peut créer le fichier " + folder.string() + " : c'est un dossier");
   }
   EXPECT_EQ(test::ReadAll(folder / "inside"), "keep");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
 
   TEnregistreurMidi missing((dir / "no" / "such.mid").string(), 4, 4, 120);
   EXPECT_THROW(missing.SaveToFile(), MidiFileError);
+}
+
+// A note held over columns that each fit: its end lies further from its start than a delta time can
+// say. A saturated delta would read back as other notes; the file is refused and nothing written.
+TEST(SmfWriter, ADeltaLongerThanAFileCanStateIsRefused) {
+  test::TempDir dir;
+  const auto path = dir / "long.mid";
+  TEnregistreurMidi w(path.string(), 4, 4, 120);
+  w.WriteNote(1, 0, 4, 64, 0.0, 300000.0, false);
+  w.WriteNote(1, 0, 4, 64, 0.0, 300000.0, true);
+  try {
+    w.SaveToFile();
+    FAIL() << "a delta beyond 0x0FFFFFFF must be refused";
+  } catch (const MidiFileError& e) {
+    EXPECT_STREQ(e.what(), TooLongForMidiMessage);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  TEnregistreurMidi fits((dir / "fits.mid").string(), 4, 4, 120);
+  fits.WriteNote(1, 0, 4, 64, 0.0, 559240.0, false);
+  EXPECT_NO_THROW(fits.SaveToFile());
 }
 
 TEST(SmfWriter, VariableLengthQuantities) {

@@ -129,7 +129,7 @@ TEST_F(TablatureFileTest, AFailedSaveLeavesThePreviousFileWhole) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(message, "Ne peut créer le fichier " + path.string());
+  EXPECT_EQ(message, "Ne peut créer le fichier " + path.string() + " : fichier trop grand");
   EXPECT_EQ(Slurp(path), previous);
   EXPECT_EQ(OtherFiles(path), 0);
 }
@@ -138,18 +138,22 @@ TEST_F(TablatureFileTest, PlacesThatCannotBeWrittenOrReadSayWhich) {
   const fs::path missingFolder = folder_ / "nowhere" / "air.snv";
   const fs::path directory = folder_ / "dossier";
   fs::create_directories(directory);
-  for (const fs::path& path : {missingFolder, directory}) {
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {{missingFolder, " : fichier ou dossier introuvable"}, {directory, " : c'est un dossier"}};
+  for (const auto& c : cases) {
     try {
-      SaveTablature(path, Tune(1, "", 120, 0));
-      ADD_FAILURE() << path;
+      SaveTablature(c.path, Tune(1, "", 120, 0));
+      ADD_FAILURE() << c.path;
     } catch (const TabFileError& error) {
-      EXPECT_EQ(std::string(error.what()), "Ne peut créer le fichier " + path.string());
+      EXPECT_EQ(std::string(error.what()), "Ne peut créer le fichier " + c.path.string() + c.reason);
     }
     try {
-      LoadTablatureText(path);
-      ADD_FAILURE() << path;
+      LoadTablatureText(c.path);
+      ADD_FAILURE() << c.path;
     } catch (const TabFileError& error) {
-      EXPECT_EQ(std::string(error.what()), "Ne peut ouvrir le fichier " + path.string());
+      EXPECT_EQ(std::string(error.what()), "Ne peut ouvrir le fichier " + c.path.string() + c.reason);
     }
   }
   EXPECT_TRUE(fs::is_directory(directory));

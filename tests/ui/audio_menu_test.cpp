@@ -197,7 +197,7 @@ TEST_F(AudioMenuTest, AFileThatCannotBeCreatedIsSaidAndTheProgramGoesOn) {
   ASSERT_NE(OpenSmall("air.snv"), nullptr);
   dialogs_.Script(FileChoice{Path("absent/air.wav"), 0});
   main_->Action("Enregistrerenaudio1")->trigger();
-  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("absent/air.wav")});
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("absent/air.wav") + " : fichier ou dossier introuvable"});
   EXPECT_TRUE(Written().isEmpty());
   EXPECT_FALSE(QDir(Path("absent")).exists());
   // The next command works.

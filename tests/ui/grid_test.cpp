@@ -41,7 +41,9 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
   } cases[] = {{"", "eb", "Eb"}, {"", "b", "B"},       {"", "s", "S"},   {"", "h", "h"},
                {"", "bb", "Bb"}, {"", "c#+1", "C#+1"}, {"", "a3", "A3"},
                // A key typed on a cell replaces its text, so "b" starts a new note B there.
-               {"E", "b", "B"},  {"=", "b", "B"},     {"Eb", "gb", "Gb"}};
+               {"E", "b", "B"},  {"=", "b", "B"},     {"Eb", "gb", "Gb"},
+               // '<' cannot be stored in a file: it is never typed into a cell.
+               {"", "a<3", "A3"}, {"E", "<", "E"}};
   TFGrille* window = New("3", "2");
   ASSERT_NE(window, nullptr);
   TGridSonavel& grid = *window->Grille;

@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
   main_->RunCommand([this] { main_->Ouvrir1Click(true); });
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
-  EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString());
+  EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString() + " : fichier ou dossier introuvable");
   EXPECT_FALSE(main_->jauge->isVisible());
 }
 
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_TRUE(window->Consort->Modified);
   ASSERT_EQ(prompts_.Texts().size(), 2u);
-  EXPECT_EQ(prompts_.Texts()[1], "Ne peut créer le fichier " + PathStd("no-such-folder/air.snv"));
+  EXPECT_EQ(prompts_.Texts()[1], "Ne peut créer le fichier " + PathStd("no-such-folder/air.snv") + " : fichier ou dossier introuvable");
 
   // Oui, and the save completes: the window closes.
   prompts_.Script(Answer::Yes);

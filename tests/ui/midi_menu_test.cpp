@@ -224,7 +224,7 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
     QString path;
     std::string message;
   } cases[] = {
-      {"missing file", Path("absent.mid"), "Ne peut ouvrir le fichier " + PathStd("absent.mid")},
+      {"missing file", Path("absent.mid"), "Ne peut ouvrir le fichier " + PathStd("absent.mid") + " : fichier ou dossier introuvable"},
       {"division 0", Write("zero.mid", TwoNotes(0)), ZeroDivisionMessage(PathStd("zero.mid"))},
   };
   TFGrille* kept = OpenSmall();

@@ -143,7 +143,7 @@ TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
   window->Consort->Modified = true;
   dialogs_.Script(FileChoice{Path("missing-folder/new.snv"), 0});
   main_->RunCommand([this] { main_->Enregistrersous1Click(); });
-  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv")});
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv") + " : fichier ou dossier introuvable"});
   EXPECT_EQ(window->FileName, "kept.snv");
   EXPECT_EQ(window->windowTitle(), "Sonavel - kept.snv");
   EXPECT_TRUE(window->Consort->Modified);

@@ -1,0 +1,167 @@
+// sonavel-cli against careless scripts and hostile inputs: every failure is said in French with
+// status 2, and nothing the user had is destroyed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using sonavel::testing::Cli;
+using sonavel::testing::CliRun;
+using sonavel::testing::Quote;
+using sonavel::testing::Slurp;
+
+class HostileCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "sonavel-hostile-cli-XXXXXX").string();
+    dir_ = ::mkdtemp(templ.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Spit(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  // The names in the folder, leftovers included.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // sonavel-cli with its standard input given by a shell redirection (a folder, a closed one).
+  CliRun WithInput(const std::vector<std::string>& args, const std::string& redirection) const {
+    std::string command = Quote(SONAVEL_CLI);
+    for (const auto& arg : args) command += " " + Quote(arg);
+    command += " " + redirection + " 2>" + Quote(Path("err.txt"));
+    CliRun run;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+      const int status = ::pclose(pipe);
+      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    run.Err = Slurp(Path("err.txt"));
+    fs::remove(Path("err.txt"));
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+constexpr const char* Good = "1\t1\nC\tE\n";
+
+// write keeps the file it would replace when there is nothing sound to replace it with.
+TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
+  const std::string target = Path("air.snv");
+  ASSERT_EQ(Cli({"write", target}, Good).Status, 0);
+  const std::string before = Slurp(target);
+  struct Case {
+    const char* what;
+    std::string redirection;  // empty: the input below
+    std::string input;
+    std::string errStart;
+  } cases[] = {
+      {"empty input", "", "", "sonavel-cli: l'entrée standard ne contient aucune rangée, "},
+      {"comments only", "", "# rien\n\n", "sonavel-cli: l'entrée standard ne contient aucune rangée, "},
+      {"a folder", "<" + Quote(dir_.string()), "", "sonavel-cli: ne peut lire l'entrée standard : c'est un dossier, "},
+      {"closed", "<&-", "", "sonavel-cli: ne peut lire l'entrée standard : entrée fermée, "},
+      {"endless zeros", "</dev/zero", "", "sonavel-cli: entrée standard trop grande (plus de 64 Mo), "},
+      {"more cells than a reader accepts", "", "1" + std::string(524288, '\t') + "\n",
+       "sonavel-cli: Tablature trop grande pour être enregistrée : plus de 524288 cellules, "},
+      {"a '<' in a cell", "", "1\t1\nC\t</TD><TD>\n",
+       "sonavel-cli: La cellule ne peut être enregistrée (voix 1, colonne 2) : elle contient « < »"},
+      {"a caption that ends the caption", "", Good, "sonavel-cli: La ligne de mesure ne peut être enregistrée"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"write", target};
+    if (std::string(c.what) == "a caption that ends the caption") {
+      args.insert(args.end(), {"--caption", "3/4</CAPTION>"});
+    }
+    const CliRun run = c.redirection.empty() ? Cli(args, c.input) : WithInput(args, c.redirection);
+    EXPECT_EQ(run.Status, 2) << c.what;
+    EXPECT_EQ(run.Err.rfind(c.errStart, 0), 0u) << c.what << ": " << run.Err;
+    EXPECT_EQ(Slurp(target), before) << c.what;
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"air.snv"});
+}
+
+// A stream named as the output is written into: /dev/stdout gives the file on the standard output,
+// /dev/null swallows it and stays the device it is.
+TEST_F(HostileCli, StreamsAreWrittenIntoNeverReplaced) {
+  const CliRun toStdout = Cli({"write", "/dev/stdout"}, Good);
+  EXPECT_EQ(toStdout.Status, 0) << toStdout.Err;
+  EXPECT_EQ(toStdout.Out.rfind("<HTML>\r\n", 0), 0u);
+  const std::string tablature = Path("air.snv");
+  ASSERT_EQ(Cli({"write", tablature}, Good).Status, 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"write", "/dev/null"}, {"export-midi", tablature, "/dev/null"}}) {
+    const CliRun run = Cli(args, Good);
+    EXPECT_EQ(run.Status, 0) << args[0] << ": " << run.Err;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// check reports a file that holds no table at all; a foreign page that holds one is still read.
+TEST_F(HostileCli, CheckSaysWhenThereIsNoTableOrTooMuch) {
+  Spit("vide.snv", "");
+  Spit("lettre.html", "<HTML><BODY>Bonjour</BODY></HTML>");
+  Spit("page.html", "<html><body><p>Ma tablature</p><table><tr><th>1</th></tr><tr><td>C</td></tr></table></body></html>");
+  struct Case {
+    std::string file;
+    int status;
+    std::string errStart;
+  } cases[] = {
+      {Path("vide.snv"), 2, "sonavel-cli: Aucune table dans le fichier " + Path("vide.snv")},
+      {"/dev/null", 2, "sonavel-cli: Aucune table dans le fichier /dev/null"},
+      {Path("lettre.html"), 2, "sonavel-cli: Aucune table dans le fichier "},
+      {"/dev/zero", 2, "sonavel-cli: Tablature trop grande pour être lue"},
+      {dir_.string(), 2, "sonavel-cli: Ne peut ouvrir le fichier " + dir_.string() + " : c'est un dossier"},
+      {Path("page.html"), 0, "Signature introuvable"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli({"check", c.file});
+    EXPECT_EQ(run.Status, c.status) << c.file << ": " << run.Err;
+    EXPECT_EQ(run.Err.rfind(c.errStart, 0), 0u) << c.file << ": " << run.Err;
+  }
+}
+
+// A column longer than a MIDI file can state is refused before any file is made.
+TEST_F(HostileCli, AColumnTooLongForAMidiFileIsRefused) {
+  const std::string tablature = Path("long.snv");
+  ASSERT_EQ(Cli({"write", tablature}, "600000\t1\nC\tE\n").Status, 0);
+  const CliRun run = Cli({"export-midi", tablature, Path("long.mid")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err.rfind("sonavel-cli: La colonne 1 dure plus longtemps qu'un fichier MIDI ne peut le dire", 0), 0u)
+      << run.Err;
+  EXPECT_FALSE(fs::exists(Path("long.mid")));
+}
+
+// MIDI files whose chunks do not hold together are not imported as if they were whole.
+TEST_F(HostileCli, ADamagedMidiFileIsNotImported) {
+  // A header, then a track chunk that says it holds far more than the file has.
+  const std::string damaged("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\x10\0\0\x90\x3C\x40", 26);
+  Spit("abime.mid", damaged);
+  const CliRun run = Cli({"import-midi", Path("abime.mid"), Path("abime.snv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4)"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_FALSE(fs::exists(Path("abime.snv")));
+}
+
+}  // namespace
