@@ -18,6 +18,10 @@ constexpr std::array Commands = {
     Command{"import-midi", "FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]",
             "importe un fichier MIDI en tablature (résolution en colonnes par noire) et écrit la résolution utilisée",
             &RunImportMidi},
+    Command{"scale", "FICHIER SORTIE.scl [--pythagorean]",
+            "enregistre la gamme de la tablature en fichier Scala : ses hauteurs exactes ramenées dans "
+            "l'octave au-dessus de la note la plus grave de la première colonne qui sonne",
+            &RunScale},
 #ifdef SONAVEL_CLI_PLAY
     Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
