@@ -5,7 +5,12 @@ namespace sonavel {
 ChannelPitch::ChannelPitch(const std::vector<TEvtControl>& controls) : controls_(controls) {}
 
 void ChannelPitch::AdvanceTo(std::int32_t time) {
-  while (next_ < controls_.size() && controls_[next_].Time <= time) {
+  while (next_ < controls_.size() && controls_[next_].Time <= time) TakeNext();
+}
+
+bool ChannelPitch::TakeNext() {
+  if (next_ >= controls_.size()) return false;
+  {
     const TEvtControl& c = controls_[next_++];
     State& s = channels_[Index(c.Channel)];
     const bool rangeSelected = s.ParameterMsb == 0 && s.ParameterLsb == 0;
@@ -29,6 +34,7 @@ void ChannelPitch::AdvanceTo(std::int32_t time) {
         break;
     }
   }
+  return true;
 }
 
 double ChannelPitch::BendCents(int channel) const {

@@ -20,6 +20,8 @@ class ChannelPitch {
 
   // Takes in every control of time `time` or before, in order.
   void AdvanceTo(std::int32_t time);
+  // Takes in the next control alone; false when none is left.
+  bool TakeNext();
 
   std::uint16_t Bend(int channel) const { return channels_[Index(channel)].Bend; }
   // The bend's distance from the key in cents, with the channel's range.

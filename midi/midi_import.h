@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "midi/imported_pitch.h"
+#include "midi/smf_reader.h"
+
 namespace sonavel {
 
 class TabGrid;
-class TLecteurMidi;
 
 // The items of the import dialog's resolution list; item k asks for 2^k columns per quarter note.
 inline constexpr std::array<const char*, 9> ResolutionItems = {
@@ -29,10 +31,13 @@ inline constexpr std::array<const char*, 12> NoteNames = {"C",  "C#", "D",  "D#"
 // Fills the grid (when there is one) with the tablature of the file and leaves in ImportResolution
 // the resolution used. A resolution below 1 is taken as 1. Throws MidiFileError when the file cannot
 // be read ("Ne peut ouvrir le fichier ...") or states no division of the quarter note; the grid is
-// then left untouched.
-void ImportMidiFile(TabGrid* grid, const std::string& fileName, std::int32_t& ImportResolution);
-// The same from a reader that has parsed its data already.
-void ImportMidi(TabGrid* grid, const TLecteurMidi& reader, std::int32_t& ImportResolution);
+// then left untouched. With the bends read, the notes sound at their exact pitches; `report` (when
+// given) learns what could not be spelled.
+void ImportMidiFile(TabGrid* grid, const std::string& fileName, std::int32_t& ImportResolution,
+                    BendReading bends = BendReading::Read, ImportPitchReport* report = nullptr);
+// The same from a reader that has parsed its data already (with or without the bends).
+void ImportMidi(TabGrid* grid, const TLecteurMidi& reader, std::int32_t& ImportResolution,
+                ImportPitchReport* report = nullptr);
 
 // "Le fichier MIDI %s n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"
 std::string ZeroDivisionMessage(const std::string& fileName);

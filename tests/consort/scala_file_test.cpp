@@ -18,8 +18,8 @@ using Texts = std::vector<std::string>;
 TEST(ScalaFile, DegreesAreTheExactRatios) {
   const std::vector<std::vector<std::string>> justScale = {
       {"C3", "D", "E-1", "F", "G", "A-1", "B-1", "C4", "Bb+1", "F#-1"}};
-  EXPECT_EQ(Degrees(justScale), (Texts{"9/8", "5/4", "4/3", "45/32", "3/2", "5/3", "16/9", "15/8", "2/1"}));
-  // Without the commas: the Pythagorean degrees (Bb is then 16/9 too, and F# 729/512).
+  EXPECT_EQ(Degrees(justScale), (Texts{"9/8", "5/4", "4/3", "45/32", "3/2", "5/3", "9/5", "15/8", "2/1"}));
+  // Without the commas: the Pythagorean degrees (Bb is then 16/9, and F# 729/512).
   EXPECT_EQ(Degrees(justScale, true), (Texts{"9/8", "81/64", "4/3", "729/512", "3/2", "27/16", "16/9", "243/128", "2/1"}));
   // A comma pump: the comma itself becomes a degree.
   EXPECT_EQ(Degrees({{"C3", "A-1", "D-1", "G-1", "C-1"}}), (Texts{"10/9", "40/27", "5/3", "160/81", "2/1"}));
