@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "consort/consort.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 
 namespace sonavel {
 namespace {

@@ -15,14 +15,15 @@
 #include <string>
 
 #include "consort/consort.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
+#include "consort/midi_import.h"
 #include "consort/playback_timer.h"
-#include "midi/midi_import.h"
+#include "consort/prompts.h"
 #include "midi/recording_backend.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
 
 namespace fs = std::filesystem;
 using namespace sonavel;
@@ -95,11 +96,10 @@ void MakeLargeFile(const fs::path& path) {
   writer.SaveToFile();
 }
 
-double Import(const fs::path& path, std::size_t& events, int& columns) {
+double Import(const fs::path& path, BendReading bends, std::size_t& events, int& columns) {
   const auto start = Clock::now();
   MemoryGrid grid;
-  std::int32_t resolution = 8;
-  ImportMidiFile(&grid, path.string(), resolution);
+  FillGrid(grid, std::move(ImportMidiFile(path.string(), 8, bends).Value.Rows));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   columns = grid.ColCount();
   events = TLecteurMidi(path.string()).NoteList.Count();
@@ -136,8 +136,9 @@ int main() {
   int columns = 0;
   // The counts come back from the child through a small file.
   const fs::path counts = dir / "counts";
+  const Phase plainPhase = InChild([&] { return Import(large, BendReading::Ignore, events, columns); });
   const Phase importPhase = InChild([&] {
-    const double s = Import(large, events, columns);
+    const double s = Import(large, BendReading::Read, events, columns);
     if (FILE* f = std::fopen(counts.c_str(), "w")) {
       std::fprintf(f, "%zu %d\n", events, columns);
       std::fclose(f);
@@ -151,6 +152,8 @@ int main() {
   std::printf("import  %zu recorded events (%d note events, %d bends), file %.1f MB: %.3f s, peak %ld MB, %d columns\n",
               events, 2 * Notes, Notes, static_cast<double>(fs::file_size(large)) / 1e6, importPhase.seconds,
               importPhase.maxRssKb / 1024, columns);
+  std::printf("import  bends ignored (--no-bends): %.3f s, peak %ld MB; bends read / ignored = %.2f (target at most 1.5)\n",
+              plainPhase.seconds, plainPhase.maxRssKb / 1024, importPhase.seconds / plainPhase.seconds);
 
   const double mido = MidoParse(large);
   if (mido > 0) {

@@ -112,7 +112,7 @@ void TConsort::CheckSyntax(bool show) {
   for (int row = 1; row < Grid.RowCount(); ++row) {
     for (int col = 0; col < Grid.ColCount(); ++col) {
       TCellule* cell = CellAt(row, col);
-      if (cell->Parse(Grid, Pythagorean)) {
+      if (cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean)) {
         LastCellOk = true;
         continue;
       }
@@ -121,7 +121,7 @@ void TConsort::CheckSyntax(bool show) {
       if (show) {
         Select(row, col);
         Grid.SetLeftCol(col);
-        cell->ShowError(prompts_);
+        prompts_.Message(cell->ErrorText);
       }
     }
   }

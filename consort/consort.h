@@ -5,11 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "consort/grid.h"
 #include "consort/playback.h"
-
+#include "consort/prompts.h"
 #include "notation/cellule.h"
-#include "notation/grid.h"
-#include "notation/prompts.h"
 
 namespace sonavel {
 

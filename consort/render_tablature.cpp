@@ -4,8 +4,8 @@
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
+#include "consort/memory_grid.h"
+#include "consort/prompts.h"
 
 namespace sonavel {
 namespace {

@@ -28,9 +28,8 @@ void WriteTablatureFile(const fs::path& path, const std::vector<std::string>& li
   if (!WriteFileAtomically(path.string(), EncodeTablatureFile(lines))) throw TabFileError(CreateFailedMessage(path.string()));
 }
 
-void SaveTablature(const fs::path& path, const TabGrid& grid, std::string_view caption, int tempoPosition,
-                   int instrument) {
-  WriteTablatureFile(path, BuildHtmlLines(grid, caption, tempoPosition, instrument));
+void SaveTablature(const fs::path& path, const Tablature& tablature) {
+  WriteTablatureFile(path, BuildHtmlLines(tablature));
 }
 
 }  // namespace sonavel

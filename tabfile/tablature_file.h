@@ -2,11 +2,10 @@
 #pragma once
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/file_error.h"
-#include "notation/grid.h"
+#include "tabfile/tablature.h"
 
 namespace sonavel {
 
@@ -30,7 +29,6 @@ std::string LoadTablatureText(const std::filesystem::path& path);
 void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // BuildHtmlLines and WriteTablatureFile together.
-void SaveTablature(const std::filesystem::path& path, const TabGrid& grid, std::string_view caption,
-                   int tempoPosition, int instrument);
+void SaveTablature(const std::filesystem::path& path, const Tablature& tablature);
 
 }  // namespace sonavel

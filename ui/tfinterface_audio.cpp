@@ -13,9 +13,9 @@
 
 #include "consort/consort.h"
 #include "consort/export_midi.h"
+#include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/fluid_renderer.h"
-#include "notation/memory_grid.h"
 #include "ui/save_rules.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
+#include "consort/grid_tablature.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {
-
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err)
     : answers_(std::make_unique<StreamPrompts>(err)) {
@@ -23,12 +23,14 @@ LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream
 }
 
 void LoadedTablature::Read(const std::filesystem::path& path) {
-  RecordedSettings settings;
   TChaineSource source(LoadTablatureText(path));
-  source.ReadTablature(Grid, *answers_, settings);
-  TempoPosition = settings.TempoPosition.value_or(InitialTempoPosition);
-  Instrument = settings.Instrument.value_or(MinInstrument);
-  MeasureText = settings.MeasureText.value_or(std::string());
+  TablatureRead read = source.ReadTablature();
+  TempoPosition = read.Value.TempoPosition.value_or(InitialTempoPosition);
+  Instrument = read.Value.Instrument.value_or(MinInstrument);
+  // The batch tool's answer is always Oui: the tablature is read on.
+  AcceptSignature(read.SignatureFound, *answers_);
+  MeasureText = std::move(read.Value.MeasureText);
+  FillGrid(Grid, std::move(read.Value.Rows));
   consort_ = std::make_unique<TConsort>(Grid, MeasureText, *answers_);
   consort_->BeatMs = BeatMsFromTempoPosition(TempoPosition);
 }

@@ -8,8 +8,7 @@
 
 #include "app/cli/stream_prompts.h"
 #include "consort/consort.h"
-#include "notation/memory_grid.h"
-#include "tabfile/reader_host.h"
+#include "consort/memory_grid.h"
 
 namespace sonavel {
 class TMidi;

@@ -8,13 +8,13 @@
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/stream_prompts.h"
+#include "consort/midi_out.h"
+#include "consort/prompts.h"
 #include "consort/queue_timer.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth_backend.h"
-#include "midi/midi_out.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/prompts.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {

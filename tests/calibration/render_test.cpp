@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/calibration/calibration_cache.h"
 #include "midi/devices/fluid_renderer.h"
 #include "midi/devices/wav_file.h"
-#include "notation/memory_grid.h"
 #include "tests/app/cli_runner.h"
 
 namespace sonavel {

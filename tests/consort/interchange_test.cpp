@@ -5,7 +5,7 @@
 
 #include "consort/consort.h"
 #include "consort_fixture.h"
-#include "midi/midi_import.h"
+#include "consort/midi_import.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "notation/cellule.h"
@@ -49,15 +49,8 @@ RoundTrip ExportThenImport(ConsortFixture& f, BendReading bends = BendReading::R
   TEnregistreurMidi writer("x.mid", 4, 4, 120);
   EXPECT_TRUE(f.consort->ExportMidi(writer, 1));
   const TLecteurMidi reader(TLecteurMidi::FromBytes{}, writer.FileBytes(), bends);
-  MemoryGrid grid;
-  RoundTrip out;
-  ImportMidi(&grid, reader, resolution, &out.report);
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cell(c, r));
-    out.rows.push_back(row);
-  }
-  return out;
+  ImportedMidi imported = ImportMidi(reader, resolution);
+  return {std::move(imported.Value.Rows), imported.Pitches};
 }
 
 void ExpectSameOnsets(const Rows& original) {
