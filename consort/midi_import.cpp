@@ -75,6 +75,15 @@ class ImportPass {
   std::array<int, Channels + 1> soundingKey_{};
   // The pitch class and deviation of the note each voice's cells sound.
   std::array<ReducedPitch, Channels + 1> written_{};
+  // Where a voice's last glide target was written, and the voice's octave and pitch before it: a
+  // note struck in that same column replaces the target, and the glide is then undone.
+  struct GlideWritten {
+    std::size_t Column = static_cast<std::size_t>(-1);
+    int LastOctave = 0;
+    ReducedPitch Written;
+  };
+  std::array<GlideWritten, Channels + 1> glide_{};
+  void UndoGlideOf(int channel);
 };
 
 bool ImportPass::Run(bool restartAllowed) {
@@ -85,6 +94,7 @@ bool ImportPass::Run(bool restartAllowed) {
   Voices = 0;
   current_ = 0;
   Report = {};
+  glide_.fill({});
   std::int64_t lastColumnTime = 0;
   ChannelPitch pitch(controls_);
   std::size_t glide = 0;
@@ -109,6 +119,7 @@ bool ImportPass::Run(bool restartAllowed) {
         restart = WriteDuration(advance);
         if (closed) OpenNextColumn();
       }
+      UndoGlideOf(ch);
       const std::uint16_t bend = pitch.Bend(ch);
       const std::optional<double> bendCents =
           bend == BendCentre ? std::nullopt : std::optional<double>(pitch.BendCents(ch));
@@ -173,13 +184,26 @@ bool ImportPass::WriteGlide(const GlideTarget& glide, std::int64_t& lastColumnTi
   const std::size_t length = std::strlen(start.Text);
   if (length == 0 || length + 1 >= sizeof start.Text || start.Text[length - 1] == '~') return restart;
   int octave = lastOctave_[ch];
+  const GlideWritten before{current_, lastOctave_[ch], written_[ch]};
   const auto target = GlideTargetText(glide, octave, written_[ch]);
   if (!target) return restart;
+  glide_[ch] = before;
   start.Text[length] = '~';
   start.Text[length + 1] = '\0';
   CellOf(ch).Set(*target);
   lastOctave_[ch] = octave;
   return restart;
+}
+
+void ImportPass::UndoGlideOf(int channel) {
+  GlideWritten& g = glide_[channel];
+  if (g.Column != current_ || current_ == 0) return;
+  g.Column = static_cast<std::size_t>(-1);
+  CellText& start = Columns[current_ - 1].Cells[static_cast<std::size_t>(channel - 1)];
+  const std::size_t length = std::strlen(start.Text);
+  if (length > 0 && start.Text[length - 1] == '~') start.Text[length - 1] = '\0';
+  lastOctave_[channel] = g.LastOctave;
+  written_[channel] = g.Written;
 }
 
 bool ImportPass::WriteDuration(std::int64_t steps) {
