@@ -22,9 +22,7 @@ TConsort::TConsort(TabGrid& grid, std::string caption, Prompts& prompts)
   for (int row = 1; row < Grid.RowCount(); ++row) {
     TCellule* prev = nullptr;
     for (int col = 0; col < Grid.ColCount(); ++col) {
-      auto cell = std::make_unique<TCellule>(prev, row, col);
-      prev = cell.get();
-      Grid.SetObject(col, row, std::move(cell));
+      prev = Grid.AttachObject(col, row, TCellule(prev, row, col));
     }
   }
 }
@@ -77,7 +75,7 @@ void TConsort::SetGlissStep(double step) {
 void TConsort::ClearCells() {
   for (int row = 0; row < Grid.RowCount(); ++row) {
     for (int col = 0; col < Grid.ColCount(); ++col) {
-      if (Grid.Object(col, row)) Grid.SetObject(col, row, nullptr);
+      if (Grid.Object(col, row)) Grid.ClearObject(col, row);
     }
   }
 }
@@ -89,11 +87,7 @@ void TConsort::EnsureCells() {
     TCellule* prev = nullptr;
     for (int col = 0; col < Grid.ColCount(); ++col) {
       TCellule* cell = Grid.Object(col, row);
-      if (!cell) {
-        auto created = std::make_unique<TCellule>(prev, row, col);
-        cell = created.get();
-        Grid.SetObject(col, row, std::move(created));
-      }
+      if (!cell) cell = Grid.AttachObject(col, row, TCellule(prev, row, col));
       cell->Prev = prev;
       cell->Row = row;
       cell->Col = col;
@@ -102,7 +96,7 @@ void TConsort::EnsureCells() {
   }
   // Row 0 carries no cell objects.
   for (int col = 0; col < Grid.ColCount(); ++col) {
-    if (Grid.Object(col, 0)) Grid.SetObject(col, 0, nullptr);
+    if (Grid.Object(col, 0)) Grid.ClearObject(col, 0);
   }
 }
 

@@ -2,8 +2,8 @@
 // Row 0 holds the column durations, row v (1 and up) is voice v. The desktop program implements it
 // over its table view; MemoryGrid implements it for tests and the command-line tool.
 #pragma once
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace sonavel {
 
@@ -27,12 +27,19 @@ class TabGrid {
   virtual void SetColCount(int count) = 0;
   virtual void SetRowCount(int count) = 0;
 
+  // Replaces the whole content by the rows (row 0 the durations), each cut or padded to the width of
+  // the first; no cell object is left. The texts are taken over, not copied.
+  virtual void SetRows(std::vector<std::vector<std::string>>&& rows) = 0;
+
   virtual const std::string& Cell(int col, int row) const = 0;
   virtual void SetCell(int col, int row, std::string text) = 0;
 
-  // The object slot owns the cell object attached to the position.
+  // The object slot: the cell object attached to the position, owned by the grid. An attached
+  // object keeps its address until it is cleared or the grid loses its position.
   virtual TCellule* Object(int col, int row) const = 0;
-  virtual void SetObject(int col, int row, std::unique_ptr<TCellule> object) = 0;
+  // Attaches a copy of `cell` (replacing any object there) and returns it; null outside the grid.
+  virtual TCellule* AttachObject(int col, int row, const TCellule& cell) = 0;
+  virtual void ClearObject(int col, int row) = 0;
 
   // The cursor; moving it scrolls the grid just enough to show its cell.
   virtual int Col() const = 0;

@@ -15,19 +15,7 @@ std::vector<std::vector<std::string>> GridRows(const TabGrid& grid) {
 }
 
 void FillGrid(TabGrid& grid, std::vector<std::vector<std::string>>&& rows) {
-  // Empty the grid first, so that nothing of its former content survives.
-  grid.SetColCount(1);
-  grid.SetRowCount(1);
-  grid.SetCell(0, 0, std::string());
-  const int cols = rows.empty() ? 1 : static_cast<int>(rows.front().size());
-  grid.SetColCount(cols);
-  grid.SetRowCount(static_cast<int>(rows.size()));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    auto& texts = rows[row];
-    for (std::size_t col = 0; col < texts.size() && col < static_cast<std::size_t>(cols); ++col) {
-      if (!texts[col].empty()) grid.SetCell(static_cast<int>(col), static_cast<int>(row), std::move(texts[col]));
-    }
-  }
+  grid.SetRows(std::move(rows));
   grid.Repaint();
 }
 

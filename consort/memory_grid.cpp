@@ -12,15 +12,16 @@ void MemoryGrid::Resize(int cols, int rows) {
   row_ = std::min(row_, store_.Rows() - 1);
 }
 
+void MemoryGrid::SetRows(std::vector<std::vector<std::string>>&& rows) {
+  store_.SetRows(std::move(rows));
+  Resize(store_.Cols(), store_.Rows());
+}
+
 const std::string& MemoryGrid::Cell(int col, int row) const { return store_.Text(col, row); }
 
 void MemoryGrid::SetCell(int col, int row, std::string text) { store_.SetText(col, row, std::move(text)); }
 
 TCellule* MemoryGrid::Object(int col, int row) const { return store_.Object(col, row); }
-
-void MemoryGrid::SetObject(int col, int row, std::unique_ptr<TCellule> object) {
-  store_.SetObject(col, row, std::move(object));
-}
 
 void MemoryGrid::SetCursor(int col, int row) {
   col_ = std::clamp(col, 0, store_.Cols() - 1);

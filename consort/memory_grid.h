@@ -19,10 +19,14 @@ class MemoryGrid : public TabGrid {
   void SetColCount(int count) override { Resize(count, store_.Rows()); }
   void SetRowCount(int count) override { Resize(store_.Cols(), count); }
 
+  void SetRows(std::vector<std::vector<std::string>>&& rows) override;
   const std::string& Cell(int col, int row) const override;
   void SetCell(int col, int row, std::string text) override;
   TCellule* Object(int col, int row) const override;
-  void SetObject(int col, int row, std::unique_ptr<TCellule> object) override;
+  TCellule* AttachObject(int col, int row, const TCellule& cell) override {
+    return store_.AttachObject(col, row, cell);
+  }
+  void ClearObject(int col, int row) override { store_.ClearObject(col, row); }
 
   int Col() const override { return col_; }
   int Row() const override { return row_; }

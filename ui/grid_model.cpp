@@ -74,6 +74,12 @@ void GridModel::SetText(int col, int row, std::string text) {
   }
 }
 
+void GridModel::SetRows(std::vector<std::vector<std::string>>&& rows) {
+  BeginBulk();
+  store_.SetRows(std::move(rows));
+  EndBulk();
+}
+
 void GridModel::BeginBulk() {
   if (bulk_++ == 0) beginResetModel();
 }

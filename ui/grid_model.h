@@ -21,6 +21,7 @@ class GridModel : public QAbstractTableModel {
   const GridStore& Store() const { return store_; }
   void Resize(int cols, int rows);
   void SetText(int col, int row, std::string text);
+  void SetRows(std::vector<std::vector<std::string>>&& rows);
 
   // Many changes at once (reading a file): one reset at the end instead of a signal per change.
   void BeginBulk();

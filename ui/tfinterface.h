@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "consort/playback_timer.h"
 #include "consort/playback.h"
+#include "consort/playback_timer.h"
 #include "consort/prompts.h"
+#include "settings/settings.h"
 #include "ui/file_dialogs.h"
 #include "ui/qt_playback_timer.h"
-#include "ui/settings/settings.h"
 #include "ui/tnumedit.h"
 
 namespace sonavel {

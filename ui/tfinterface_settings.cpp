@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "settings/file_type.h"
 #include "ui/save_rules.h"
-#include "ui/settings/file_type.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tfinterface.h"
 

@@ -19,12 +19,14 @@ class TGridSonavel : public QTableView, public TabGrid {
   int RowCount() const override { return model_.Store().Rows(); }
   void SetColCount(int count) override { model_.Resize(count, RowCount()); }
   void SetRowCount(int count) override { model_.Resize(ColCount(), count); }
+  void SetRows(std::vector<std::vector<std::string>>&& rows) override { model_.SetRows(std::move(rows)); }
   const std::string& Cell(int col, int row) const override { return model_.Store().Text(col, row); }
   void SetCell(int col, int row, std::string text) override { model_.SetText(col, row, std::move(text)); }
   TCellule* Object(int col, int row) const override { return model_.Store().Object(col, row); }
-  void SetObject(int col, int row, std::unique_ptr<TCellule> object) override {
-    model_.Store().SetObject(col, row, std::move(object));
+  TCellule* AttachObject(int col, int row, const TCellule& cell) override {
+    return model_.Store().AttachObject(col, row, cell);
   }
+  void ClearObject(int col, int row) override { model_.Store().ClearObject(col, row); }
   int Col() const override;
   int Row() const override;
   void SetCursor(int col, int row) override;

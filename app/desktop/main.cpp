@@ -7,10 +7,10 @@
 #include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/tmidi.h"
+#include "settings/settings.h"
 #include "ui/file_dialogs.h"
 #include "ui/french.h"
 #include "ui/qt_prompts.h"
-#include "ui/settings/settings.h"
 #include "ui/tfinterface.h"
 
 static void LoadIcons() { Q_INIT_RESOURCE(icons); }

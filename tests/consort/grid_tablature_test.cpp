@@ -23,16 +23,22 @@ TEST(GridTablatureTest, FillingReplacesEverythingTheGridHeld) {
       {"larger", {{"1", "1/2", "3", "4"}, {"A", "", "=", "S"}, {"B", "C", "D", "E"}, {"", "", "", ""}, {"F", "", "", ""}},
        {{"1", "1/2", "3", "4"}, {"A", "", "=", "S"}, {"B", "C", "D", "E"}, {"", "", "", ""}, {"F", "", "", ""}}},
       {"no rows at all", {}, {{""}}},
+      {"rows as wide as the first", {{"1", "2"}, {"A"}, {"B", "C", "D"}}, {{"1", "2"}, {"A", ""}, {"B", "C"}}},
   };
   for (const auto& c : cases) {
     MemoryGrid grid;
     grid.SetRow(0, {"9", "9", "9"});
     grid.SetRow(3, {"x", "y", "z"});
+    grid.AttachObject(2, 3, TCellule(nullptr, 3, 2));
+    grid.SetCursor(2, 3);
     const int repaints = grid.Repaints();
     Rows rows = c.Given;
     FillGrid(grid, std::move(rows));
     EXPECT_EQ(GridRows(grid), c.Shown) << c.Name;
     EXPECT_EQ(grid.Repaints(), repaints + 1) << c.Name;
+    EXPECT_EQ(grid.Object(2, 3), nullptr) << c.Name;
+    EXPECT_LT(grid.Col(), grid.ColCount()) << c.Name;
+    EXPECT_LT(grid.Row(), grid.RowCount()) << c.Name;
   }
 }
 

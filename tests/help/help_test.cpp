@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "settings/file_type.h"
 #include "tests/help/html_check.h"
-#include "ui/settings/file_type.h"
 
 namespace fs = std::filesystem;
 using namespace sonavel;

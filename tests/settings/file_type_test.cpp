@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ui/settings/file_type.h"
+#include "settings/file_type.h"
 
 namespace sonavel {
 namespace {

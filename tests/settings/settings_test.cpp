@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/settings/settings.h"
+#include "settings/settings.h"
 
 namespace sonavel {
 namespace {

@@ -2,7 +2,6 @@
 // click handlers, the measure line and the mute list.
 #include <QLineEdit>
 
-#include "consort/grid_store.h"
 #include "ui/key_rules.h"
 #include "ui_fixture.h"
 
@@ -22,25 +21,6 @@ TEST(KeyRules, RewritesNoteLettersAndSilence) {
   for (const Case& c : cases) {
     EXPECT_EQ(RewriteTypedChar(c.typed, c.cell), c.expected) << c.typed << " in '" << c.cell << "'";
   }
-}
-
-TEST(GridStore, KeepsTextsAndObjectsThroughResizes) {
-  GridStore store(2, 3);
-  store.SetText(1, 2, "C#");
-  store.SetObject(1, 2, std::make_unique<TCellule>(nullptr, 2, 1));
-  TCellule* cell = store.Object(1, 2);
-  store.Resize(5, 3);  // columns appended
-  EXPECT_EQ(store.Text(1, 2), "C#");
-  EXPECT_EQ(store.Object(1, 2), cell);
-  store.Resize(5, 4);  // a voice appended
-  EXPECT_EQ(store.Text(1, 2), "C#");
-  EXPECT_EQ(store.Object(1, 2), cell);
-  store.Resize(1, 1);
-  EXPECT_EQ(store.Text(1, 2), "");
-  EXPECT_EQ(store.Object(1, 2), nullptr);
-  store.Resize(0, -3);
-  EXPECT_EQ(store.Cols(), 1);
-  EXPECT_EQ(store.Rows(), 1);
 }
 
 using GridTest = UiTest;

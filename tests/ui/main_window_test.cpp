@@ -1,4 +1,5 @@
 // The main window: menus, MAJMenu, New, Open, the first activation, closing and quitting.
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -299,6 +300,30 @@ TEST_F(MainWindowTest, UnusableMidiOutputIsReported) {
   ScriptedFileDialogs dialogs;
   TFInterface window(busy, prompts, dialogs, dir_.path());
   EXPECT_EQ(prompts.Texts(), std::vector<std::string>{MidiBusyMessage});
+}
+
+// The embedded synthesizer where no sound card opened: it plays on its clock, silently.
+class SoundlessSynth : public RecordingBackend {
+ public:
+  bool Silent() const override { return true; }
+};
+
+TEST_F(MainWindowTest, NoAudioDeviceIsSaidOnceAndShownInTheStatusBar) {
+  TMidi soundless(std::make_unique<SoundlessSynth>());
+  soundless.OpenDevice();
+  ScriptedPrompts prompts;
+  ScriptedFileDialogs dialogs;
+  TFInterface window(soundless, prompts, dialogs, dir_.path());
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{NoAudioDeviceMessage});
+  EXPECT_EQ(std::string(NoAudioDeviceMessage),
+            "Aucun périphérique audio n'a pu être ouvert : rien ne sera entendu. L'édition, l'export MIDI et "
+            "l'enregistrement en audio restent possibles ; une autre sortie se choisit par le réglage « sortie » "
+            "de la section Midi.");
+  auto* notice = window.findChild<QLabel*>("NoAudioDeviceNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Son : aucun périphérique audio"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.isEnabled()) << "the program goes on";
 }
 
 }  // namespace

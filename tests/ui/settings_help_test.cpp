@@ -7,9 +7,9 @@
 #include <QMenuBar>
 
 #include "commands_fixture.h"
+#include "settings/file_type.h"
+#include "settings/ini_file.h"
 #include "ui/help_window.h"
-#include "ui/settings/file_type.h"
-#include "ui/settings/ini_file.h"
 #include "ui/tbarredoutils.h"
 
 namespace sonavel::testing {

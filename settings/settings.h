@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "ui/settings/ini_file.h"
+#include "settings/ini_file.h"
 
 namespace sonavel {
 

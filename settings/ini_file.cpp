@@ -1,4 +1,4 @@
-#include "ui/settings/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <charconv>
 #include <fstream>

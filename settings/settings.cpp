@@ -1,4 +1,4 @@
-#include "ui/settings/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ui/settings/file_type.h"
+#include "settings/file_type.h"
 
 #include "files/atomic_file.h"
 
