@@ -30,14 +30,18 @@ struct Bend {
   double Cents;
 };
 
-// The glides inside one held note: the bends strictly between its start and its end.
-void ScanHeldNote(const std::vector<Bend>& bends, std::uint8_t channel, int key, std::int32_t on, std::int32_t end,
-                  std::vector<GlideTarget>& out) {
-  auto first = std::upper_bound(bends.begin(), bends.end(), on, [](std::int32_t t, const Bend& b) { return t < b.Time; });
+// The glides inside one held note: the bends strictly between its start and its end. The notes of a
+// channel come in time order, so `cursor` (the first bend after the last note's start) only moves on.
+void ScanHeldNote(const std::vector<Bend>& bends, std::size_t& cursor, std::uint8_t channel, int key, std::int32_t on,
+                  std::int32_t end, std::vector<GlideTarget>& out) {
+  while (cursor < bends.size() && bends[cursor].Time <= on) ++cursor;
+  const auto first = bends.begin() + static_cast<std::ptrdiff_t>(cursor);
+  if (first == bends.end() || first->Time > end) return;
   double before = first == bends.begin() ? 0.0 : std::prev(first)->Cents;
   // The glide's last step may come at the very tick the note ends (a glide as long as its column):
   // the first bend of that tick can close a run, never start one.
-  auto last = std::lower_bound(first, bends.end(), end, [](const Bend& b, std::int32_t t) { return b.Time < t; });
+  auto last = first;
+  while (last != bends.end() && last->Time < end) ++last;
   const auto atEnd = last != bends.end() && last->Time == end ? last + 1 : last;
   for (auto run = first; run < last;) {
     auto stop = run + 1;
@@ -118,13 +122,14 @@ std::vector<GlideTarget> FindGlides(const TListeNote& notes, const std::vector<T
   // end of that note ends it.
   std::array<int, 16> key;
   std::array<std::int32_t, 16> on{};
+  std::array<std::size_t, 16> cursor{};
   key.fill(-1);
   for (std::size_t n = 0; n < notes.Count(); ++n) {
     const TEvtNote& e = notes.Item(n);
     if (!e.IsNote) continue;
     const auto ch = static_cast<std::size_t>(e.Channel - 1);
     if (!bends[ch].empty() && key[ch] >= 0 && (e.IsOn || e.Key == key[ch])) {
-      ScanHeldNote(bends[ch], e.Channel, key[ch], on[ch], e.Time, out);
+      ScanHeldNote(bends[ch], cursor[ch], e.Channel, key[ch], on[ch], e.Time, out);
     }
     if (e.IsOn) {
       key[ch] = e.Key;
@@ -135,7 +140,7 @@ std::vector<GlideTarget> FindGlides(const TListeNote& notes, const std::vector<T
   }
   for (std::size_t ch = 0; ch < 16; ++ch) {
     if (key[ch] >= 0 && !bends[ch].empty()) {
-      ScanHeldNote(bends[ch], static_cast<std::uint8_t>(ch + 1), key[ch], on[ch],
+      ScanHeldNote(bends[ch], cursor[ch], static_cast<std::uint8_t>(ch + 1), key[ch], on[ch],
                    std::numeric_limits<std::int32_t>::max(), out);
     }
   }
