@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -39,6 +40,14 @@ struct Phase {
   double seconds = -1;
   long maxRssKb = 0;
 };
+
+// The processor time this process has used, in seconds: unlike the wall clock, it does not grow when
+// other programs share the processors.
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs `work` in a child; the child writes its own timing (seconds) through a pipe.
 template <typename Work>
@@ -96,11 +105,13 @@ void MakeLargeFile(const fs::path& path) {
   writer.SaveToFile();
 }
 
-double Import(const fs::path& path, std::size_t& events, int& columns) {
+double Import(const fs::path& path, BendReading bends, std::size_t& events, int& columns, double& cpu) {
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   MemoryGrid grid;
-  FillGrid(grid, std::move(ImportMidiFile(path.string(), 8).Value.Rows));
+  FillGrid(grid, std::move(ImportMidiFile(path.string(), 8, bends).Value.Rows));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  cpu = CpuSeconds() - cpuStart;
   columns = grid.ColCount();
   events = TLecteurMidi(path.string()).NoteList.Count();
   return seconds;
@@ -136,21 +147,39 @@ int main() {
   int columns = 0;
   // The counts come back from the child through a small file.
   const fs::path counts = dir / "counts";
+  double cpuPlain = 0, cpuBends = 0;
+  const fs::path plainCpu = dir / "cpu";
+  const Phase plainPhase = InChild([&] {
+    const double s = Import(large, BendReading::Ignore, events, columns, cpuPlain);
+    if (FILE* f = std::fopen(plainCpu.c_str(), "w")) {
+      std::fprintf(f, "%a\n", cpuPlain);
+      std::fclose(f);
+    }
+    return s;
+  });
   const Phase importPhase = InChild([&] {
-    const double s = Import(large, events, columns);
+    const double s = Import(large, BendReading::Read, events, columns, cpuBends);
     if (FILE* f = std::fopen(counts.c_str(), "w")) {
-      std::fprintf(f, "%zu %d\n", events, columns);
+      std::fprintf(f, "%zu %d %a\n", events, columns, cpuBends);
       std::fclose(f);
     }
     return s;
   });
   if (FILE* f = std::fopen(counts.c_str(), "r")) {
-    if (std::fscanf(f, "%zu %d", &events, &columns) != 2) events = 0;
+    if (std::fscanf(f, "%zu %d %la", &events, &columns, &cpuBends) != 3) events = 0;
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen(plainCpu.c_str(), "r")) {
+    if (std::fscanf(f, "%la", &cpuPlain) != 1) cpuPlain = 0;
     std::fclose(f);
   }
   std::printf("import  %zu recorded events (%d note events, %d bends), file %.1f MB: %.3f s, peak %ld MB, %d columns\n",
               events, 2 * Notes, Notes, static_cast<double>(fs::file_size(large)) / 1e6, importPhase.seconds,
               importPhase.maxRssKb / 1024, columns);
+  std::printf("import  bends ignored (--no-bends): %.3f s, peak %ld MB; bends read / ignored = %.2f\n", plainPhase.seconds,
+              plainPhase.maxRssKb / 1024, importPhase.seconds / plainPhase.seconds);
+  std::printf("import  processor time: bends read %.3f s, ignored %.3f s; ratio %.2f (target at most 1.5)\n", cpuBends,
+              cpuPlain, cpuPlain > 0 ? cpuBends / cpuPlain : 0.0);
 
   const double mido = MidoParse(large);
   if (mido > 0) {

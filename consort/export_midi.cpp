@@ -44,6 +44,8 @@ bool TConsort::ExportMidi(TEnregistreurMidi& writer, int instrument) {
   const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
   for (int v = 1; v <= voices; ++v) {
     writer.SetProgram(v, instrument);  // an instrument 0 is written as program 1, as it plays
+    // Players whose default range differs would otherwise sound every bent note off its pitch.
+    writer.WriteBendRange(v);
     std::optional<Sounding> sounding;
     for (int c = 0; c < Grid.ColCount(); ++c) {
       const TCellule* cell = CellAt(v, c);

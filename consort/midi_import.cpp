@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "files/limits.h"
+#include "midi/channel_pitch.h"
+#include "midi/imported_pitch.h"
 #include "midi/midi_file_error.h"
 #include "midi/smf_reader.h"
 
@@ -16,9 +18,10 @@ namespace {
 
 constexpr int Channels = 16;
 
-// A voice cell's text: a note name with its octave ("-2A#" at the longest), "=", "S" or nothing.
+// A voice cell's text: a note with its octave and correction ("0Dbb-9~" at the longest), "=", "S" or
+// nothing.
 struct CellText {
-  char Text[6] = {};
+  char Text[12] = {};
   bool Empty() const { return Text[0] == '\0'; }
   void Set(std::string_view text) {
     const std::size_t n = std::min(text.size(), sizeof Text - 1);
@@ -35,14 +38,19 @@ struct Column {
 // The state and the result of one conversion pass.
 class ImportPass {
  public:
-  ImportPass(const TListeNote& notes, std::int32_t division, std::int64_t ticksPerColumn)
-      : notes_(notes), division_(division), ticksPerColumn_(ticksPerColumn) {}
+  ImportPass(const TLecteurMidi& reader, const std::vector<GlideTarget>& glides, std::int64_t ticksPerColumn)
+      : notes_(reader.NoteList),
+        controls_(reader.Controls),
+        glides_(glides),
+        division_(reader.Division),
+        ticksPerColumn_(ticksPerColumn) {}
 
   // False when a column length calls for a coarser resolution.
   bool Run(bool restartAllowed);
 
   std::vector<Column> Columns;
   int Voices = 0;
+  ImportPitchReport Report;
 
  private:
   CellText& CellOf(int channel) { return Columns[current_].Cells[static_cast<std::size_t>(channel - 1)]; }
@@ -53,14 +61,30 @@ class ImportPass {
   }
   // Writes the length of n column steps in row 0 of the current column; true when it asks for a restart.
   bool WriteDuration(std::int64_t steps);
+  // Opens the column of a glide's target and ends the cell before it with "~"; true when the column's
+  // length asks for a restart.
+  bool WriteGlide(const GlideTarget& glide, std::int64_t& lastColumnTime);
 
   const TListeNote& notes_;
+  const std::vector<TEvtControl>& controls_;
+  const std::vector<GlideTarget>& glides_;
   std::int32_t division_;
   std::int64_t ticksPerColumn_;
   std::size_t current_ = 0;
   std::array<bool, Channels + 1> resting_{};
   std::array<int, Channels + 1> lastOctave_{};
   std::array<int, Channels + 1> soundingKey_{};
+  // The pitch class and deviation of the note each voice's cells sound.
+  std::array<ReducedPitch, Channels + 1> written_{};
+  // Where a voice's last glide target was written, and the voice's octave and pitch before it: a
+  // note struck in that same column replaces the target, and the glide is then undone.
+  struct GlideWritten {
+    std::size_t Column = static_cast<std::size_t>(-1);
+    int LastOctave = 0;
+    ReducedPitch Written;
+  };
+  std::array<GlideWritten, Channels + 1> glide_{};
+  void UndoGlideOf(int channel);
 };
 
 bool ImportPass::Run(bool restartAllowed) {
@@ -70,16 +94,22 @@ bool ImportPass::Run(bool restartAllowed) {
   Columns.assign(1, Column{});
   Voices = 0;
   current_ = 0;
+  Report = {};
+  glide_.fill({});
   std::int64_t lastColumnTime = 0;
+  ChannelPitch pitch(controls_);
+  std::size_t glide = 0;
 
   for (std::size_t n = 0; n < notes_.Count(); ++n) {
     const TEvtNote& e = notes_.Item(n);
     if (!e.IsNote) continue;
+    for (; glide < glides_.size() && glides_[glide].Time <= e.Time; ++glide) {
+      if (WriteGlide(glides_[glide], lastColumnTime) && restartAllowed) return false;
+    }
+    pitch.AdvanceTo(e.Time);
     const std::int64_t columnTime = (ticksPerColumn_ - 1 + e.Time) / ticksPerColumn_;
     const std::int64_t advance = columnTime - lastColumnTime;
     lastColumnTime = columnTime;
-    const int pitchClass = e.Key % 12;
-    const int octave = e.Key / 12 - 2;
     const int ch = e.Channel;
     Voices = std::max(Voices, ch);
     bool restart = false;
@@ -90,16 +120,13 @@ bool ImportPass::Run(bool restartAllowed) {
         restart = WriteDuration(advance);
         if (closed) OpenNextColumn();
       }
-      char text[8] = {};
-      char* p = text;
-      // The notation has no octave digit below 0: a negative octave is always written, so that
-      // every such cell shows as faulty instead of sounding in the octave of the cell before.
-      if (octave != lastOctave_[ch] || octave < 0) p = std::to_chars(p, text + 4, octave).ptr;
-      std::strcpy(p, NoteNames[static_cast<std::size_t>(pitchClass)]);
-      CellOf(ch).Set(text);
+      UndoGlideOf(ch);
+      const std::uint16_t bend = pitch.Bend(ch);
+      const std::optional<double> bendCents =
+          bend == BendCentre ? std::nullopt : std::optional<double>(pitch.BendCents(ch));
+      CellOf(ch).Set(NoteCellText(e.Key, bendCents, lastOctave_[ch], Report, written_[ch]));
       resting_[ch] = false;
       soundingKey_[ch] = e.Key;
-      lastOctave_[ch] = octave;
     } else {
       if (advance != 0) {
         restart = WriteDuration(advance);
@@ -114,6 +141,9 @@ bool ImportPass::Run(bool restartAllowed) {
       }
     }
     if (restart && restartAllowed) return false;
+  }
+  for (; glide < glides_.size(); ++glide) {
+    if (WriteGlide(glides_[glide], lastColumnTime) && restartAllowed) return false;
   }
   // The last column holds only the moment after the last event.
   if (Columns.size() > 1) Columns.pop_back();
@@ -134,6 +164,47 @@ bool ImportPass::CloseColumn() {
     if (cell.Empty()) cell.Set(resting_[static_cast<std::size_t>(v + 1)] ? "S" : "=");
   }
   return true;
+}
+
+bool ImportPass::WriteGlide(const GlideTarget& glide, std::int64_t& lastColumnTime) {
+  const int ch = glide.Channel;
+  if (resting_[ch] || soundingKey_[ch] != glide.Key) return false;
+  const std::int64_t columnTime = (ticksPerColumn_ - 1 + glide.Time) / ticksPerColumn_;
+  const std::int64_t advance = columnTime - lastColumnTime;
+  // At this resolution the glide starts in the note's own column: the note keeps its first pitch.
+  if (advance == 0 && !CellOf(ch).Empty()) return false;
+  lastColumnTime = columnTime;
+  bool restart = false;
+  if (advance != 0) {
+    const bool closed = CloseColumn();
+    restart = WriteDuration(advance);
+    if (closed) OpenNextColumn();
+  }
+  if (current_ == 0) return restart;
+  CellText& start = Columns[current_ - 1].Cells[static_cast<std::size_t>(ch - 1)];
+  const std::size_t length = std::strlen(start.Text);
+  if (length == 0 || length + 1 >= sizeof start.Text || start.Text[length - 1] == '~') return restart;
+  int octave = lastOctave_[ch];
+  const GlideWritten before{current_, lastOctave_[ch], written_[ch]};
+  const auto target = GlideTargetText(glide, octave, written_[ch]);
+  if (!target) return restart;
+  glide_[ch] = before;
+  start.Text[length] = '~';
+  start.Text[length + 1] = '\0';
+  CellOf(ch).Set(*target);
+  lastOctave_[ch] = octave;
+  return restart;
+}
+
+void ImportPass::UndoGlideOf(int channel) {
+  GlideWritten& g = glide_[channel];
+  if (g.Column != current_ || current_ == 0) return;
+  g.Column = static_cast<std::size_t>(-1);
+  CellText& start = Columns[current_ - 1].Cells[static_cast<std::size_t>(channel - 1)];
+  const std::size_t length = std::strlen(start.Text);
+  if (length > 0 && start.Text[length - 1] == '~') start.Text[length - 1] = '\0';
+  lastOctave_[channel] = g.LastOctave;
+  written_[channel] = g.Written;
 }
 
 bool ImportPass::WriteDuration(std::int64_t steps) {
@@ -207,14 +278,16 @@ ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked
   if (!reader.Damage.empty()) throw MidiFileError(DamagedMessage(reader.FileName, reader.Damage));
   if (reader.Division <= 0) throw MidiFileError(ZeroDivisionMessage(reader.FileName));
   std::int64_t resolution = std::max<std::int64_t>(resolutionAsked, 1) * 2;
+  const std::vector<GlideTarget> glides = FindGlides(reader.NoteList, reader.Controls);
   std::int64_t ticksPerColumn = ResolutionFor(reader.Division, resolution);
   ImportedMidi imported;
   for (;;) {
-    ImportPass pass(reader.NoteList, reader.Division, ticksPerColumn);
+    ImportPass pass(reader, glides, ticksPerColumn);
     if (pass.Run(resolution > 1)) {
       const auto cells = (static_cast<std::size_t>(pass.Voices) + 1) * pass.Columns.size();
       if (cells > MaxTablatureCells) throw MidiFileError(TooLargeImportMessage(reader.FileName, cells));
       imported.Value.Rows = RowsOf(pass);
+      imported.Pitches = pass.Report;
       break;
     }
     // Start over at half the resolution.
@@ -226,8 +299,8 @@ ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked
   return imported;
 }
 
-ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution) {
-  const TLecteurMidi reader(fileName);
+ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution, BendReading bends) {
+  const TLecteurMidi reader(fileName, bends);
   return ImportMidi(reader, resolution);
 }
 

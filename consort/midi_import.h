@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "midi/imported_pitch.h"
+#include "midi/smf_reader.h"
 #include "tabfile/tablature.h"
 
 namespace sonavel {
 
-class TLecteurMidi;
 
 // The items of the import dialog's resolution list; item k asks for 2^k columns per quarter note.
 inline constexpr std::array<const char*, 9> ResolutionItems = {
@@ -37,14 +38,17 @@ inline constexpr int ImportTempoPosition = 100;
 struct ImportedMidi {
   Tablature Value;
   std::int32_t Resolution = 1;
+  ImportPitchReport Pitches;  // the bent notes that could not be spelled
 };
 
 // The tablature of the file at the resolution asked for (columns per quarter note; below 1 taken as
 // 1). Throws MidiFileError when the file cannot be read ("Ne peut ouvrir le fichier ..."), is
 // damaged, states no division of the quarter note or would make a tablature larger than any reader
-// accepts.
-ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution);
-// The same from a reader that has parsed its data already.
+// accepts. With the bends read, the notes are written at their exact pitches where a spelling sounds
+// them.
+ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution,
+                            BendReading bends = BendReading::Read);
+// The same from a reader that has parsed its data already (with or without the bends).
 ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolution);
 
 // "Le fichier MIDI %s n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"

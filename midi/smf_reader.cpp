@@ -97,12 +97,14 @@ bool TListeNote::SortRange(std::ptrdiff_t left, std::ptrdiff_t right, std::uint6
 
 // ---- TLecteurMidi
 
-TLecteurMidi::TLecteurMidi(std::string fileName) : FileName(std::move(fileName)) {
+TLecteurMidi::TLecteurMidi(std::string fileName, BendReading bends) : FileName(std::move(fileName)), Bends(bends) {
   FileData = LoadFile(FileName);
   Parse();
 }
 
-TLecteurMidi::TLecteurMidi(FromBytes, std::string data) : FileData(std::move(data)) { Parse(); }
+TLecteurMidi::TLecteurMidi(FromBytes, std::string data, BendReading bends) : FileData(std::move(data)), Bends(bends) {
+  Parse();
+}
 
 std::uint8_t TLecteurMidi::ReadByte() {
   if (pos_ >= limit_) {
@@ -137,6 +139,7 @@ void TLecteurMidi::Parse() {
   TracksRead = 0;
   Damage.clear();
   NoteList = TListeNote();
+  Controls.clear();
   // A rough guess: real files spend three to four bytes per event.
   NoteList.Reserve(FileData.size() / 4);
   while (pos_ < FileData.size()) {
@@ -146,6 +149,18 @@ void TLecteurMidi::Parse() {
     if (atEnd_) break;
   }
   NoteList.Sort();
+  // Stable, so that a range set by 101, 100, 6 and 38 at one tick is read in the order written.
+  std::stable_sort(Controls.begin(), Controls.end(),
+                   [](const TEvtControl& a, const TEvtControl& b) { return a.Time < b.Time; });
+}
+
+void TLecteurMidi::AddControl(std::int64_t time, int channel, std::uint8_t controller, std::uint16_t value) {
+  if (Bends != BendReading::Read) return;
+  TEvtControl& c = Controls.emplace_back();
+  c.Time = Saturate32(time);
+  c.Channel = static_cast<std::uint8_t>(channel);
+  c.Controller = controller;
+  c.Value = value;
 }
 
 void TLecteurMidi::ReadChunk() {
@@ -222,17 +237,24 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
         break;
       }
       case 0xA0:
-      case 0xB0:
-        ReadByte();
-        if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
+      case 0xB0: {
+        const std::uint8_t value = ReadByte() & 0x7F;
+        if (atEnd_) break;
+        NoteList.Add(time, channel, 0, 0, true, false);
+        if ((status & 0xF0) == 0xB0 && (data1 == 101 || data1 == 100 || data1 == 6 || data1 == 38)) {
+          AddControl(time, channel, data1, value);
+        }
         break;
+      }
       case 0xC0:
       case 0xD0:
         if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
         break;
-      case 0xE0:  // pitch bend: not recorded
-        ReadByte();
+      case 0xE0: {  // pitch bend: kept beside the note list, never in it
+        const std::uint8_t high = ReadByte() & 0x7F;
+        if (!atEnd_) AddControl(time, channel, 0, static_cast<std::uint16_t>(high * 128 + data1));
         break;
+      }
       default:  // 0xF0..0xFF
         if (status == 0xFF) {
           ReadMeta();

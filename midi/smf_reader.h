@@ -39,14 +39,27 @@ class TListeNote {
   std::vector<TEvtNote> items_;
 };
 
+// What sets a channel's pitch: a pitch bend, or one of the controllers that select and set the
+// bend range (registered parameter 101/100, data entry 6/38).
+struct TEvtControl {
+  std::int32_t Time = 0;      // absolute time in ticks
+  std::uint8_t Channel = 1;   // 1..16
+  std::uint8_t Controller = 0;  // 101, 100, 6 or 38; 0 for a pitch bend
+  std::uint16_t Value = 0;    // the bend, 0..16383 (8192 at the centre), or the controller's value
+  bool IsBend() const { return Controller == 0; }
+};
+
+// Whether the reader keeps what the import needs to hear the exact pitches.
+enum class BendReading { Read, Ignore };
+
 class TLecteurMidi {
  public:
   // Loads and parses the file. Throws MidiFileError("Ne peut ouvrir le fichier ...", with the
   // reason) when it cannot be read, or when it is larger than MaxMidiFileBytes.
-  explicit TLecteurMidi(std::string fileName);
+  explicit TLecteurMidi(std::string fileName, BendReading bends = BendReading::Read);
   // Parses bytes already in memory.
   struct FromBytes {};
-  TLecteurMidi(FromBytes, std::string data);
+  TLecteurMidi(FromBytes, std::string data, BendReading bends = BendReading::Read);
 
   std::string FileName;
   std::uint8_t DeclaredTracks = 0;
@@ -61,6 +74,10 @@ class TLecteurMidi {
   // What makes the file unsound, in French ("un bloc « MTrk » annonce 4000 octets, le fichier n'en a
   // plus que 12"); empty when it reads whole. The parse goes as far as it can either way.
   std::string Damage;
+  // The pitch bends and the bend-range controllers, in time order and, at equal times, in the order
+  // of the file (track by track); empty when the bends are ignored. NoteList is the same either way.
+  std::vector<TEvtControl> Controls;
+  BendReading Bends = BendReading::Read;
 
  private:
   void Parse();
@@ -68,6 +85,7 @@ class TLecteurMidi {
   void ReadHeader(std::size_t end);
   void ReadTrack(std::size_t end);
   void ReadMeta();
+  void AddControl(std::int64_t time, int channel, std::uint8_t controller, std::uint16_t value);
 
   // Reading within the current limit; reading past it yields 0 and sets atEnd_.
   std::uint8_t ReadByte();

@@ -136,6 +136,15 @@ void TPiste::WritePitchBend(double deviation) {
   DeltaWritten = false;
 }
 
+void TPiste::WriteController(std::uint8_t controller, std::uint8_t value) {
+  if (!DeltaWritten) WriteDelta(0);
+  const unsigned char event[3] = {static_cast<unsigned char>(0xB0 | Channel),
+                                  static_cast<unsigned char>(controller & 0x7F),
+                                  static_cast<unsigned char>(value & 0x7F)};
+  AppendBytes(event, 3);
+  DeltaWritten = false;
+}
+
 // ---- TEnregistreurMidi
 
 TEnregistreurMidi::TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
@@ -182,6 +191,17 @@ void TEnregistreurMidi::SetProgram(int channel, int program) {
     t->WriteDelta(0);
   }
   t->WriteProgramChange(program);
+  t->EndsWithNote = false;
+}
+
+void TEnregistreurMidi::WriteBendRange(int channel) {
+  TPiste* t = TrackFor(channel);
+  if (!t) return;
+  // A pending rest's delta times the first controller; otherwise they come at the track's time.
+  if (!t->DeltaWritten) t->ResetElapsed();
+  static constexpr std::uint8_t Messages[6][2] = {{101, 0}, {100, 0},   {6, BendRangeSemitones},
+                                                   {38, 0},  {101, 127}, {100, 127}};
+  for (const auto& m : Messages) t->WriteController(m[0], m[1]);
   t->EndsWithNote = false;
 }
 

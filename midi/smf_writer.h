@@ -13,6 +13,8 @@ inline constexpr int TicksPerQuarter = 480;
 inline constexpr const char* TooLongForMidiMessage =
     "Une note ou un silence dure plus longtemps qu'un fichier MIDI ne peut le dire (268435455 tops, "
     "559240 noires) : le fichier n'est pas enregistré";
+// The bends are written for a range of ±2 semitones (BendSpanCents).
+inline constexpr std::uint8_t BendRangeSemitones = 2;
 
 // Track time in ticks of a time in beats, rounded half to even, clamped to what a delta time holds.
 std::int64_t BeatsToTicks(double beats);
@@ -32,6 +34,8 @@ class TPiste {
   void WriteNoteOff(std::uint8_t key);
   void WriteProgramChange(int program);
   void WritePitchBend(double deviation);
+  // A control change with its own status byte, never running status.
+  void WriteController(std::uint8_t controller, std::uint8_t value);
   // Starts the next delta time at the current time of the track (the last event written).
   void ResetElapsed();
 
@@ -68,6 +72,10 @@ class TEnregistreurMidi {
   // The channel's track, created on first use; nullptr for a channel outside 1..16.
   TPiste* TrackFor(int channel);
   void SetProgram(int channel, int program);
+  // States the bend range that the bends assume, at the track's current time: registered parameter 0
+  // set to BendRangeSemitones and 0 cents, then the null parameter, so that a later data entry
+  // changes nothing. Six control changes, each with its status byte.
+  void WriteBendRange(int channel);
   void WriteNote(int channel, std::uint8_t pitchClass, std::int8_t octave, int velocity, double deviation,
                  double beats, bool Continue);
   void WriteRest(int channel, double beats);

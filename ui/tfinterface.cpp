@@ -161,6 +161,8 @@ void TFInterface::CreateMenus() {
   item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
   item(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {}, "Convertir la tablature en fichier audio WAV", 1009,
        nullptr);
+  item(midi, "Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
+       "Enregistrer les hauteurs exactes de la tablature en fichier Scala", 1009, nullptr);
 
   QMenu* options = menu("Options1", "&Options", "", 1000);
   QAction* toolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
@@ -231,7 +233,8 @@ QList<TFGrille*> TFInterface::TablatureWindows() const {
 void TFInterface::MAJMenu() {
   const bool any = !TablatureWindows().isEmpty();
   for (const char* name : {"Fermer1", "ToutFermer1", "Enregistrer1", "Enregistrersous1", "cascade1", "mosaque1",
-                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2", "Enregistrerenaudio1"}) {
+                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2", "Enregistrerenaudio1",
+                           "Enregistrerlagamme1"}) {
     if (QAction* action = Action(name)) action->setEnabled(any);
   }
   editMenu_->menuAction()->setEnabled(any);

@@ -158,6 +158,8 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void Ouvrir2Click();
   // tfinterface_audio.cpp: the active tablature rendered into a WAV file.
   void Enregistrerenaudio1Click();
+  // tfinterface_scale.cpp: the scale of the active tablature as a Scala file.
+  void Enregistrerlagamme1Click();
   // The time signature of the active window's measure line (2/2 without a "/").
   void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
   // tfinterface_settings.cpp: the settings file and the file type.

@@ -24,6 +24,7 @@ void TFInterface::CreateCommands(const QString& programFolder) {
   connectItem("Ouvrir2", [this] { Ouvrir2Click(); });
   connectItem("Enregistrer2", [this] { Enregistrer2Click(); });
   connectItem("Enregistrerenaudio1", [this] { Enregistrerenaudio1Click(); });
+  connectItem("Enregistrerlagamme1", [this] { Enregistrerlagamme1Click(); });
   // Qt has already moved the check mark when the item is triggered.
   QAction* extension = Action("extensionsnv1");
   disconnect(extension, &QAction::triggered, this, nullptr);

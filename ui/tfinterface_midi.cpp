@@ -83,7 +83,8 @@ void TFInterface::Ouvrir2Click() {
   DImportMIDI->LBResolutionClick();
   ImportedMidi imported;
   try {
-    imported = ImportMidiFile(path, DImportMIDI->ImportResolution);
+    imported = ImportMidiFile(path, DImportMIDI->ImportResolution,
+                              DImportMIDI->CBBends->isChecked() ? BendReading::Read : BendReading::Ignore);
   } catch (const std::exception& error) {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());
@@ -114,6 +115,9 @@ void TFInterface::Ouvrir2Click() {
   window->Grille->show();
   window->Grille->SetCursor(0, window->Grille->RowCount() > 1 ? 1 : 0);
   window->Grille->setFocus();
+  if (const std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
+    prompts_.Message(unmatched);
+  }
 }
 
 }  // namespace sonavel

@@ -27,6 +27,11 @@ TDImportMIDI::TDImportMIDI(QWidget* parent) : QDialog(parent) {
     accept();
   });
 
+  CBBends = new QCheckBox(QStringLiteral("lire les inflexions de hauteur (pitch bend)"), this);
+  CBBends->setObjectName("CBBends");
+  CBBends->setProperty("helpContext", 1016);
+  CBBends->setChecked(true);
+
   auto* buttons = new QDialogButtonBox(this);
   OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   CancelBtn = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
@@ -38,6 +43,7 @@ TDImportMIDI::TDImportMIDI(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LBResolution);
+  layout->addWidget(CBBends);
   layout->addWidget(buttons);
   setFixedSize(sizeHint());
 }

@@ -1,6 +1,7 @@
 // TDImportMIDI: the dialog of the MIDI import, which asks for the resolution (columns per quarter
 // note). It lives as long as the program, so its choice stays from one import to the next.
 #pragma once
+#include <QCheckBox>
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,6 +15,8 @@ class TDImportMIDI : public QDialog {
   explicit TDImportMIDI(QWidget* parent = nullptr);
 
   QListWidget* LBResolution;
+  // "lire les inflexions de hauteur (pitch bend)", ticked unless the user unticks it.
+  QCheckBox* CBBends;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 

@@ -15,9 +15,14 @@ constexpr std::array Commands = {
     Command{"export-midi", "FICHIER SORTIE.mid [--instrument N] [--pythagorean] [--yes]",
             "exporte la tablature en fichier MIDI ; sans --yes, une tablature fautive est refusée (statut 1)",
             &RunExportMidi},
-    Command{"import-midi", "FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]",
-            "importe un fichier MIDI en tablature (résolution en colonnes par noire) et écrit la résolution utilisée",
+    Command{"import-midi", "FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256] [--no-bends]",
+            "importe un fichier MIDI en tablature (résolution en colonnes par noire) et écrit la résolution "
+            "utilisée ; les inflexions de hauteur (pitch bend) sont lues sauf avec --no-bends",
             &RunImportMidi},
+    Command{"scale", "FICHIER SORTIE.scl [--pythagorean]",
+            "enregistre la gamme de la tablature en fichier Scala : ses hauteurs exactes ramenées dans "
+            "l'octave au-dessus de la note la plus grave de la première colonne qui sonne",
+            &RunScale},
 #ifdef SONAVEL_CLI_PLAY
     Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",

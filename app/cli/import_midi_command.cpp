@@ -1,4 +1,5 @@
-// import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]: the MIDI import command. The
+// import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256] [--no-bends]: the MIDI import
+// command. The bends are read unless --no-bends is given; the bent notes left unspelled are counted. The
 // tablature is written with the tempo bar at 100, as the import leaves it; the resolution used (which
 // the file's division may make coarser than the one asked for) is printed.
 #include <charconv>
@@ -12,7 +13,8 @@
 namespace sonavel::cli {
 namespace {
 
-constexpr const char* Usage = "Usage : sonavel-cli import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]\n";
+constexpr const char* Usage =
+    "Usage : sonavel-cli import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256] [--no-bends]\n";
 // The measure line of a new tablature window.
 constexpr const char* NewMeasureLine = "<mesure>";
 
@@ -32,10 +34,13 @@ bool ReadResolution(const std::string& text, std::int32_t& value) {
 int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   std::vector<const std::string*> files;
   std::int32_t resolution = 1;
+  BendReading bends = BendReading::Read;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--resolution" && i + 1 < args.size() && ReadResolution(args[i + 1], resolution)) {
       ++i;
+    } else if (arg == "--no-bends") {
+      bends = BendReading::Ignore;
     } else if (!arg.starts_with("--") && files.size() < 2) {
       files.push_back(&arg);
     } else {
@@ -49,12 +54,15 @@ int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
 
   // A file that cannot be read, or that states no division, ends the command before any file is made.
-  ImportedMidi imported = ImportMidiFile(*files[0], resolution);
+  ImportedMidi imported = ImportMidiFile(*files[0], resolution, bends);
   imported.Value.MeasureText = NewMeasureLine;
   imported.Value.Instrument = MinInstrument;
   SaveTablature(*files[1], imported.Value);
   out << "résolution " << imported.Resolution << " ("
       << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(imported.Resolution))] << ")\n";
+  if (const std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
+    out << unmatched << '\n';
+  }
   return ExitOk;
 }
 

@@ -102,11 +102,13 @@ TEST_F(MidiCli, PythagoreanExportLeavesTheCommasOut) {
   const std::string tab = Tablature("p.snv", "1\nA3+1\n");
   ASSERT_EQ(Cli({"export-midi", tab, Path("j.mid")}).Status, 0);
   ASSERT_EQ(Cli({"export-midi", tab, Path("p.mid"), "--pythagorean"}).Status, 0);
-  // The bend follows the program change: 00 C0 pp 00 E0 lo hi.
+  // The bend follows the program change and the six bend-range messages: 00 C0 pp (00 Bn cc vv) x 6
+  // 00 E0 lo hi.
   const std::string just = Slurp(Path("j.mid")), pythagorean = Slurp(Path("p.mid"));
-  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 13]), 0x00);
-  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 14]), 0x40);
-  EXPECT_NE(just.substr(41 + 13, 2), pythagorean.substr(41 + 13, 2));
+  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 12 + 24]), 0xE0);
+  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 13 + 24]), 0x00);
+  EXPECT_EQ(static_cast<unsigned char>(pythagorean[41 + 14 + 24]), 0x40);
+  EXPECT_NE(just.substr(41 + 13 + 24, 2), pythagorean.substr(41 + 13 + 24, 2));
 }
 
 TEST_F(MidiCli, ExportErrorsMakeNoFile) {
@@ -134,6 +136,43 @@ TEST_F(MidiCli, ExportThenImportGivesTheNotesBack) {
   EXPECT_NE(text.find("<TR><TH>1</TH><TH>1/2</TH><TH>1/2</TH><TH>1</TH></TR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<TR><TD>3A</TD><TD>B</TD><TD>=</TD><TD>S</TD></TR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<TR><TD>4C</TD><TD>S</TD><TD>D</TD><TD>E</TD></TR>"), std::string::npos) << text;
+}
+
+// Exported just intonation comes back spelled as written, glide included; --no-bends gives the keys.
+TEST_F(MidiCli, ImportReadsTheBendsUnlessTold) {
+  const std::string tab = Tablature("j.snv", "1\t1\t1\t1\nBb3\tE-1\tA~\tA+1\n");
+  ASSERT_EQ(Cli({"export-midi", tab, Path("j.mid")}).Status, 0);
+  CliRun run = Cli({"import-midi", Path("j.mid"), Path("j2.snv")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "résolution 1 (1 - noire)\n");
+  std::string text = Slurp(Path("j2.snv"));
+  EXPECT_NE(text.find("<TR><TD>3Bb</TD><TD>E-1</TD><TD>A~</TD><TD>A+1</TD></TR>"), std::string::npos) << text;
+  EXPECT_EQ(Cli({"check", Path("j2.snv")}).Status, 0);
+  run = Cli({"import-midi", Path("j.mid"), Path("j3.snv"), "--no-bends"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  text = Slurp(Path("j3.snv"));
+  EXPECT_NE(text.find("<TR><TH>1</TH><TH>1</TH><TH>2</TH></TR>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<TR><TD>3A#</TD><TD>E</TD><TD>A</TD></TR>"), std::string::npos) << text;
+}
+
+TEST_F(MidiCli, ScaleWritesTheScalaFile) {
+  const std::string tab = Tablature("juste.snv", "1\t1\t1\t1\nC3\tE-1\tG\tC4\n");
+  CliRun run = Cli({"scale", tab, Path("juste.scl")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, Path("juste.scl") + " enregistré\n");
+  EXPECT_EQ(Slurp(Path("juste.scl")), "! juste.scl\njuste\n3\n5/4\n3/2\n2/1\n");
+  ASSERT_EQ(Cli({"scale", tab, Path("pyth.scl"), "--pythagorean"}).Status, 0);
+  EXPECT_EQ(Slurp(Path("pyth.scl")), "! pyth.scl\njuste\n3\n81/64\n3/2\n2/1\n");
+  // Nothing sounds: a clear message and no file; an unwritable place; wrong usage.
+  run = Cli({"scale", Tablature("vide.snv", "1\nS\n"), Path("vide.scl")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("La tablature ne fait entendre aucune note"), std::string::npos) << run.Err;
+  EXPECT_FALSE(fs::exists(Path("vide.scl")));
+  run = Cli({"scale", tab, Path("no/such/g.scl")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("Ne peut créer le fichier " + Path("no/such/g.scl")), std::string::npos) << run.Err;
+  EXPECT_EQ(Cli({"scale", tab}).Status, 2);
+  EXPECT_EQ(Cli({"scale", tab, Path("x.scl"), "--octave"}).Status, 2);
 }
 
 TEST_F(MidiCli, ImportReportsTheResolutionUsed) {

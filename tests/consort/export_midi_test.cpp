@@ -81,6 +81,10 @@ std::string TrackHex(const std::string& file, int chunk) {
   return out;
 }
 
+// Right after the program change: registered parameter 0 (bend range) = 2 semitones 0 cents, then the
+// null parameter, each message with its own status byte.
+#define Rpn0 "00 B0 65 00 00 B0 64 00 00 B0 06 02 00 B0 26 00 00 B0 65 7F 00 B0 64 7F"
+
 TEST(ExportMidi, VoicesAsTracks) {
   const struct {
     std::vector<std::string> durations;
@@ -88,15 +92,15 @@ TEST(ExportMidi, VoicesAsTracks) {
     const char* track;
   } cases[] = {
       // Holds lengthen the note.
-      {{"1", "1", "1"}, {"A3", "=", "="}, "00 C0 00 00 E0 00 40 00 90 45 3F 8B 20 90 45 00 00 FF 2F 00"},
+      {{"1", "1", "1"}, {"A3", "=", "="}, "00 C0 00 " Rpn0 " 00 E0 00 40 00 90 45 3F 8B 20 90 45 00 00 FF 2F 00"},
       // A silence and a hold after it: one rest, and the track ends at its delta.
-      {{"1", "1"}, {"S", "="}, "00 C0 00 87 40 FF 2F 00"},
+      {{"1", "1"}, {"S", "="}, "00 C0 00 " Rpn0 " 87 40 FF 2F 00"},
       // A silence first.
-      {{"1", "1"}, {"S", "A3"}, "00 C0 00 83 60 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
+      {{"1", "1"}, {"S", "A3"}, "00 C0 00 " Rpn0 " 83 60 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
       // A key beyond 127 is a rest of its length.
-      {{"1", "1"}, {"A9", "A3"}, "00 C0 00 83 60 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
+      {{"1", "1"}, {"A9", "A3"}, "00 C0 00 " Rpn0 " 83 60 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
       // Its hold too.
-      {{"1", "1/2", "1"}, {"A9", "=", "A3"}, "00 C0 00 85 50 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
+      {{"1", "1/2", "1"}, {"A9", "=", "A3"}, "00 C0 00 " Rpn0 " 85 50 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00"},
   };
   for (const auto& c : cases) {
     ConsortFixture f({c.durations, c.voice});
@@ -112,7 +116,7 @@ TEST(ExportMidi, PythagoreanModeLeavesTheCommasOut) {
     ConsortFixture f({{"1"}, {"A3+1"}});
     f.consort->Pythagorean = pythagorean;
     const auto events = Events(TrackBody(Export(f).file, 2));
-    const std::int64_t bend = events[1].data1 + 128 * events[1].data2;
+    const std::int64_t bend = events[7].data1 + 128 * events[7].data2;
     EXPECT_EQ(bend, pythagorean ? 8192 : BendValue(Tuning().SyntonicComma)) << pythagorean;
   }
 }
@@ -123,7 +127,9 @@ TEST(ExportMidi, GlideInEightSteps) {
   ConsortFixture f({{"1", "1"}, {"A3~", "A3+1"}});
   const auto events = Events(TrackBody(Export(f).file, 2));
   const double comma = Tuning().SyntonicComma;
-  std::vector<Event> expected = {{0, 0xC0, 0, 0}, {0, 0xE0, 0, 64}, {0, 0x90, 69, 63}};
+  std::vector<Event> expected = {{0, 0xC0, 0, 0},    {0, 0xB0, 101, 0}, {0, 0xB0, 100, 0},   {0, 0xB0, 6, 2},
+                                 {0, 0xB0, 38, 0},   {0, 0xB0, 101, 127}, {0, 0xB0, 100, 127}, {0, 0xE0, 0, 64},
+                                 {0, 0x90, 69, 63}};
   for (int j = 1; j <= 8; ++j) {
     const std::int64_t bend = BendValue(comma * j / 8);
     expected.push_back({480 + 24 * j, 0xE0, static_cast<int>(bend % 128), static_cast<int>(bend / 128)});

@@ -56,6 +56,8 @@ for track in f.tracks:
                 sounding[(m.channel, m.note)] -= 1
         elif m.type == 'pitchwheel':
             print('bend', m.channel + 1, now, m.pitch + 8192)
+        elif m.type == 'control_change':
+            print('control', m.channel + 1, now, m.control, m.value)
     for key, count in sounding.items():
         if count:
             print('open', key[0] + 1, key[1])
@@ -97,6 +99,7 @@ TEST(ExportMido, IndependentReaderFindsEveryNoteEndedAndTheCellsBends) {
   std::istringstream lines(report);
   std::string word;
   std::map<int, std::vector<std::pair<long, long>>> bends;
+  std::map<int, std::vector<std::array<long, 3>>> controls;
   std::vector<long> ends;
   int tracks = 0, division = 0;
   while (lines >> word) {
@@ -107,6 +110,11 @@ TEST(ExportMido, IndependentReaderFindsEveryNoteEndedAndTheCellsBends) {
       long tick, value;
       lines >> channel >> tick >> value;
       bends[channel].push_back({tick, value});
+    } else if (word == "control") {
+      int channel;
+      long tick, controller, value;
+      lines >> channel >> tick >> controller >> value;
+      controls[channel].push_back({tick, controller, value});
     } else if (word == "end") {
       long tick;
       lines >> tick;
@@ -119,6 +127,11 @@ TEST(ExportMido, IndependentReaderFindsEveryNoteEndedAndTheCellsBends) {
   EXPECT_EQ(tracks, 3);
   EXPECT_EQ(division, 480);
   EXPECT_EQ(bends[1], expected[1]);
+  // Each channel states its bend range first: RPN 0 = 2 semitones 0 cents, then the null RPN.
+  const std::vector<std::array<long, 3>> range = {{0, 101, 0}, {0, 100, 0}, {0, 6, 2},
+                                                  {0, 38, 0}, {0, 101, 127}, {0, 100, 127}};
+  EXPECT_EQ(controls[1], range);
+  EXPECT_EQ(controls[2], range);
   // Voice 2: the note's bend, eight glide steps, then one bend per struck note.
   ASSERT_EQ(bends[2].size(), 1u + 8u + 4u);
   EXPECT_EQ(bends[2][8], (std::pair<long, long>{480 + 192, BendValue(Tuning().SyntonicComma)}));

@@ -108,16 +108,52 @@ TEST(MidiImport, CellTexts) {
   // Two note-ons at one tick: the later in the sorted list wins, without octave in the same octave.
   EXPECT_EQ(Import(480, {{1, 1, 60, true}, {2, 1, 62, true}, {480, 1, 62, false}, {481, 1, 60, false}}, 1).rows,
             (Rows{{"1"}, {"D"}}));
-  // Keys below 24 have a negative octave.
-  EXPECT_EQ(Import(480, {{0, 1, 10, true}, {480, 1, 10, false}}, 1).rows, (Rows{{"1"}, {"-2A#"}}));
-  // A negative octave is written on every cell: the notation cannot read it, and a cell without it
-  // would silently sound in the octave of the cell before.
-  EXPECT_EQ(Import(480, {{0, 1, 10, true}, {480, 1, 10, false}, {480, 1, 11, true}, {960, 1, 11, false}}, 1).rows,
-            (Rows{{"1", "1"}, {"-2A#", "-2B"}}));
+  // Keys below 24 (under C0) take the nearest spelling in octave 0, those lower still an octave or
+  // two up: the notation has no octave below 0.
+  EXPECT_EQ(Import(480, {{0, 1, 23, true}, {480, 1, 23, false}, {480, 1, 20, true}, {960, 1, 20, false},
+                         {960, 1, 11, true}, {1440, 1, 11, false}, {1440, 1, 60, true}, {1920, 1, 60, false}}, 1).rows,
+            (Rows{{"1", "1", "1", "1"}, {"0Cb+1", "Cbb-8", "Cb+1", "3C"}}));
   EXPECT_EQ(Import(480, {{0, 1, 127, true}, {480, 1, 127, false}}, 1).rows, (Rows{{"1"}, {"8G"}}));
   // A note never ended: the last column is removed with it.
   EXPECT_EQ(Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {960, 1, 62, true}}, 1).rows,
             (Rows{{"1"}, {"3C"}}));
+}
+
+// A file from another tool: registered parameter 0 sets the bend range to 12 semitones (running
+// status), and the bends then mean six times as much as at the default ±2 semitones.
+TEST(MidiImport, BendsWithTheRangeTheFileSets) {
+  const std::string notes =
+      "00 E0 68 44  00 90 45 40  83 60 90 45 00  00 E0 50 49  00 90 3E 40  83 60 90 3E 00  00 FF 2F 00";
+  const std::string range = "00 B0 65 00  00 64 00  00 06 0C  00 26 00  00 65 7F  00 64 7F  ";
+  const auto import = [](const std::string& track, BendReading bends, ImportPitchReport& report) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, test::Header(0, 1) + test::Track(track), bends);
+    const ImportedMidi imported = ImportMidi(reader, 1);
+    report = imported.Pitches;
+    return imported.Value.Rows.at(1);
+  };
+  ImportPitchReport report;
+  // 8808 on A is Bb within 0.01 cent, 9424 on D is E-1 within 0.02 cent.
+  EXPECT_EQ(import(range + notes, BendReading::Read, report), (std::vector<std::string>{"3Bb", "E-1"}));
+  EXPECT_EQ(report.UnmatchedBends, 0);
+  EXPECT_EQ(UnmatchedBendsMessage(report), "");
+  // At ±2 semitones the same bends are 15.04 and 30.08 cents: no spelling, the keys, and a report.
+  EXPECT_EQ(import(notes, BendReading::Read, report), (std::vector<std::string>{"3A", "D"}));
+  EXPECT_EQ(report.UnmatchedBends, 2);
+  EXPECT_NEAR(report.LargestDifference, 1232 * 200.0 / 8192, 1e-9);
+  EXPECT_EQ(UnmatchedBendsMessage(report),
+            "2 notes infléchies sans orthographe exacte, écrites sur la touche la plus proche (écart maximal 30.08 cents)");
+  // Without the bends: the keys, and nothing to report.
+  EXPECT_EQ(import(range + notes, BendReading::Ignore, report), (std::vector<std::string>{"3A", "D"}));
+  EXPECT_EQ(report.UnmatchedBends, 0);
+}
+
+// An equal-tempered file imports as without bends, whether its bends sit at the centre or are absent.
+TEST(MidiImport, CentredBendsChangeNothing) {
+  const std::string track = "00 E0 00 40  00 90 3D 40  83 60 E0 00 40  00 90 3D 00  00 90 46 40  83 60 90 46 00  00 FF 2F 00";
+  for (const BendReading bends : {BendReading::Read, BendReading::Ignore}) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, test::Header(0, 1) + test::Track(track), bends);
+    EXPECT_EQ(ImportMidi(reader, 1).Value.Rows, (Rows{{"1", "1"}, {"3C#", "A#"}}));
+  }
 }
 
 TEST(MidiImport, LateChannelAddsRows) {

@@ -95,16 +95,15 @@ TEST(RealFiles, TypeZeroAndTypeOneAgree) {
   EXPECT_GT(NoteEvents(one).size(), 1000u);
 }
 
-// The cells of a voice that do not read back. Keys below 24 are written with their negative octave,
-// which the notation cannot read; `allowNegative` leaves those out.
-int Faults(const Tablature& tablature, bool allowNegative) {
+// The cells of a voice that do not read back (keys below 24 and glides included).
+int Faults(const Tablature& tablature) {
   int faults = 0;
   for (std::size_t row = 1; row < tablature.Rows.size(); ++row) {
     std::vector<std::unique_ptr<TCellule>> cells;
     for (const std::string& text : tablature.Rows[row]) {
       TCellule* prev = cells.empty() ? nullptr : cells.back().get();
       cells.push_back(std::make_unique<TCellule>(prev, static_cast<int>(row), static_cast<int>(cells.size())));
-      if (!cells.back()->Parse(text, prev, false) && !text.empty() && !(allowNegative && text[0] == '-')) ++faults;
+      if (!cells.back()->Parse(text, prev, false) && !text.empty()) ++faults;
     }
   }
   return faults;
@@ -118,7 +117,7 @@ TEST(RealFiles, ImportedTablaturesReadBack) {
       EXPECT_GE(imported.Resolution, 1);
       EXPECT_LE(imported.Resolution, wanted);
       EXPECT_GT(imported.Value.ColCount(), 10) << file;
-      EXPECT_EQ(Faults(imported.Value, false), 0) << file << " at " << wanted;
+      EXPECT_EQ(Faults(imported.Value), 0) << file << " at " << wanted;
       for (std::size_t col = 0; col < imported.Value.Rows[0].size(); ++col) {
         ASSERT_FALSE(imported.Value.Rows[0][col].empty()) << file << " column " << col;
       }
@@ -132,10 +131,12 @@ TEST(RealFiles, DamagedFilesNeverFail) {
   const auto files = Files("invalid");
   EXPECT_FALSE(files.empty());
   for (const auto& file : files) {
-    for (const std::int32_t wanted : {1, 4, 64, 256, 0, -1}) {
+    for (const auto& [wanted, bends] : {std::pair{1, BendReading::Read}, {4, BendReading::Read}, {16, BendReading::Read},
+                                        {64, BendReading::Read}, {256, BendReading::Read}, {0, BendReading::Read},
+                                        {-1, BendReading::Read}, {16, BendReading::Ignore}}) {
       ImportedMidi imported;
       try {
-        imported = ImportMidiFile(file.string(), wanted);
+        imported = ImportMidiFile(file.string(), wanted, bends);
       } catch (const std::exception& e) {
         // Only the clear messages of a file without a division, or damaged, are allowed.
         const std::string message = e.what();
@@ -146,7 +147,7 @@ TEST(RealFiles, DamagedFilesNeverFail) {
       }
       EXPECT_GE(imported.Resolution, 1) << file;
       EXPECT_LE(imported.Value.RowCount(), 17) << file;
-      EXPECT_EQ(Faults(imported.Value, true), 0) << file << " at " << wanted;
+      EXPECT_EQ(Faults(imported.Value), 0) << file << " at " << wanted;
     }
   }
 }

@@ -87,6 +87,44 @@ TEST(SmfReader, RunningStatusOfControllersAndBends) {
   EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 0, true, false}, {10, 1, 0, true, false}, {20, 1, 60, true, true}}));
 }
 
+struct Ctl {
+  int time, channel, controller, value;
+  bool operator==(const Ctl&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Ctl& c) {
+  return os << "{" << c.time << ", ch" << c.channel << ", cc " << c.controller << " = " << c.value << "}";
+}
+
+std::vector<Ctl> Controls(const TLecteurMidi& r) {
+  std::vector<Ctl> out;
+  for (const TEvtControl& c : r.Controls) out.push_back({c.Time, c.Channel, c.Controller, c.Value});
+  return out;
+}
+
+// Bends (controller 0 here) and the range controllers 101/100/6/38 are kept per channel and time,
+// through running status, across tracks in time order and, at one time, in the order written; other
+// controllers are not. Without bends the controls are empty and the note list is unchanged.
+TEST(SmfReader, BendsAndRangeControllers) {
+  const std::string file =
+      Header(1, 2) +
+      Track("00 B1 65 00  00 64 00  00 06 0C  00 26 32  00 07 64  0A E1 7F 7F  00 00 40  "
+            "00 91 3C 40  05 E1 12 34  00 FF 2F 00") +
+      Track("00 E0 00 00  0A 90 3C 40  00 E0 01 40  00 FF 2F 00");
+  const auto r = Read(file);
+  EXPECT_EQ(Controls(r), (std::vector<Ctl>{{0, 2, 101, 0},
+                                           {0, 2, 100, 0},
+                                           {0, 2, 6, 12},
+                                           {0, 2, 38, 50},
+                                           {0, 1, 0, 0},
+                                           {10, 2, 0, 16383},
+                                           {10, 2, 0, 8192},
+                                           {10, 1, 0, 8193},
+                                           {15, 2, 0, 0x34 * 128 + 0x12}}));
+  const TLecteurMidi without(TLecteurMidi::FromBytes{}, file, BendReading::Ignore);
+  EXPECT_TRUE(without.Controls.empty());
+  EXPECT_EQ(Events(without), Events(r));
+}
+
 // The delta time of a bend, a meta event or a system exclusive message carries over to the next
 // recorded event, so that a rest written before a bend keeps its length.
 TEST(SmfReader, UnrecordedEventsCarryTheirDelta) {

@@ -44,7 +44,7 @@ expect "gamme.snv" dump g
 expect "air.mid dossier" export-midi gamme.snv ""
 expect "air.mid dossier" import-midi ""
 expect "$tablatures" import-midi air.mid ""
-expect "--help --resolution" import-midi air.mid x.snv --
+expect "--help --no-bends --resolution" import-midi air.mid x.snv --
 expect "1 128 16 2 256 32 4 64 8" import-midi air.mid x.snv --resolution ""
 expect "--caption --help --instrument --tempo" write x.snv --
 expect "" write x.snv --tempo ""

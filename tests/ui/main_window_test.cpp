@@ -12,7 +12,7 @@ using MainWindowTest = UiTest;
 
 const char* const WindowCommands[] = {"Fermer1",  "ToutFermer1",         "Enregistrer1", "Enregistrersous1",
                                       "cascade1", "mosaque1", "rorganiserlesicnes1", "toutrduire1",
-                                      "Enregistrer2", "Enregistrerenaudio1"};
+                                      "Enregistrer2", "Enregistrerenaudio1", "Enregistrerlagamme1"};
 const char* const AlwaysEnabled[] = {"Nouveau1", "Ouvrir1", "Quitter1", "Ouvrir2", "Barredoutilsddition1",
                                      "extensionsnv1", "Sommaire1", "Index1", "Apropos1"};
 
@@ -41,6 +41,8 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirCaptionsShortcutsHintsAndHelp) {
       {"Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009},
       {"Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009},
       {"Enregistrerenaudio1", "Enregistrer en &audio", {}, "Convertir la tablature en fichier audio WAV", 1009},
+      {"Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
+       "Enregistrer les hauteurs exactes de la tablature en fichier Scala", 1009},
       {"Barredoutilsddition1", "&Barre d'outils d'édition", {}, "présence ou non de la barre d'outils", 1013},
       {"extensionsnv1", "extension .snv", {}, "", 1009},
       {"Fentres1", "Fenê&tres", {}, "", 1000},

@@ -240,5 +240,54 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
   EXPECT_EQ(kept->Grille->Cell(0, 1), "A3");
 }
 
+// The same two notes on A then D, each bent: with bend range 12 semitones set by RPN 0 they are Bb and
+// E-1 exactly; at the default ±2 semitones no spelling sounds them.
+QByteArray BentNotes(bool range12) {
+  QByteArray track = range12 ? QByteArray::fromHex("00B06500" "006400" "00060C" "002600") : QByteArray();
+  track += QByteArray::fromHex("00E06844" "00904540" "8360904500" "00E05049" "00903E40" "8360903E00" "00FF2F00");
+  QByteArray file = QByteArray::fromHex("4D546864000000060000000101E0" "4D54726B");
+  const int n = static_cast<int>(track.size());
+  for (int shift : {24, 16, 8, 0}) file.append(static_cast<char>((n >> shift) & 0xff));
+  return file + track;
+}
+
+TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
+  EXPECT_EQ(main_->DImportMIDI->CBBends->text(), "lire les inflexions de hauteur (pitch bend)");
+  EXPECT_TRUE(main_->DImportMIDI->CBBends->isChecked());
+  TFGrille* window = Import(Write("juste.mid", BentNotes(true)));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "3Bb");
+  EXPECT_EQ(window->Grille->Cell(1, 1), "E-1");
+  EXPECT_TRUE(prompts_.AskedList().empty());
+  // Bent notes that no spelling sounds: the keys, and the user is told.
+  window = Import(Write("tempere.mid", BentNotes(false)));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "3A");
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"2 notes infléchies sans orthographe exacte, écrites sur la "
+                                                       "touche la plus proche (écart maximal 30.08 cents)"});
+  // Unticked: the keys alone, and nothing to say.
+  prompts_.Clear();
+  main_->DImportMIDI->CBBends->setChecked(false);
+  window = Import(Write("juste2.mid", BentNotes(true)));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Grille->Cell(0, 1), "3A");
+  EXPECT_EQ(window->Grille->Cell(1, 1), "D");
+  EXPECT_TRUE(prompts_.AskedList().empty());
+}
+
+TEST_F(MidiMenuTest, ScaleItemWritesTheScalaFile) {
+  TFGrille* window = OpenSmall("air.snv");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(main_->Action("Enregistrerlagamme1")->isEnabled());
+  dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
+  main_->Enregistrerlagamme1Click();
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.scl");
+  EXPECT_EQ(dialogs_.Requests()[0].Filters, QStringList{"Gammes Scala (*.scl)"});
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{Path("air.scl").toStdString() + " enregistré"});
+  // 1/1 is C3, the lowest note of the first column; A3 is Pythagorean, E-1 just.
+  EXPECT_EQ(Read("air.scl"), "! air.scl\nair\n3\n5/4\n27/16\n2/1\n");
+}
+
 }  // namespace
 }  // namespace sonavel::testing

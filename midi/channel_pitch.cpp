@@ -1,0 +1,46 @@
+#include "midi/channel_pitch.h"
+
+namespace sonavel {
+
+ChannelPitch::ChannelPitch(const std::vector<TEvtControl>& controls) : controls_(controls) {}
+
+void ChannelPitch::AdvanceTo(std::int32_t time) {
+  while (next_ < controls_.size() && controls_[next_].Time <= time) TakeNext();
+}
+
+bool ChannelPitch::TakeNext() {
+  if (next_ >= controls_.size()) return false;
+  {
+    const TEvtControl& c = controls_[next_++];
+    State& s = channels_[Index(c.Channel)];
+    const bool rangeSelected = s.ParameterMsb == 0 && s.ParameterLsb == 0;
+    switch (c.Controller) {
+      case 0:
+        s.Bend = c.Value;
+        break;
+      case 101:
+        s.ParameterMsb = static_cast<std::uint8_t>(c.Value);
+        break;
+      case 100:
+        s.ParameterLsb = static_cast<std::uint8_t>(c.Value);
+        break;
+      case 6:
+        if (rangeSelected) s.RangeSemitones = c.Value;
+        break;
+      case 38:
+        if (rangeSelected) s.RangeCents = c.Value;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+double ChannelPitch::BendCents(int channel) const {
+  const State& s = channels_[Index(channel)];
+  const double range = 100.0 * s.RangeSemitones + s.RangeCents;
+  return (static_cast<double>(s.Bend) - BendCentre) * range / BendCentre;
+}
+
+}  // namespace sonavel
