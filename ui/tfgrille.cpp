@@ -152,7 +152,7 @@ bool TFGrille::FormCloseQuery() {
   switch (answer) {
     case Answer::Yes:
       // Closes only once the tablature is safe: a cancelled or failed save keeps the window.
-      main_.RunCommand([this] { main_.Enregistrer1Click(this); });
+      main_.RunCommand([this] { main_.save(this); });
       return !Consort->Modified;
     case Answer::No:
       return true;
