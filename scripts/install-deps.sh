@@ -10,6 +10,7 @@ packages=(
   librtmidi-dev libasound2-dev
   xvfb xauth fonts-dejavu-core
   python3-mido
+  appstream desktop-file-utils groff-base dpkg-dev file
   clang-14 libclang-rt-14-dev
   locales
 )

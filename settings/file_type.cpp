@@ -129,7 +129,9 @@ std::string DesktopEntryText(const std::string& programPath) {
          "Terminal=false\n"
          "Categories=AudioVideo;Audio;Music;\n"
          "MimeType=" +
-         kMimeType + ";\n";
+         kMimeType +
+         ";\n"
+         "Keywords=tablature;intonation juste;comma;MIDI;musique;\n";
 }
 
 std::string IconSvgText() {
@@ -145,6 +147,15 @@ std::string IconSvgText() {
   <circle cx="9" cy="38" r="3.5" fill="#1f5fa8"/><circle cx="39" cy="18" r="3.5" fill="#1f5fa8"/>
 </svg>
 )";
+}
+
+bool SystemRegistersFileType(const std::string& programPath) {
+  const fs::path folder = fs::path(programPath).parent_path();
+  if (folder.filename() != "bin") return false;
+  const fs::path share = folder.parent_path() / "share";
+  std::error_code ec;
+  return fs::is_regular_file(share / "applications" / kDesktopId, ec) &&
+         fs::is_regular_file(share / "mime" / "packages" / kMimePackage, ec);
 }
 
 bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath, std::string& message) {

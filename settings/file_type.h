@@ -25,6 +25,12 @@ std::string IconSvgText();
 // Quotes one argument of a desktop entry's Exec key, then escapes it as a desktop string value.
 std::string DesktopExecArgument(const std::string& argument);
 
+// True when the program runs from an installed prefix (PREFIX/bin/PROGRAM) whose PREFIX/share
+// already holds the desktop entry and the MIME type for every user, as the Debian package installs
+// them. The first start then registers nothing for the user: a per-user copy would hide the
+// package's later entries and outlive the package's removal, pointing at a program gone.
+bool SystemRegistersFileType(const std::string& programPath);
+
 // Installs the three files and refreshes the MIME and desktop databases when their tools exist.
 // On failure returns false with the French message in `message`.
 bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath, std::string& message);

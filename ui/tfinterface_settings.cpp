@@ -50,10 +50,13 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
   move(place.topLeft());
   resize(place.size());
 
-  // The very first start registers the file type once.
+  // The very first start registers the file type once, unless the installed package has done so
+  // for every user.
   if (!settings.Installed) {
     actions_.fileType->setChecked(false);
-    if (toggleFileType()) {
+    const bool registered = SystemRegistersFileType(programPath_);
+    if (registered) actions_.fileType->setChecked(true);
+    if (registered || toggleFileType()) {
       settingsFile_.Set("Options", "installées", "1");
       std::string message;
       if (!SaveIniFile(settingsFile_, settingsPath_, message)) prompts_.Message(message);

@@ -10,7 +10,7 @@ using namespace sonavel::cli;
 
 void PrintHelp(std::ostream& out) {
   out << "Usage : sonavel-cli COMMANDE [ARGUMENTS]\n"
-         "        sonavel-cli --help\n\n"
+         "        sonavel-cli --help | --version\n\n"
          "Commandes :\n";
   for (const Command& command : CommandTable()) {
     out << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp(std::cout);
+    return ExitOk;
+  }
+  if (name == "--version") {
+    std::cout << "sonavel-cli " << SONAVEL_VERSION << '\n';
     return ExitOk;
   }
   for (const Command& command : CommandTable()) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/tmidi.h"
 #include "settings/settings.h"
@@ -15,6 +16,8 @@
 static void LoadIcons() { Q_INIT_RESOURCE(icons); }
 
 int main(int argc, char* argv[]) {
+  // --help, --version and a wrong option are answered before any window or display is needed.
+  if (const auto status = sonavel::AnswerCommandLine(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonavel"));
   LoadIcons();

@@ -57,5 +57,26 @@ TEST(FileType, RegisterThenRemoveExactlyWhatWasInstalled) {
   fs::remove_all(home);
 }
 
+// The first start leaves the registration to the package when the program runs from a prefix whose
+// share/ holds both the desktop entry and the MIME type.
+TEST(FileType, SystemRegistrationBesideAnInstalledProgram) {
+  const fs::path prefix = fs::temp_directory_path() / ("sonavel-sys-" + std::to_string(::getpid()));
+  fs::remove_all(prefix);
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "applications");
+  fs::create_directories(prefix / "share" / "mime" / "packages");
+  const std::string program = (prefix / "bin" / "sonavel").string();
+
+  EXPECT_FALSE(SystemRegistersFileType(program));  // nothing installed yet
+  std::ofstream(prefix / "share" / "applications" / "sonavel.desktop") << "[Desktop Entry]\n";
+  EXPECT_FALSE(SystemRegistersFileType(program));  // the MIME type is still missing
+  std::ofstream(prefix / "share" / "mime" / "packages" / "sonavel.xml") << "<mime-info/>\n";
+  EXPECT_TRUE(SystemRegistersFileType(program));
+  // A build folder or a portable copy is not an installed prefix, whatever lies near it.
+  EXPECT_FALSE(SystemRegistersFileType((prefix / "share" / "sonavel").string()));
+  EXPECT_FALSE(SystemRegistersFileType((prefix / "build" / "app" / "sonavel").string()));
+  fs::remove_all(prefix);
+}
+
 }  // namespace
 }  // namespace sonavel
