@@ -5,7 +5,7 @@
 #include <QMenuBar>
 
 #include "consort/consort.h"
-#include "ui/syntax_check.h"
+#include "consort/syntax_check.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfgrille.h"
