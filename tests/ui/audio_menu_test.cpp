@@ -134,7 +134,7 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_GT(wav->Loudest, 20000);  // normalized to -1 dB
 
   // Every voice muted in the window: the same length, in silence.
-  for (int row = 0; row < window->ChequeMuti->count(); ++row) window->ChequeMuti->item(row)->setCheckState(Qt::Checked);
+  for (int row = 0; row < window->muteList->count(); ++row) window->muteList->item(row)->setCheckState(Qt::Checked);
   ASSERT_TRUE(window->Consort->Mute[1] && window->Consort->Mute[2]);
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("muet.wav"), 0});

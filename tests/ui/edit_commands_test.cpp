@@ -240,7 +240,7 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
     EXPECT_TRUE(window->Consort->Modified) << c.what;
     EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
     // The mute list follows the voices, and every voice cell has its object again.
-    EXPECT_EQ(window->ChequeMuti->count(), window->Grille->RowCount() - 1) << c.what;
+    EXPECT_EQ(window->muteList->count(), window->Grille->RowCount() - 1) << c.what;
     for (int row = 1; row < window->Grille->RowCount(); ++row) {
       for (int col = 0; col < window->Grille->ColCount(); ++col) {
         EXPECT_NE(window->Grille->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
@@ -295,7 +295,7 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   main_->addSeveral();
   EXPECT_EQ(window->Grille->RowCount(), 17);
   EXPECT_EQ(window->Grille->ColCount(), 3);
-  EXPECT_EQ(window->ChequeMuti->count(), 16);
+  EXPECT_EQ(window->muteList->count(), 16);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 

@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   EXPECT_EQ(window->FileName, "SansNom");
   EXPECT_TRUE(window->Consort->Modified);
   EXPECT_TRUE(window->Grille->isVisible());
-  EXPECT_EQ(window->ChequeMuti->count(), 3);
+  EXPECT_EQ(window->muteList->count(), 3);
   // It plays at the tempo the bar shows.
   EXPECT_EQ(window->Consort->BeatMs, (200 - main_->TrackBarTempo->value() + 1) * 10);
 }

@@ -190,7 +190,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->Grille->Cell(0, 1), "3C");
   EXPECT_EQ(main_->DImportMIDI->LBResolution->currentRow(), 4);
   EXPECT_EQ(main_->DImportMIDI->ImportResolution, 1);
-  EXPECT_EQ(window->ChequeMuti->count(), 1);
+  EXPECT_EQ(window->muteList->count(), 1);
   EXPECT_TRUE(prompts_.AskedList().empty());
 
   // Its first save asks where, proposing the MIDI file's name.

@@ -64,7 +64,7 @@ TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
 
 TEST_F(SaveTest, DialogTitlesAndNewNames) {
   TFGrille* window = New("2", "1");
-  window->LCaption->setText("6/8");
+  window->measureEdit->setText("6/8");
   dialogs_.Script(FileChoice{Path("air"), 0});
   EXPECT_TRUE(main_->save());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);

@@ -205,7 +205,7 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControlOrHighlightedItem) {
   struct Case {
     QWidget* focus;
     int topic;
-  } cases[] = {{window->Grille, 1007}, {window->LCaption, 1005}, {main_->NumEditInstr, 1008}};
+  } cases[] = {{window->Grille, 1007}, {window->measureEdit, 1005}, {main_->NumEditInstr, 1008}};
   for (const Case& c : cases) {
     c.focus->setFocus();
     QTest::keyClick(c.focus, Qt::Key_F1);
