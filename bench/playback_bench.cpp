@@ -18,9 +18,13 @@
 
 #include <functional>
 
+#include <random>
+#include <thread>
+
 #include "consort/consort.h"
 #include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
+#include "midi/devices/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 
@@ -232,6 +236,83 @@ void MeasureQt() {
 }
 #endif
 
+// The embedded synthesizer as it sounds the tablature: the frame at which each column's first
+// note-on takes effect against the tablature's ideal times from the first onset, and the final
+// all-notes-off against the ideal end, while this thread (the user interface's) stalls at random.
+void MeasureAudioClock() {
+  MemoryGrid grid(kColumns, kVoices + 1);
+  Fill(grid, kColumns, {"1/2", "1/4", "1", "1/3", "3/4"});
+  FluidSynthBackend::Options options;
+  options.Calibration = false;
+  auto owned = std::make_unique<FluidSynthBackend>(options);
+  FluidSynthBackend& synth = *owned;
+  synth.KeepAppliedNoteOns(std::size_t(kColumns) * kVoices * 2 + 64);
+  TMidi midi(std::move(owned));
+  if (!midi.OpenDevice() || midi.OpenResult != 0 || !synth.WaitUntilLoaded()) {
+    std::printf("audio onset: the embedded synthesizer did not start\n");
+    return;
+  }
+  SteadyLoop loop;
+  ScriptedPrompts prompts;
+  TConsort consort(grid, "", 1, loop, midi, prompts);
+  consort.BeatMs = 10;
+  consort.CheckSyntax(false);
+  struct Host : PlaybackHost {
+    void PaintPending() override {}
+    void ReleasePlayButton() override { stopped = true; }
+    bool stopped = false;
+  } host;
+  consort.SetHost(&host);
+  loop.OnTick = [&consort] {
+    if (!consort.StepMode) consort.Advance();
+  };
+  // Stalls of 0 to 30 ms, several times a second, as a busy user-interface thread has them.
+  std::mt19937 random(12345);
+  auto stall = loop.NewAlarm();
+  int stalls = 0;
+  std::function<void()> arm = [&] {
+    stall->WakeAt(loop.NowUs() + std::uniform_int_distribution<int>(100'000, 300'000)(random), [&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30'000)(random)));
+      ++stalls;
+      arm();
+    });
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start-up messages are applied
+  arm();
+  loop.Start();
+  consort.StepMode = false;
+  consort.PlayColumn(0);
+  loop.Run([&host] { return host.stopped; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  std::vector<FluidSynthBackend::Applied> noteOns, lastOff;
+  for (const auto& a : synth.AppliedNoteOns()) {
+    if ((a.Packed & 0xF0) == 0x90) noteOns.push_back(a);
+    if ((a.Packed & 0xFF) == 0xBF) lastOff = {a};  // channel 16's all-notes-off: the last one ends the piece
+  }
+  if (noteOns.size() < std::size_t(kColumns) * kVoices || lastOff.empty()) {
+    std::printf("audio onset: the tablature did not play to its end (%zu note-ons)\n", noteOns.size());
+    return;
+  }
+  const double rate = synth.SampleRate();
+  const double first = double(noteOns.front().Frame);
+  std::vector<double> errorsMs;
+  double idealUs = 0.0;
+  for (int c = 0; c < kColumns; ++c) {
+    const double frame = double(noteOns[std::size_t(c) * kVoices].Frame);
+    errorsMs.push_back(std::abs((frame - first) / rate * 1e6 - idealUs) / 1000.0);
+    idealUs += double(consort.ColumnDurationUs(c));
+  }
+  const double driftMs = ((double(lastOff.front().Frame) - first) / rate * 1e6 - idealUs) / 1000.0;
+  std::printf("audio clock: %s, real-time priority %s, %d stalls of 0-30 ms, lookahead %s ms\n",
+              synth.Audible() ? synth.AudioDriver().c_str() : "no audio device (silent thread)",
+              synth.RealTime() ? "granted" : "refused", stalls,
+              Fixed(double(Playback::LookaheadUs) / 1000.0, 0).c_str());
+  std::printf("audio onset p50 %s ms, p99 %s ms, max %s ms, end drift %s ms\n",
+              Fixed(Percentile(errorsMs, 0.5)).c_str(), Fixed(Percentile(errorsMs, 0.99)).c_str(),
+              Fixed(*std::max_element(errorsMs.begin(), errorsMs.end())).c_str(), Fixed(driftMs).c_str());
+}
+
 }  // namespace
 }  // namespace sonavel
 
@@ -243,5 +324,6 @@ int main() {
 #else
   sonavel::MeasureSteadyLoop(true);
 #endif
+  sonavel::MeasureAudioClock();  // last: the figures of the sample clock
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "consort/queue_timer.h"
 
+#include "midi/midi_backend.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -93,11 +95,7 @@ int ManualTimer::RunAll(int limit) {
   return ran;
 }
 
-std::int64_t SteadyLoop::NowUs() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t SteadyLoop::NowUs() const { return SteadyNowUs(); }
 
 void SteadyLoop::Run(const std::function<bool()>& done) {
   using Clock = std::chrono::steady_clock;

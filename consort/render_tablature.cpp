@@ -1,6 +1,7 @@
 #include "consort/render_tablature.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
@@ -10,22 +11,53 @@
 namespace sonavel {
 namespace {
 
-// Hands every message to the synthesizer once its audio has caught up with the virtual clock, so
-// that each message sounds at the time the engine sent it.
+// The output of the rendering: it schedules as the embedded synthesizer does, so that playback hands
+// it the same stamped stream it hands the synthesizer when it plays, and it hands every message to
+// the synthesizer once the audio has been computed up to its stamp.
 class ClockedOutput : public MidiBackend {
  public:
   ClockedOutput(OfflineSynth& synth, const PlaybackClock& clock) : synth_(synth), clock_(clock) {}
   int OutputCount() override { return synth_.OutputCount(); }
   int OpenDefault() override { return synth_.OpenDefault(); }
-  void Close() override {}  // the synthesizer belongs to the caller, who still renders the tail
-  void Send(std::uint32_t packed) override {
-    synth_.RenderUntil(clock_.NowUs());
-    synth_.Send(packed);
+  void Close() override { DeliverUntil(renderedUs_); }  // the synthesizer belongs to the caller
+  void Send(std::uint32_t packed) override { SendAt(packed, clock_.NowUs()); }
+  void SendAt(std::uint32_t packed, std::int64_t timeUs) override {
+    // Kept in the order of their stamps, and in the order sent for equal stamps.
+    const auto at = std::upper_bound(waiting_.begin(), waiting_.end(), timeUs,
+                                     [](std::int64_t t, const Stamped& e) { return t < e.TimeUs; });
+    waiting_.insert(at, {packed, timeUs});
+  }
+  bool Schedules() const override { return true; }
+  std::int64_t ClockUs() const override { return clock_.NowUs(); }
+  void DropScheduled() override {
+    std::erase_if(waiting_, [this](const Stamped& e) { return e.TimeUs > clock_.NowUs(); });
   }
 
+  // Computes the audio up to timeUs, each message waiting until then handed over at its stamp (or
+  // where the audio stands, for a stamp already past).
+  void DeliverUntil(std::int64_t timeUs) {
+    std::size_t n = 0;
+    for (; n < waiting_.size() && waiting_[n].TimeUs <= timeUs; ++n) {
+      renderedUs_ = std::max(renderedUs_, waiting_[n].TimeUs);
+      synth_.RenderUntil(renderedUs_);
+      synth_.Send(waiting_[n].Packed);
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + std::ptrdiff_t(n));
+    renderedUs_ = std::max(renderedUs_, timeUs);
+    synth_.RenderUntil(renderedUs_);
+  }
+  bool Waiting() const { return !waiting_.empty(); }
+  std::int64_t NextStampUs() const { return waiting_.front().TimeUs; }
+
  private:
+  struct Stamped {
+    std::uint32_t Packed;
+    std::int64_t TimeUs;
+  };
   OfflineSynth& synth_;
   const PlaybackClock& clock_;
+  std::vector<Stamped> waiting_;
+  std::int64_t renderedUs_ = 0;
 };
 
 }  // namespace
@@ -38,7 +70,9 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
 
   ManualTimer timer;
   ScriptedPrompts prompts;
-  TMidi midi{std::make_unique<ClockedOutput>(synth, timer)};
+  auto owned = std::make_unique<ClockedOutput>(synth, timer);
+  ClockedOutput& output = *owned;
+  TMidi midi{std::move(owned)};
   midi.OpenDevice();
   TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts, settings.GlissStep);
   consort.BeatMs = settings.BeatMs;
@@ -63,7 +97,7 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
   double reported = -1.0;
   while (const auto due = timer.NextDue()) {
     // Playing ends when the tick after the last column stops the timer and no glide is left.
-    synth.RenderUntil(*due);
+    output.DeliverUntil(*due);
     timer.RunUntil(*due);
     if (progress) {
       const double done = std::min(1.0, double(timer.NowUs()) / double(total));
@@ -77,7 +111,10 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
       }
     }
   }
-  // The output closes as the program's does (all notes off), then the last notes die away.
+  // What is still waiting (the end of the piece) sounds; the output closes as the program's does
+  // (all notes off), then the last notes die away.
+  output.DeliverUntil(timer.NowUs());
+  while (finished && output.Waiting()) output.DeliverUntil(output.NextStampUs());
   midi.CloseDevice();
   const std::int64_t end = timer.NowUs() + (finished ? std::max<std::int64_t>(settings.TailUs, 0) : 0);
   synth.RenderUntil(end);

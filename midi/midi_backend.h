@@ -1,8 +1,16 @@
-// What TMidi needs of a MIDI output: the four platform operations.
+// What TMidi needs of a MIDI output: the platform operations, and delivery at a time on the output's
+// own clock for outputs that can keep one.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 namespace sonavel {
+
+// The steady clock in microseconds: the timeline of the program's timer and of every output's clock.
+inline std::int64_t SteadyNowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class MidiBackend {
  public:
@@ -11,9 +19,32 @@ class MidiBackend {
   virtual int OutputCount() = 0;
   // Opens the default output; 0 on success, any other value is the backend's error code.
   virtual int OpenDefault() = 0;
-  // Sends one packed short message: status in bits 0-7, data 1 in 8-15, data 2 in 16-23.
+  // Sends one packed short message, to take effect at once: status in bits 0-7, data 1 in 8-15,
+  // data 2 in 16-23.
   virtual void Send(std::uint32_t packed) = 0;
   virtual void Close() = 0;
+
+  // Stamped delivery: the message takes effect at timeUs on ClockUs's timeline. A stamp already past
+  // is delivered at once (late, never dropped). An output that does not schedule delivers at once.
+  virtual void SendAt(std::uint32_t packed, std::int64_t /*timeUs*/) { Send(packed); }
+  // True when SendAt waits for the stamp on the output's own clock: playback then hands messages
+  // over a little ahead of their time.
+  virtual bool Schedules() const { return false; }
+  // The output's clock, on the steady clock's timeline (an output with a clock of its own, a sample
+  // counter or a sequencer queue, maps it there).
+  virtual std::int64_t ClockUs() const { return SteadyNowUs(); }
+  // From a message taking effect to its sound leaving the machine (the audio buffer).
+  virtual std::int64_t LatencyUs() const { return 0; }
+  // The least time ahead a stamp must be handed over to take effect exactly then (an output that
+  // computes its sound in periods has already computed the current one): a command that sounds at
+  // once stamps its messages that far ahead, so that the columns after it keep their distance.
+  virtual std::int64_t MinimumLeadUs() const { return 0; }
+  // Drops every stamped message whose time has not come (stop, a command that sounds at once).
+  virtual void DropScheduled() {}
+  // True when the output plays on its clock but no device makes it heard (no sound card).
+  virtual bool Silent() const { return false; }
+  // False once the output has failed for good (its device disappeared): playback stops.
+  virtual bool Alive() const { return true; }
 };
 
 // Bytes of one packed short message: 2 for program change and channel pressure, else 3.

@@ -16,7 +16,18 @@ int RecordingBackend::OpenDefault() {
   return openResult_;
 }
 
-void RecordingBackend::Send(std::uint32_t packed) { events_.push_back({packed, clock_()}); }
+void RecordingBackend::Send(std::uint32_t packed) { events_.push_back({packed, clock_(), false}); }
+
+void RecordingBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
+  events_.push_back({packed, std::max(timeUs * 1000, clock_()), true});
+}
+
+void RecordingBackend::DropScheduled() {
+  const std::int64_t now = clock_();
+  const auto before = events_.size();
+  std::erase_if(events_, [now](const Event& e) { return e.Stamped && e.TimeNs > now; });
+  dropped_ += int(before - events_.size());
+}
 
 std::vector<std::uint8_t> RecordingBackend::Bytes() const {
   std::vector<std::uint8_t> bytes;

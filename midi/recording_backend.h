@@ -1,5 +1,8 @@
-// A MIDI backend that keeps every message with the time it was sent: for tests and measurements.
+// A MIDI backend that keeps every message with the time it takes effect: the time it was sent, or
+// its stamp when it was handed over ahead of time. For tests, measurements and the output
+// "recording".
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,7 +16,8 @@ class RecordingBackend : public MidiBackend {
  public:
   struct Event {
     std::uint32_t Packed;
-    std::int64_t TimeNs;  // from the clock below
+    std::int64_t TimeNs;  // from the clock below: the stamp, or the sending time if later
+    bool Stamped = false;
   };
   using Clock = std::function<std::int64_t()>;
 
@@ -24,7 +28,20 @@ class RecordingBackend : public MidiBackend {
   int OpenDefault() override;
   void Send(std::uint32_t packed) override;
   void Close() override { closed_ = true; }
+  void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  bool Schedules() const override { return schedules_; }
+  std::int64_t ClockUs() const override { return clock_() / 1000; }
+  std::int64_t LatencyUs() const override { return latencyUs_; }
+  // Forgets the stamped messages whose time has not come on the clock.
+  void DropScheduled() override;
 
+  // Makes the output keep stamps as a scheduling output does (playback then hands messages over
+  // ahead of time), with a stated latency.
+  void SetScheduling(bool schedules, std::int64_t latencyUs = 0) {
+    schedules_ = schedules;
+    latencyUs_ = latencyUs;
+  }
+  int Dropped() const { return dropped_; }
   // Replaces the steady clock, e.g. with a test's fake clock.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   const std::vector<Event>& Events() const { return events_; }
@@ -39,6 +56,9 @@ class RecordingBackend : public MidiBackend {
   int openResult_;
   bool opened_ = false;
   bool closed_ = false;
+  bool schedules_ = false;
+  std::int64_t latencyUs_ = 0;
+  int dropped_ = 0;
   Clock clock_;
   std::vector<Event> events_;
 };

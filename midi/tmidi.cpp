@@ -36,12 +36,20 @@ bool TMidi::OpenDevice() {
 
 void TMidi::CloseDevice() {
   if (!open_) return;
+  stamped_ = false;
+  backend_->DropScheduled();
   for (int channel = 1; channel <= 16; ++channel) AllNotesOff(channel);
   backend_->Close();
   open_ = false;
 }
 
-void TMidi::SendShortMessage(std::uint32_t packed) { backend_->Send(packed); }
+void TMidi::SendShortMessage(std::uint32_t packed) {
+  if (stamped_) {
+    backend_->SendAt(packed, stampUs_);
+  } else {
+    backend_->Send(packed);
+  }
+}
 
 // Channels outside 1..16 are dropped: there is no channel to clamp them to that the caller meant.
 void TMidi::AllNotesOff(int channel) {

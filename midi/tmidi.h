@@ -20,10 +20,20 @@ class TMidi {
   // Opens the default output and resets the 16 channels (all notes off, program 1).
   // Returns false when no output exists (the caller shows "Aucun instrument MIDI n'a été trouvé").
   bool OpenDevice();
-  // All notes off on the 16 channels, then close. Safe to call twice.
+  // All notes off on the 16 channels (at once: what was scheduled is dropped), then close. Safe to
+  // call twice.
   void CloseDevice();
 
   void SendShortMessage(std::uint32_t packed);
+  // While a stamp is set, every message is handed to the output for that time on its clock (see
+  // MidiBackend::SendAt); without one, messages take effect at once.
+  void SetStamp(std::int64_t timeUs) {
+    stamped_ = true;
+    stampUs_ = timeUs;
+  }
+  void ClearStamp() { stamped_ = false; }
+  // Drops what was handed to the output ahead of its time.
+  void DropScheduled() { backend_->DropScheduled(); }
   void AllNotesOff(int channel);
   void ProgramChange(int channel, int program);
   void PitchBendRaw(int channel, int low, int high);
@@ -35,9 +45,17 @@ class TMidi {
  private:
   std::unique_ptr<MidiBackend> backend_;
   bool open_ = false;
+  bool stamped_ = false;
+  std::int64_t stampUs_ = 0;
 };
 
 inline constexpr const char* NoMidiInstrumentMessage = "Aucun instrument MIDI n'a été trouvé";
+// The embedded synthesizer with no sound device: said once at start, then shown in the status bar.
+inline constexpr const char* NoAudioDeviceMessage =
+    "Aucun périphérique audio n'a pu être ouvert : rien ne sera entendu. L'édition, l'export MIDI et "
+    "l'enregistrement en audio restent possibles ; une autre sortie se choisit par le réglage « sortie » "
+    "de la section Midi.";
+inline constexpr const char* NoAudioDeviceNotice = "Son : aucun périphérique audio";
 inline constexpr const char* MidiBusyMessage =
     "Le périphérique MIDI est occupé ou inutilisable. Relancez Sonavel une fois le problème résolu";
 

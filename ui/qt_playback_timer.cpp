@@ -58,7 +58,6 @@ QtPlaybackTimer::QtPlaybackTimer(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &QtPlaybackTimer::Fire);
-  clock_.start();
 }
 
 void QtPlaybackTimer::Start() {

@@ -2,12 +2,12 @@
 // deadlines on one monotonic clock, so that columns keep to their ideal onsets whatever the delays
 // of painting and of the MIDI output.
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
 
 #include "consort/playback_timer.h"
+#include "midi/midi_backend.h"
 
 namespace sonavel {
 
@@ -16,7 +16,8 @@ class QtPlaybackTimer : public QObject, public PlaybackTimer {
  public:
   explicit QtPlaybackTimer(QObject* parent = nullptr);
 
-  std::int64_t NowUs() const override { return clock_.nsecsElapsed() / 1000; }
+  // The steady clock, the timeline of the outputs' clocks: a stamp needs no conversion.
+  std::int64_t NowUs() const override { return SteadyNowUs(); }
   void Start() override;
   void Stop() override;
   bool Active() const override { return active_; }
@@ -34,7 +35,6 @@ class QtPlaybackTimer : public QObject, public PlaybackTimer {
   void Fire();
 
   QTimer timer_;
-  QElapsedTimer clock_;
   std::function<void()> tick_;
   std::int64_t deadline_ = 0;
   bool pending_ = false;

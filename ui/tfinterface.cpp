@@ -77,6 +77,12 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   if (midi_.OpenResult != 0) {
     prompts_.Message(MidiBusyMessage);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  } else if (midi_.Backend().Silent()) {
+    // The embedded synthesizer is there, only its sound card is missing: everything but hearing works.
+    auto* notice = new QLabel(QString::fromUtf8(NoAudioDeviceNotice), this);
+    notice->setObjectName("NoAudioDeviceNotice");
+    statusBar()->addPermanentWidget(notice);
+    prompts_.Message(NoAudioDeviceMessage);
   }
   FirstActivation = true;
 }

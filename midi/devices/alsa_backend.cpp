@@ -1,12 +1,15 @@
 #include "midi/devices/alsa_backend.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
+
+#include <memory>
 
 namespace sonavel {
 namespace {
 
 // Only the ALSA API is ever asked for: RtMidi's JACK client crashes when no JACK server runs.
-// Every RtMidi error means "this port cannot open".
+// Every RtMidi error means "this port cannot be listed".
 std::unique_ptr<RtMidiOut> NewAlsaClient() {
   try {
     return std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Sonavel");
@@ -33,6 +36,43 @@ std::vector<std::string> ListAlsaPorts() {
   return out ? PortNames(*out) : std::vector<std::string>{};
 }
 
+bool AlsaAddressOfPortName(const std::string& name, int& client, int& port) {
+  const auto space = name.find_last_of(' ');
+  const std::string address = name.substr(space == std::string::npos ? 0 : space + 1);
+  const auto colon = address.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= address.size()) return false;
+  int values[2] = {0, 0};
+  const std::string parts[2] = {address.substr(0, colon), address.substr(colon + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (parts[i].empty() || parts[i].size() > 3) return false;
+    for (char c : parts[i]) {
+      if (c < '0' || c > '9') return false;
+      values[i] = values[i] * 10 + (c - '0');
+    }
+  }
+  client = values[0];
+  port = values[1];
+  return true;
+}
+
+bool EncodeAlsaEvent(std::uint32_t packed, snd_seq_event_t& event) {
+  snd_seq_ev_clear(&event);
+  const int status = int(packed & 0xFF);
+  const int data1 = int((packed >> 8) & 0x7F);
+  const int data2 = int((packed >> 16) & 0x7F);
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80: snd_seq_ev_set_noteoff(&event, channel, data1, data2); return true;
+    case 0x90: snd_seq_ev_set_noteon(&event, channel, data1, data2); return true;
+    case 0xA0: snd_seq_ev_set_keypress(&event, channel, data1, data2); return true;
+    case 0xB0: snd_seq_ev_set_controller(&event, channel, data1, data2); return true;
+    case 0xC0: snd_seq_ev_set_pgmchange(&event, channel, data1); return true;
+    case 0xD0: snd_seq_ev_set_chanpress(&event, channel, data1); return true;
+    case 0xE0: snd_seq_ev_set_pitchbend(&event, channel, (data1 | (data2 << 7)) - 8192); return true;
+    default: return false;
+  }
+}
+
 AlsaBackend::AlsaBackend(std::string portText) : portText_(std::move(portText)) {}
 
 AlsaBackend::~AlsaBackend() { Close(); }
@@ -47,43 +87,105 @@ int AlsaBackend::OutputCount() {
 
 int AlsaBackend::OpenDefault() {
   Close();
-  out_ = NewAlsaClient();
-  if (!out_) return CannotOpen;
-  const auto names = PortNames(*out_);
-  for (unsigned i = 0; i < names.size(); ++i) {
-    if (names[i].find(portText_) == std::string::npos) continue;
-    try {
-      out_->openPort(i, "Sonavel");
-      if (!out_->isPortOpen()) break;
-      portName_ = names[i];
-      return 0;
-    } catch (const std::exception&) {
-      break;
-    }
+  int client = -1, port = -1;
+  std::string chosen;
+  for (const auto& name : ListAlsaPorts()) {
+    if (name.find(portText_) == std::string::npos) continue;
+    if (AlsaAddressOfPortName(name, client, port)) chosen = name;
+    break;
   }
-  out_.reset();
-  return CannotOpen;
+  if (chosen.empty()) return CannotOpen;
+  if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+    seq_ = nullptr;
+    return CannotOpen;
+  }
+  snd_seq_set_client_name(seq_, "Sonavel");
+  port_ = snd_seq_create_simple_port(seq_, "Sonavel", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                     SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  queue_ = port_ < 0 ? -1 : snd_seq_alloc_named_queue(seq_, "Sonavel");
+  if (port_ < 0 || queue_ < 0 || snd_seq_connect_to(seq_, port_, client, port) < 0 ||
+      snd_seq_start_queue(seq_, queue_, nullptr) < 0 || snd_seq_drain_output(seq_) < 0) {
+    Close();
+    return CannotOpen;
+  }
+  queueStartUs_ = SteadyNowUs();
+  destClient_ = client;
+  portName_ = chosen;
+  return 0;
+}
+
+void AlsaBackend::Output(snd_seq_event_t& event) {
+  snd_seq_ev_set_source(&event, port_);
+  snd_seq_ev_set_subs(&event);
+  if (snd_seq_event_output(seq_, &event) < 0 && event.queue != SND_SEQ_QUEUE_DIRECT) {
+    // The sequencer refused the scheduled event: it goes at once rather than never, so that no
+    // note-off is lost.
+    snd_seq_ev_set_direct(&event);
+    snd_seq_event_output(seq_, &event);
+  }
+  snd_seq_drain_output(seq_);
 }
 
 void AlsaBackend::Send(std::uint32_t packed) {
-  if (!out_) return;
-  const unsigned char bytes[3] = {static_cast<unsigned char>(packed & 0xFF),
-                                  static_cast<unsigned char>((packed >> 8) & 0xFF),
-                                  static_cast<unsigned char>((packed >> 16) & 0xFF)};
-  try {
-    out_->sendMessage(bytes, static_cast<std::size_t>(ShortMessageLength(bytes[0])));
-  } catch (const std::exception&) {
-    // Rejected sends are ignored, as every send's result is.
+  if (!seq_) return;
+  snd_seq_event_t event;
+  if (!EncodeAlsaEvent(packed, event)) return;
+  snd_seq_ev_set_direct(&event);
+  Output(event);
+}
+
+void AlsaBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
+  if (!seq_) return;
+  snd_seq_event_t event;
+  if (!EncodeAlsaEvent(packed, event)) return;
+  const std::int64_t at = timeUs - queueStartUs_;
+  if (timeUs <= SteadyNowUs() || at < 0) {
+    snd_seq_ev_set_direct(&event);  // a time already past: at once, late
+  } else {
+    snd_seq_real_time_t time{unsigned(at / 1'000'000), unsigned((at % 1'000'000) * 1000)};
+    snd_seq_ev_schedule_real(&event, queue_, 0, &time);
   }
+  Output(event);
+}
+
+std::int64_t AlsaBackend::ClockUs() const {
+  if (!seq_) return SteadyNowUs();
+  snd_seq_queue_status_t* status = nullptr;
+  snd_seq_queue_status_alloca(&status);
+  if (snd_seq_get_queue_status(seq_, queue_, status) < 0) return SteadyNowUs();
+  const snd_seq_real_time_t* time = snd_seq_queue_status_get_real_time(status);
+  return queueStartUs_ + std::int64_t(time->tv_sec) * 1'000'000 + std::int64_t(time->tv_nsec) / 1000;
+}
+
+void AlsaBackend::DropScheduled() {
+  if (!seq_) return;
+  snd_seq_drop_output(seq_);
+  snd_seq_remove_events_t* remove = nullptr;
+  if (snd_seq_remove_events_malloc(&remove) < 0) return;
+  snd_seq_remove_events_set_queue(remove, queue_);
+  snd_seq_remove_events_set_condition(remove, SND_SEQ_REMOVE_OUTPUT);
+  snd_seq_remove_events(seq_, remove);
+  snd_seq_remove_events_free(remove);
+}
+
+bool AlsaBackend::Alive() const {
+  if (!seq_) return true;  // not open: nothing to lose
+  snd_seq_client_info_t* info = nullptr;
+  snd_seq_client_info_alloca(&info);
+  return snd_seq_get_any_client_info(seq_, destClient_, info) >= 0;
 }
 
 void AlsaBackend::Close() {
-  if (!out_) return;
-  try {
-    out_->closePort();
-  } catch (const std::exception&) {
+  if (!seq_) return;
+  if (queue_ >= 0) {
+    snd_seq_drain_output(seq_);
+    snd_seq_stop_queue(seq_, queue_, nullptr);
+    snd_seq_drain_output(seq_);
+    snd_seq_free_queue(seq_, queue_);
   }
-  out_.reset();
+  snd_seq_close(seq_);
+  seq_ = nullptr;
+  port_ = queue_ = destClient_ = -1;
   portName_.clear();
 }
 

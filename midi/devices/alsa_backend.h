@@ -1,18 +1,32 @@
-// ALSA sequencer ports through RtMidi: a hardware synthesizer or another program's input port.
+// ALSA sequencer ports: a hardware synthesizer or another program's input port.
+//
+// The messages go through a queue of the ALSA sequencer, stamped with their time, and the kernel
+// delivers each when it falls due: the user-interface thread only has to hand them over a little
+// ahead. RtMidi, which the program used before, can only send at once (it has no timestamps), so the
+// output talks to the sequencer's own API; RtMidi still lists the ports, whose names the setting
+// "sortie" and the option --midi-out match.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "midi/midi_backend.h"
 
-class RtMidiOut;
+typedef struct _snd_seq snd_seq_t;
+typedef struct snd_seq_event snd_seq_event_t;
 
 namespace sonavel {
 
 // The names of the ALSA sequencer ports that accept MIDI; empty when the sequencer cannot open.
 std::vector<std::string> ListAlsaPorts();
+
+// The sequencer address at the end of a port's listed name ("Synth:Port 1 128:0"); false when the
+// name carries none.
+bool AlsaAddressOfPortName(const std::string& name, int& client, int& port);
+
+// Fills a sequencer event with one packed short message (no source, destination or time); false for
+// what is not a channel message.
+bool EncodeAlsaEvent(std::uint32_t packed, snd_seq_event_t& event);
 
 class AlsaBackend : public MidiBackend {
  public:
@@ -22,20 +36,37 @@ class AlsaBackend : public MidiBackend {
   // The output is the first port whose name contains portText (any port when it is empty).
   explicit AlsaBackend(std::string portText);
   ~AlsaBackend() override;
+  AlsaBackend(const AlsaBackend&) = delete;
+  AlsaBackend& operator=(const AlsaBackend&) = delete;
 
   // How many ports match; 0 when the sequencer cannot be reached.
   int OutputCount() override;
   int OpenDefault() override;
-  // A message the port rejects is dropped.
+  // At once (a message the sequencer refuses is dropped).
   void Send(std::uint32_t packed) override;
+  // Through the queue at timeUs; a time already past goes at once. When the sequencer refuses the
+  // event (its pool full), it goes at once rather than never.
+  void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  bool Schedules() const override { return seq_ != nullptr; }
+  std::int64_t ClockUs() const override;
+  void DropScheduled() override;
+  // False once the destination's client has left the sequencer (the device was unplugged, the
+  // program closed).
+  bool Alive() const override;
   void Close() override;
   // The name of the opened port.
   const std::string& PortName() const { return portName_; }
 
  private:
+  void Output(snd_seq_event_t& event);
+
   std::string portText_;
-  std::unique_ptr<RtMidiOut> out_;
   std::string portName_;
+  snd_seq_t* seq_ = nullptr;
+  int port_ = -1;
+  int queue_ = -1;
+  int destClient_ = -1;
+  std::int64_t queueStartUs_ = 0;  // steady time at which the queue's clock read 0
 };
 
 }  // namespace sonavel

@@ -1,6 +1,7 @@
 #include "midi/devices/fluid_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "midi/devices/calibration/calibration_cache.h"
@@ -43,6 +44,16 @@ bool FluidWavRenderer::NeedsMeasurement(int program) const {
   const std::filesystem::path folder = DefaultCacheFolder();
   if (!font || folder.empty()) return true;
   return LoadCalibrationCache(CacheFileFor(folder, *font), *font)[std::size_t(program)] == nullptr;
+}
+
+void FluidWavRenderer::Send(std::uint32_t packed) {
+  while (opened_ && Ok() && backend_.Backlog() >= FluidSynthBackend::MaxMessagesPerChunk) {
+    std::array<float, FluidSynthBackend::ChunkFrames> left{}, right{};
+    backend_.Render(left.data(), right.data(), int(left.size()));
+    wav_.Write(left.data(), right.data(), left.size());
+    frames_ += left.size();
+  }
+  backend_.Send(packed);
 }
 
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {

@@ -29,7 +29,9 @@ class FluidWavRenderer : public OfflineSynth {
 
   int OutputCount() override { return backend_.OutputCount(); }
   int OpenDefault() override;
-  void Send(std::uint32_t packed) override { backend_.Send(packed); }
+  // A burst of messages at one time (columns of no duration) beyond what the synthesizer's queue
+  // holds is spread over the following chunks, as the audio thread does when playing.
+  void Send(std::uint32_t packed) override;
   void Close() override {}
   void RenderUntil(std::int64_t timeUs) override;
   void PrepareProgram(int program) override { backend_.WaitForCalibration(program); }

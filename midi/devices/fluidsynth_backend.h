@@ -1,7 +1,17 @@
-// The embedded synthesizer: FluidSynth with a General MIDI soundfont, sounding through FluidSynth's
-// own audio driver. The default output, so that a machine without MIDI hardware plays at once.
+// The embedded synthesizer: FluidSynth with a General MIDI soundfont. The default output, so that a
+// machine without MIDI hardware plays at once.
+//
+// Messages take effect on the synthesizer's sample clock. They go through a queue that the audio
+// thread reads, and each is applied inside the audio callback before the 64-frame chunk (the
+// synthesizer's own block, 1.45 ms at 44.1 kHz) whose first frame is nearest its stamp; a message
+// without a stamp, or one whose time is past, before the next chunk. FluidSynth's sequencer cannot do
+// this: its timer counts whole milliseconds once per block.
+//
+// Where no audio device starts, a thread of its own pulls the blocks at real-time pace instead:
+// nothing is heard, but playback keeps its clock (and the window its highlight).
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,7 +44,21 @@ class FluidSynthBackend : public MidiBackend {
     bool Calibration = true;
     // Where the measured key errors are kept; empty keeps them in memory only.
     std::string CacheFolder = DefaultCacheFolderName();
+    // With Audio, whether only the silent real-time thread is used, as where no device starts
+    // (tests, benchmarks).
+    bool SilentOnly = false;
   };
+  // The audio buffer asked of the driver: two periods of 256 frames, 11.6 ms at 44.1 kHz. Short
+  // enough for a step command to sound at once, long enough not to break up on a loaded machine
+  // once the audio thread has real-time priority.
+  static constexpr int PeriodFrames = 256;
+  static constexpr int Periods = 2;
+  // FluidSynth's block: every stamp is applied on this grid.
+  static constexpr int ChunkFrames = 64;
+  // At most this many messages are applied before one chunk: FluidSynth keeps the voice changes
+  // they make in a queue of its own, emptied at each block, that overflows (and loses notes) beyond
+  // some hundreds. More messages due at once (columns of no duration) wait for the next chunks.
+  static constexpr int MaxMessagesPerChunk = 192;
   // Error codes of OpenDefault.
   static constexpr int NoSynth = 1;
   static constexpr int NoAudio = 2;
@@ -54,12 +78,43 @@ class FluidSynthBackend : public MidiBackend {
   int OpenDefault() override;
   void Send(std::uint32_t packed) override;
   void Close() override;
+  void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  bool Schedules() const override { return running_.load(std::memory_order_acquire); }
+  std::int64_t ClockUs() const override;
+  std::int64_t LatencyUs() const override { return latencyUs_; }
+  // One period and one chunk: the period being computed is never changed.
+  std::int64_t MinimumLeadUs() const override {
+    return live_ ? std::int64_t((PeriodFrames + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
+  }
+  void DropScheduled() override;
+  // False when the audio thread has stopped pulling blocks (the device went away).
+  bool Alive() const override;
 
+  // Whether a sound device plays what is rendered (false: the silent real-time thread, or offline).
+  bool Audible() const { return audio_ != nullptr; }
+  bool Silent() const override { return running_.load() && audio_ == nullptr; }
+  // Whether the audio thread runs with real-time priority (the system may refuse it).
+  bool RealTime() const { return realTime_.load(); }
+
+  // Every note-on and all-notes-off applied, with the frame of the chunk it was applied before
+  // (tests, benchmarks). Call before opening.
+  struct Applied {
+    std::uint32_t Packed;
+    std::int64_t Frame;
+  };
+  void KeepAppliedNoteOns(std::size_t capacity);
+  std::vector<Applied> AppliedNoteOns() const;
+  // The steady-clock time of frame 0 (live only): Frame / rate after it is when it took effect.
+  std::int64_t FrameZeroUs() const { return anchorUs_.load(); }
+  double SampleRate() const { return options_.SampleRate; }
   // Blocks until the soundfont is loaded (or failed to load); true when it loaded.
   bool WaitUntilLoaded();
   // The audio driver that started, empty when none (or when rendering offline).
   const std::string& AudioDriver() const { return driver_; }
-  // Renders frames of stereo audio into left and right (offline use only).
+  // Messages received and not yet applied (offline use only).
+  std::size_t Backlog() const { return tail_.load() - head_.load() + pending_.size(); }
+  // Renders frames of stereo audio into left and right (offline use only), applying the messages
+  // received as the audio callback does.
   void Render(float* left, float* right, int frames);
   // Waits until program (0..127; -1: the program of every channel) is measured and its channels
   // corrected (offline rendering, where the first note must already be in tune). Returns at once
@@ -71,8 +126,25 @@ class FluidSynthBackend : public MidiBackend {
   void SetCalibration(bool on);
 
  private:
+  struct Event {
+    std::uint32_t Packed;
+    std::int64_t TimeUs;  // AtOnce: before the next chunk
+    std::uint32_t Generation;
+  };
+  static constexpr std::int64_t AtOnce = INT64_MIN;
+  static constexpr std::size_t QueueSize = 1 << 15;
+
   void Dispatch(std::uint32_t packed);
   void Load();
+  void Push(const Event& event);
+  bool StartAudio();
+  void SilentLoop();
+  static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+  int Process(int len, int nfx, float* fx[], int nout, float* out[]);
+  void TakeQueued();
+  void ApplyDue(std::int64_t chunkStart);
+  std::int64_t FrameOf(std::int64_t timeUs) const;
+  void FollowTheDevice(int len);
   static std::string DefaultCacheFolderName();
 
   Options options_;
@@ -84,9 +156,34 @@ class FluidSynthBackend : public MidiBackend {
   std::mutex mutex_;
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
-  std::vector<std::uint32_t> waiting_;
   std::shared_ptr<CalibrationStore> store_;
   std::unique_ptr<SynthCalibration> calibration_;
+
+  // The queue from the senders to the audio thread: one reader, the senders take turns.
+  std::mutex sendMutex_;
+  std::vector<Event> queue_ = std::vector<Event>(QueueSize);
+  std::atomic<std::size_t> head_{0}, tail_{0};
+  std::atomic<std::uint32_t> generation_{0};  // DropScheduled raises it: older stamps are dropped
+  // The audio thread's own: messages taken from the queue and not yet due.
+  std::vector<Event> pending_;
+  std::mutex dispatchMutex_;  // the calibration's switch against the audio thread's dispatching
+
+  // The sample clock
+  std::atomic<std::int64_t> frames_{0};       // frames rendered
+  std::atomic<std::int64_t> anchorUs_{0};     // steady time of frame 0
+  std::atomic<std::int64_t> lastPullUs_{0};   // steady time of the last block pulled
+  std::atomic<bool> running_{false};          // a live audio thread pulls blocks
+  std::atomic<bool> realTime_{false};
+  std::int64_t latencyUs_ = 0;
+  bool live_ = false;
+
+  std::thread silent_;
+  std::mutex silentMutex_;
+  std::condition_variable silentWake_;
+  bool silentStop_ = false;
+
+  std::vector<Applied> applied_;
+  std::atomic<std::size_t> appliedCount_{0};
 };
 
 }  // namespace sonavel

@@ -1,6 +1,7 @@
 // The playback engine over an in-memory grid, the recording MIDI output and a virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -428,6 +429,165 @@ TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {
   EXPECT_EQ(p.grid.Col(), 0);
   EXPECT_EQ(p.grid.Selection(), (GridRect{0, 0, 0, 1}));
   EXPECT_TRUE(p.grid.Editing());
+}
+
+// --- Handed over ahead to an output that schedules
+
+// A player whose output keeps stamps, as the embedded synthesizer and the ALSA queue do.
+struct ScheduledPlayer : Player {
+  explicit ScheduledPlayer(const std::vector<std::vector<std::string>>& rows, int beatMs = 100,
+                           std::int64_t latencyUs = 0)
+      : Player(rows, beatMs) {
+    recorder->SetScheduling(true, latencyUs);
+    host.onPaint = [this] {
+      paints.push_back({timer.Now, grid.Selection().Left});
+    };
+  }
+  // The messages in the order they take effect.
+  std::vector<Message> Heard() const {
+    auto out = Messages();
+    std::stable_sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.us < b.us; });
+    return out;
+  }
+  std::vector<std::int64_t> HeardNoteOns() const {
+    std::vector<std::int64_t> out;
+    for (const auto& m : Heard()) {
+      if ((m.packed & 0xF0) == 0x90) out.push_back(m.us);
+    }
+    return out;
+  }
+  struct Paint {
+    std::int64_t us;
+    int col;
+    bool operator==(const Paint&) const = default;
+  };
+  std::vector<Paint> paints;
+};
+
+TEST_F(PlaybackTest, HandedOverAheadTheSameMessagesSoundAtTheSameTimes) {
+  // Notes, a hold, a silence, a glide that outlasts its column, a column of no duration, a mute.
+  const std::vector<std::vector<std::string>> rows{
+      {"1", "1/2", "1", "0", "1", "1"}, {"A", "=", "C~", "C+1", "S", "E"}, {"E", "F", "G", "A", "B", "C"},
+      {"C", "D", "E", "F", "G", "A"}};
+  Player now(rows, 100);
+  ScheduledPlayer ahead(rows, 100);
+  for (Player* p : {&now, static_cast<Player*>(&ahead)}) {
+    p->consort->Mute[3] = true;
+    p->Play();
+    p->timer.RunAll();
+  }
+  const auto expected = now.Messages();
+  const auto heard = ahead.Heard();
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(heard[i].packed, expected[i].packed) << i;
+    EXPECT_EQ(heard[i].us, expected[i].us) << i;
+  }
+  EXPECT_FALSE(ahead.timer.Active());
+  EXPECT_EQ(ahead.host.releases, 1);
+  EXPECT_TRUE(ahead.grid.Editing());
+  EXPECT_EQ(ahead.consort->CurrentColumn, 5);
+}
+
+TEST_F(PlaybackTest, AStalledTickDelaysNoNoteWithinTheLookahead) {
+  struct Case {
+    std::int64_t stallUs;  // at the tick that hands over column 2 (due at 150 ms, onset 200 ms)
+    std::vector<std::int64_t> noteOns;
+  };
+  const Case cases[] = {
+      {40'000, {0, 100'000, 200'000, 300'000}},  // less than the lookahead: on time
+      {80'000, {0, 100'000, 230'000, 300'000}},  // beyond it: column 2 sent late, column 3 on time
+  };
+  for (const auto& c : cases) {
+    ScheduledPlayer p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}});
+    int ticks = 0;
+    p.timer.OnTick = [&] {
+      if (++ticks == 2) p.timer.Now += c.stallUs;
+      p.consort->Advance();
+    };
+    p.Play();
+    p.timer.RunAll();
+    EXPECT_EQ(p.HeardNoteOns(), c.noteOns) << "stall of " << c.stallUs << " us";
+    const auto heard = p.Heard();
+    ASSERT_GE(heard.size(), 16u);
+    EXPECT_EQ(heard.back().us, 400'000) << "the end is stamped at the ideal end";
+    EXPECT_EQ(heard.back().packed, AllOff(16));
+  }
+}
+
+TEST_F(PlaybackTest, TheHighlightFollowsTheSoundAfterTheOutputLatency) {
+  ScheduledPlayer p({{"1", "1", "1"}, {"A", "B", "C"}}, 100, /*latencyUs=*/5'000);
+  p.Play();
+  EXPECT_EQ(p.paints, (std::vector<ScheduledPlayer::Paint>{{0, 0}})) << "play shows its column at once";
+  p.timer.RunUntil(104'000);
+  EXPECT_EQ(p.consort->CurrentColumn, 0) << "column 1 is handed over but not heard yet";
+  EXPECT_EQ(p.HeardNoteOns(), (std::vector<std::int64_t>{0, 100'000}));
+  p.timer.RunAll();
+  EXPECT_EQ(p.paints, (std::vector<ScheduledPlayer::Paint>{{0, 0}, {105'000, 1}, {205'000, 2}}));
+  EXPECT_EQ(p.timer.Now, 305'000) << "released when the end is heard";
+  EXPECT_EQ(p.consort->CurrentColumn, 2);
+  EXPECT_EQ(p.host.releases, 1);
+}
+
+TEST_F(PlaybackTest, StopAndStepCommandsDropWhatWasHandedOverAndSoundAtOnce) {
+  {
+    ScheduledPlayer p({{"1", "1", "1"}, {"A~", "A+1", "C"}});
+    p.Play();
+    p.timer.RunUntil(60'000);  // column 1 (a glide from 100 ms) is handed over
+    p.consort->Stop();
+    p.timer.RunAll();
+    EXPECT_GT(p.recorder->Dropped(), 0);
+    for (const auto& m : p.Heard()) EXPECT_LE(m.us, 60'000) << std::hex << m.packed;
+    const auto packed = p.Packed();
+    std::vector<std::uint32_t> expected;
+    for (int c = 1; c <= 16; ++c) expected.push_back(AllOff(c));
+    EXPECT_EQ(std::vector<std::uint32_t>(packed.end() - 16, packed.end()), expected);
+    EXPECT_FALSE(p.consort->Gliding());
+    EXPECT_EQ(p.consort->CurrentColumn, 0) << "the column heard last";
+  }
+  {
+    ScheduledPlayer p({{"1", "1", "1"}, {"A", "B", "C"}});
+    p.Play();
+    p.timer.RunUntil(60'000);
+    p.consort->StepMode = true;
+    p.consort->PlayColumn(2);  // a clicked column
+    p.timer.RunAll();
+    EXPECT_EQ(p.HeardNoteOns(), (std::vector<std::int64_t>{0, 60'000}));
+    EXPECT_EQ(p.Packed().back(), NoteOn(1, 60));
+  }
+}
+
+// An output whose device goes away during playback.
+class VanishingBackend : public RecordingBackend {
+ public:
+  bool Alive() const override { return alive; }
+  bool alive = true;
+};
+
+TEST_F(PlaybackTest, AnOutputThatDisappearsStopsPlaybackCleanly) {
+  for (bool scheduling : {false, true}) {
+    MemoryGrid grid(4, 2);
+    grid.SetRow(0, {"1", "1", "1", "1"});
+    grid.SetRow(1, {"A", "B", "C", "D"});
+    auto* output = new VanishingBackend();
+    output->SetScheduling(scheduling);
+    TMidi midi{std::unique_ptr<MidiBackend>(output)};
+    ManualTimer timer;
+    output->SetClock([&timer] { return timer.Now * 1000; });
+    ScriptedPrompts prompts;
+    TConsort consort(grid, "", 1, timer, midi, prompts);
+    consort.BeatMs = 100;
+    consort.CheckSyntax(false);
+    timer.OnTick = [&] { consort.Advance(); };
+    timer.Start();
+    consort.PlayColumn(0);
+    timer.RunUntil(120'000);
+    output->alive = false;
+    timer.RunAll();
+    EXPECT_FALSE(timer.Active()) << scheduling;
+    EXPECT_TRUE(grid.Editing()) << scheduling;
+    EXPECT_LE(timer.Now, 300'000) << scheduling;
+  }
 }
 
 // --- The queue-driven timers

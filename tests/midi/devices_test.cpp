@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <alsa/asoundlib.h>
 
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/backend_factory.h"
@@ -97,6 +102,63 @@ TEST(AlsaBackend, OpenWithoutAMatchingPortIsRefusedNotThrown) {
   backend.Send(0x7BB0);  // dropped
   backend.Close();
   for (const auto& name : ListAlsaPorts()) EXPECT_FALSE(name.empty());
+}
+
+TEST(AlsaBackend, NotOpenItSchedulesNothingAndStaysQuiet) {
+  AlsaBackend backend("no port is called like this 7f3a");
+  EXPECT_FALSE(backend.Schedules());
+  EXPECT_TRUE(backend.Alive());
+  backend.SendAt(0x3C90, SteadyNowUs() + 1'000);  // dropped
+  backend.DropScheduled();
+}
+
+TEST(AlsaBackend, PortAddressesAreReadFromTheListedNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+    int client, port;
+  };
+  const Case cases[] = {{"Midi Through:Midi Through Port-0 14:0", true, 14, 0},
+                        {"FLUID Synth (1234):Synth input port (1234:0) 128:0", true, 128, 0},
+                        {"no address", false, 0, 0},
+                        {"Bad 1x:0", false, 0, 0},
+                        {"Bad 12:", false, 0, 0},
+                        {"Long 1234:0", false, 0, 0}};
+  for (const auto& c : cases) {
+    int client = 0, port = 0;
+    EXPECT_EQ(AlsaAddressOfPortName(c.name, client, port), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(client, c.client) << c.name;
+    EXPECT_EQ(port, c.port) << c.name;
+  }
+}
+
+// The bytes TMidi builds become the same messages as sequencer events.
+TEST(AlsaBackend, ShortMessagesBecomeSequencerEvents) {
+  snd_seq_event_t e;
+  ASSERT_TRUE(EncodeAlsaEvent(0x403C91, e));  // note-on, channel 2, key 60, velocity 64
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_NOTEON);
+  EXPECT_EQ(e.data.note.channel, 1);
+  EXPECT_EQ(e.data.note.note, 60);
+  EXPECT_EQ(e.data.note.velocity, 64);
+  ASSERT_TRUE(EncodeAlsaEvent(0x007BB0, e));  // all notes off, channel 1
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_CONTROLLER);
+  EXPECT_EQ(e.data.control.param, 123u);
+  EXPECT_EQ(e.data.control.value, 0);
+  ASSERT_TRUE(EncodeAlsaEvent(0x0013CF, e));  // program 20, channel 16
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_PGMCHANGE);
+  EXPECT_EQ(e.data.control.channel, 15);
+  EXPECT_EQ(e.data.control.value, 19);
+  struct Bend {
+    std::uint32_t packed;
+    int value;
+  };
+  for (const Bend& b : {Bend{0x4000E0, 0}, Bend{0x0000E0, -8192}, Bend{0x7F7FE0, 8191}}) {
+    ASSERT_TRUE(EncodeAlsaEvent(b.packed, e));
+    EXPECT_EQ(e.type, SND_SEQ_EVENT_PITCHBEND);
+    EXPECT_EQ(e.data.control.value, b.value) << std::hex << b.packed;
+  }
+  EXPECT_FALSE(EncodeAlsaEvent(0x0000F0, e)) << "not a channel message";
 }
 
 // --- The embedded synthesizer
@@ -219,13 +281,91 @@ TEST(FluidSynthBackend, AudioDriverEitherStartsOrTheOpenIsRefused) {
   FluidSynthBackend* synth = backend.get();
   TMidi midi{std::move(backend)};
   ASSERT_TRUE(midi.OpenDevice());
-  if (midi.OpenResult == 0) {
-    EXPECT_FALSE(synth->AudioDriver().empty());
-  } else {
-    EXPECT_EQ(midi.OpenResult, FluidSynthBackend::NoAudio) << "no sound device on this machine";
-  }
+  // Without a sound device the synthesizer still opens, silent, on a clock of its own.
+  EXPECT_EQ(midi.OpenResult, 0);
+  EXPECT_EQ(synth->Audible(), !synth->AudioDriver().empty());
+  EXPECT_EQ(synth->Silent(), !synth->Audible());
+  EXPECT_TRUE(synth->Schedules());
+  EXPECT_TRUE(synth->Alive());
   midi.NoteOn(1, 9, 3, 64, 0.0);
   midi.CloseDevice();
+  EXPECT_FALSE(synth->Schedules());
+}
+
+// The silent audio thread pulls blocks at real-time pace: a stamped note-on takes effect at the
+// chunk nearest its stamp on the steady clock, an unstamped one at once, a dropped one never.
+TEST(FluidSynthBackend, StampedMessagesTakeEffectOnTheSampleClock) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.SilentOnly = true;
+  options.Calibration = false;
+  auto backend = std::make_unique<FluidSynthBackend>(options);
+  FluidSynthBackend* synth = backend.get();
+  synth->KeepAppliedNoteOns(64);
+  TMidi midi{std::move(backend)};
+  ASSERT_TRUE(midi.OpenDevice());
+  ASSERT_TRUE(synth->WaitUntilLoaded());
+  const std::int64_t stamp = SteadyNowUs() + 40'000;
+  midi.SetStamp(stamp);
+  midi.NoteOn(1, 9, 3, 64, 0.0);
+  midi.ClearStamp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  midi.SetStamp(SteadyNowUs() + 100'000);
+  midi.NoteOn(2, 9, 3, 64, 0.0);  // dropped before its time
+  midi.ClearStamp();
+  midi.DropScheduled();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<FluidSynthBackend::Applied> applied;
+  for (const auto& a : synth->AppliedNoteOns()) {
+    if ((a.Packed & 0xF0) == 0x90) applied.push_back(a);
+  }
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].Packed & 0x0F, 0u);
+  const double frameUs = 1e6 / synth->SampleRate();
+  const double at = double(synth->FrameZeroUs()) + double(applied[0].Frame) * frameUs;
+  EXPECT_NEAR(at, double(stamp), FluidSynthBackend::ChunkFrames / 2 * frameUs + 1.0);
+  EXPECT_EQ(applied[0].Frame % FluidSynthBackend::ChunkFrames, 0);
+  midi.CloseDevice();
+}
+
+// A queue that cannot take more (nothing drains it) drops what does not fit at once, never waits.
+TEST(FluidSynthBackend, AFullQueueDropsWithoutWaiting) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.Audio = false;
+  options.Calibration = false;
+  FluidSynthBackend synth(options);
+  ASSERT_EQ(synth.OpenDefault(), 0);
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40'000; ++i) synth.Send(0x403C90);
+  synth.Send(0x7BB0);  // all notes off: taken by FluidSynth directly
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(synth.Backlog(), std::size_t(1) << 15);
+  synth.Close();
+}
+
+// Offline, a burst of messages at one time is spread over the following chunks instead of
+// overflowing FluidSynth's queue: every note is applied, in order.
+TEST(FluidSynthBackend, ABurstBeyondOneChunkIsAppliedInTheFollowingChunks) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.Audio = false;
+  options.Calibration = false;
+  FluidSynthBackend synth(options);
+  ASSERT_EQ(synth.OpenDefault(), 0);
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  synth.KeepAppliedNoteOns(1000);  // offline: nothing is applied until rendering
+  constexpr int kNotes = 3 * FluidSynthBackend::MaxMessagesPerChunk / 2;
+  for (int i = 0; i < kNotes; ++i) synth.Send(0x90u | std::uint32_t((40 + i % 40) << 8) | (64u << 16));
+  std::vector<float> left(1024), right(1024);
+  synth.Render(left.data(), right.data(), 1024);
+  const auto applied = synth.AppliedNoteOns();
+  ASSERT_EQ(applied.size(), std::size_t(kNotes));
+  EXPECT_EQ(applied.front().Frame, 0);
+  EXPECT_EQ(applied.back().Frame, FluidSynthBackend::ChunkFrames);
+  for (int i = 0; i < kNotes; ++i) EXPECT_EQ((applied[std::size_t(i)].Packed >> 8) & 0x7F, std::uint32_t(40 + i % 40));
+  synth.Close();
 }
 
 }  // namespace

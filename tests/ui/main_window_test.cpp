@@ -1,4 +1,5 @@
 // The main window: menus, updateMenus, New, Open, the first activation, closing and quitting.
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -66,7 +67,7 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirCaptionsShortcutsHintsAndHelp) {
   EXPECT_EQ(main_->windowTitle(), "Sonavel");
 }
 
-TEST_F(MainWindowTest, MAJMenuEnablesTheWindowCommandsExactlyWhileATablatureIsOpen) {
+TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablatureIsOpen) {
   auto expectWindowCommands = [this](bool enabled) {
     for (const char* name : WindowCommands) EXPECT_EQ(main_->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), enabled) << name;
     EXPECT_EQ(main_->findChild<QAction*>("Musique1")->isEnabled(), enabled);
@@ -297,6 +298,30 @@ TEST_F(MainWindowTest, UnusableMidiOutputIsReported) {
   ScriptedFileDialogs dialogs;
   TFInterface window(busy, prompts, dialogs, dir_.path());
   EXPECT_EQ(prompts.Texts(), std::vector<std::string>{MidiBusyMessage});
+}
+
+// The embedded synthesizer where no sound card opened: it plays on its clock, silently.
+class SoundlessSynth : public RecordingBackend {
+ public:
+  bool Silent() const override { return true; }
+};
+
+TEST_F(MainWindowTest, NoAudioDeviceIsSaidOnceAndShownInTheStatusBar) {
+  TMidi soundless(std::make_unique<SoundlessSynth>());
+  soundless.OpenDevice();
+  ScriptedPrompts prompts;
+  ScriptedFileDialogs dialogs;
+  TFInterface window(soundless, prompts, dialogs, dir_.path());
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{NoAudioDeviceMessage});
+  EXPECT_EQ(std::string(NoAudioDeviceMessage),
+            "Aucun périphérique audio n'a pu être ouvert : rien ne sera entendu. L'édition, l'export MIDI et "
+            "l'enregistrement en audio restent possibles ; une autre sortie se choisit par le réglage « sortie » "
+            "de la section Midi.");
+  auto* notice = window.findChild<QLabel*>("NoAudioDeviceNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Son : aucun périphérique audio"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.isEnabled()) << "the program goes on";
 }
 
 }  // namespace

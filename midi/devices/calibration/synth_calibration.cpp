@@ -38,6 +38,8 @@ void SynthCalibration::Observe(std::uint32_t packed) {
   Refresh();
 }
 
+void SynthCalibration::NoteStarted(int /*channel*/, int /*key*/, int /*velocity*/) {}
+
 void SynthCalibration::SetStore(std::shared_ptr<CalibrationStore> store) {
   if (synth_ == nullptr || store == store_) return;
   for (int channel = 0; channel < 16; ++channel) {

@@ -38,6 +38,9 @@ class SynthCalibration {
   // Call after the synthesizer received each message: follows program changes and applies the
   // measurements that arrived since the last call. Programs are followed even while off.
   void Observe(std::uint32_t packed);
+  // Call right after each note-on, in the synthesis context (the audio callback): retunes the voices
+  // it started. Real-time safe.
+  void NoteStarted(int channel, int key, int velocity);
   // Switches the correction on with store, or off with null (every channel back to its raw pitch).
   void SetStore(std::shared_ptr<CalibrationStore> store);
   // Applies the measurements that arrived (Observe does it too).
