@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   main.SetOpenDialogFileName(path);
-  main.Ouvrir1Click(false);
+  main.openTablature(false);
   QCoreApplication::processEvents();
   const double openMs = Ms(timer);
   sonavel::TFGrille* window = main.ActiveTablatureWindow();

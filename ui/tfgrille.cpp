@@ -16,59 +16,60 @@ namespace sonavel {
 TFGrille::TFGrille(TFInterface& main, QWidget* parent) : QWidget(parent), main_(main) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 
-  LCaption = new QLineEdit(QStringLiteral("<mesure>"), this);
-  LCaption->setObjectName("LCaption");
-  LCaption->setAlignment(Qt::AlignCenter);
-  LCaption->setMaxLength(80);
-  LCaption->setFrame(false);
-  LCaption->setFixedHeight(22);
-  LCaption->setBackgroundRole(QPalette::Midlight);
-  LCaption->setAutoFillBackground(true);
-  LCaption->setToolTip(QStringLiteral("mesure (n/d)"));
-  LCaption->setStatusTip(LCaption->toolTip());
-  LCaption->setProperty("helpContext", 1005);
+  measureEdit = new QLineEdit(QStringLiteral("<mesure>"), this);
+  measureEdit->setObjectName("LCaption");
+  measureEdit->setAlignment(Qt::AlignCenter);
+  measureEdit->setMaxLength(80);
+  measureEdit->setFrame(false);
+  measureEdit->setFixedHeight(22);
+  measureEdit->setBackgroundRole(QPalette::Midlight);
+  measureEdit->setAutoFillBackground(true);
+  measureEdit->setToolTip(QStringLiteral("mesure (n/d)"));
+  measureEdit->setStatusTip(measureEdit->toolTip());
+  measureEdit->setProperty("helpContext", 1005);
 
   Grille = new TGridSonavel(this);
   Grille->setObjectName("Grille");
   Grille->setProperty("helpContext", 1007);
   Grille->hide();
 
-  Panel1 = new QWidget(this);
-  Panel1->setFixedWidth(46);
-  Label3 = new QLabel(QStringLiteral("1 tacet"), Panel1);
-  Label3->setObjectName("Label3");
-  Label3->setAlignment(Qt::AlignCenter);
-  Label3->setWordWrap(true);
-  Label3->setFixedHeight(Grille->DefaultRowHeight() + Grille->frameWidth());
-  QFont small = Label3->font();
+  mutePanel = new QWidget(this);
+  mutePanel->setObjectName("Panel1");
+  mutePanel->setFixedWidth(46);
+  tacetLabel = new QLabel(QStringLiteral("1 tacet"), mutePanel);
+  tacetLabel->setObjectName("Label3");
+  tacetLabel->setAlignment(Qt::AlignCenter);
+  tacetLabel->setWordWrap(true);
+  tacetLabel->setFixedHeight(Grille->DefaultRowHeight() + Grille->frameWidth());
+  QFont small = tacetLabel->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
-  Label3->setFont(small);
-  ChequeMuti = new QListWidget(Panel1);
-  ChequeMuti->setObjectName("ChequeMuti");
-  ChequeMuti->setFrameShape(QFrame::NoFrame);
-  ChequeMuti->setFocusPolicy(Qt::NoFocus);
-  ChequeMuti->setBackgroundRole(QPalette::Window);
-  ChequeMuti->viewport()->setBackgroundRole(QPalette::Window);
-  ChequeMuti->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ChequeMuti->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ChequeMuti->setToolTip(QStringLiteral("Voix muettes"));
-  ChequeMuti->setStatusTip(ChequeMuti->toolTip());
-  ChequeMuti->setProperty("helpContext", 1000);
-  auto* panelLayout = new QVBoxLayout(Panel1);
+  tacetLabel->setFont(small);
+  muteList = new QListWidget(mutePanel);
+  muteList->setObjectName("ChequeMuti");
+  muteList->setFrameShape(QFrame::NoFrame);
+  muteList->setFocusPolicy(Qt::NoFocus);
+  muteList->setBackgroundRole(QPalette::Window);
+  muteList->viewport()->setBackgroundRole(QPalette::Window);
+  muteList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList->setToolTip(QStringLiteral("Voix muettes"));
+  muteList->setStatusTip(muteList->toolTip());
+  muteList->setProperty("helpContext", 1000);
+  auto* panelLayout = new QVBoxLayout(mutePanel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(0);
-  panelLayout->addWidget(Label3);
-  panelLayout->addWidget(ChequeMuti, 1);
+  panelLayout->addWidget(tacetLabel);
+  panelLayout->addWidget(muteList, 1);
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(0);
-  body->addWidget(Panel1);
+  body->addWidget(mutePanel);
   body->addWidget(Grille, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(LCaption);
+  layout->addWidget(measureEdit);
   layout->addLayout(body, 1);
 
   // FormCreate: named after the open dialog's file.
@@ -78,10 +79,10 @@ TFGrille::TFGrille(TFInterface& main, QWidget* parent) : QWidget(parent), main_(
   SetCaption("Sonavel - " + FileName);
 
   connect(Grille, &TGridSonavel::KeyDown, this, &TFGrille::GrilleKeyDown);
-  connect(Grille, &TGridSonavel::CurrentCellChanged, this, &TFGrille::GrilleClick);
-  connect(ChequeMuti, &QListWidget::itemChanged, this, [this] { ChequeMutiClick(); });
+  connect(Grille, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
+  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
   // A changed measure is a change of the tablature.
-  connect(LCaption, &QLineEdit::textEdited, this, [this] {
+  connect(measureEdit, &QLineEdit::textEdited, this, [this] {
     if (Consort) Consort->Modified = true;
   });
 }
@@ -95,12 +96,12 @@ void TFGrille::SetCaption(const std::string& caption) { setWindowTitle(QString::
 std::string TFGrille::Caption() const { return windowTitle().toStdString(); }
 
 std::string TFGrille::MeasureLine() const {
-  const std::string text = LCaption->text().toStdString();
+  const std::string text = measureEdit->text().toStdString();
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
 void TFGrille::SetMeasure(const std::string& text) {
-  LCaption->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
+  measureEdit->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
 }
 
 int TFGrille::TempoPosition() const {
@@ -123,23 +124,23 @@ void TFGrille::FormActivate() {
 
 void TFGrille::UpdateVoiceList() {
   const int voices = Grille->RowCount() - 1;
-  const QSignalBlocker block(ChequeMuti);
-  for (int i = ChequeMuti->count(); i < voices; ++i) {
-    auto* item = new QListWidgetItem(QString::number(i + 1), ChequeMuti);
+  const QSignalBlocker block(muteList);
+  for (int i = muteList->count(); i < voices; ++i) {
+    auto* item = new QListWidgetItem(QString::number(i + 1), muteList);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(Panel1->width(), Grille->DefaultRowHeight()));
+    item->setSizeHint(QSize(mutePanel->width(), Grille->DefaultRowHeight()));
   }
-  while (ChequeMuti->count() > voices) delete ChequeMuti->takeItem(ChequeMuti->count() - 1);
-  ChequeMuti->clearSelection();
-  ChequeMuti->setCurrentRow(-1);
+  while (muteList->count() > voices) delete muteList->takeItem(muteList->count() - 1);
+  muteList->clearSelection();
+  muteList->setCurrentRow(-1);
 
   // Tall enough to show every voice, within the frame.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
     const int grid = Grille->DefaultRowHeight() * Grille->RowCount() + 2 * Grille->frameWidth() +
                      Grille->horizontalScrollBar()->sizeHint().height();
     const int chrome = sub->height() - height();
-    int wanted = LCaption->height() + grid + chrome;
+    int wanted = measureEdit->height() + grid + chrome;
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
   }
@@ -152,7 +153,7 @@ bool TFGrille::FormCloseQuery() {
   switch (answer) {
     case Answer::Yes:
       // Closes only once the tablature is safe: a cancelled or failed save keeps the window.
-      main_.RunCommand([this] { main_.Enregistrer1Click(this); });
+      main_.RunCommand([this] { main_.save(this); });
       return !Consort->Modified;
     case Answer::No:
       return true;
@@ -183,9 +184,9 @@ void TFGrille::FormClose() {
   closed_ = true;
 }
 
-void TFGrille::ShowColumn(int col) { Label3->setText(QString::number(col + 1) + QStringLiteral(" tacet")); }
+void TFGrille::ShowColumn(int col) { tacetLabel->setText(QString::number(col + 1) + QStringLiteral(" tacet")); }
 
-void TFGrille::GrilleClick() {
+void TFGrille::currentCellChanged() {
   ShowColumn(Grille->Col());
   if (Consort) Consort->CurrentColumn = Grille->Col();
 }
@@ -199,15 +200,15 @@ void TFGrille::GrilleKeyDown() {
   ShowColumn(Grille->Col());
 }
 
-void TFGrille::ChequeMutiClick() {
+void TFGrille::muteListChanged() {
   if (!Consort) return;
   for (int voice = 1; voice < Grille->RowCount() && voice <= MaxVoices; ++voice) {
-    QListWidgetItem* item = ChequeMuti->item(voice - 1);
+    QListWidgetItem* item = muteList->item(voice - 1);
     const bool muted = item && item->checkState() == Qt::Checked;
     Consort->Mute[voice] = muted;
     if (muted) Consort->Midi().AllNotesOff(voice);
   }
-  ChequeMuti->clearSelection();
+  muteList->clearSelection();
   UpdateVoiceList();
 }
 

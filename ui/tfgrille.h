@@ -21,10 +21,10 @@ class TFGrille : public QWidget {
   TFGrille(TFInterface& main, QWidget* parent = nullptr);
   ~TFGrille() override;
 
-  QLineEdit* LCaption;
-  QWidget* Panel1;
-  QLabel* Label3;
-  QListWidget* ChequeMuti;
+  QLineEdit* measureEdit;
+  QWidget* mutePanel;
+  QLabel* tacetLabel;
+  QListWidget* muteList;
   TGridSonavel* Grille;
 
   std::unique_ptr<TConsort> Consort;
@@ -51,9 +51,9 @@ class TFGrille : public QWidget {
   void CloseAnswered();
   bool Closed() const { return closed_; }
 
-  void GrilleClick();
+  void currentCellChanged();
   void GrilleKeyDown();
-  void ChequeMutiClick();
+  void muteListChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -73,7 +73,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   }
 
   NumEditGlissChange();
-  MAJMenu();
+  updateMenus();
   if (midi_.OpenResult != 0) {
     prompts_.Message(MidiBusyMessage);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -96,7 +96,10 @@ TFInterface::~TFInterface() {
   }
 }
 
-QAction* TFInterface::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+void TFInterface::Route(QAction* action, std::function<void()> command) {
+  disconnect(action, &QAction::triggered, this, nullptr);
+  connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+}
 
 void TFInterface::CreateMenus() {
   auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
@@ -121,62 +124,71 @@ void TFInterface::CreateMenus() {
 
   QMenu* file = menu("Fichier1", "&Fichier", "gestion des fichiers Sonavel/HTML", 1009);
   item(file, "Nouveau1", "&Nouveau", QKeySequence(Qt::CTRL | Qt::Key_N), "Nouveau fichier au format Sonavel/HTML",
-       1009, [this] { Nouveau1Click(); });
+       1009, [this] { newTablature(); });
   item(file, "Ouvrir1", "&Ouvrir", QKeySequence(Qt::CTRL | Qt::Key_O),
-       "Ouvrir un fichier HTML contenant une table Sonavel", 1009, [this] { Ouvrir1Click(true); });
-  item(file, "Enregistrer1", "&Enregistrer", QKeySequence(Qt::CTRL | Qt::Key_E), "enregistrer le travail en HTML",
-       1009, [this] { Enregistrer1Click(); });
-  item(file, "Enregistrersous1", "Enregistrer &sous", QKeySequence(Qt::CTRL | Qt::Key_S),
-       "Enregistrer le fichier sous un autre nom", 1009, [this] { Enregistrersous1Click(); });
-  item(file, "Fermer1", "&Fermer", QKeySequence(Qt::CTRL | Qt::Key_F4), "", 1009, [this] { Fermer1Click(); });
-  item(file, "ToutFermer1", "&Tout Fermer", {}, "", 1009, [this] { ToutFermer1Click(); });
+       "Ouvrir un fichier HTML contenant une table Sonavel", 1009, [this] { openTablature(true); });
+  documentActions_ << item(file, "Enregistrer1", "&Enregistrer", QKeySequence(Qt::CTRL | Qt::Key_E), "enregistrer le travail en HTML",
+       1009, [this] { save(); });
+  documentActions_ << item(file, "Enregistrersous1", "Enregistrer &sous", QKeySequence(Qt::CTRL | Qt::Key_S),
+       "Enregistrer le fichier sous un autre nom", 1009, [this] { saveAs(); });
+  documentActions_ << item(file, "Fermer1", "&Fermer", QKeySequence(Qt::CTRL | Qt::Key_F4), "", 1009,
+                           [this] { closeTablature(); });
+  documentActions_ << item(file, "ToutFermer1", "&Tout Fermer", {}, "", 1009, [this] { closeAllTablatures(); });
   file->addSeparator()->setObjectName("N3");
-  item(file, "Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000, [this] { Quitter1Click(); });
+  item(file, "Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000, [this] { quit(); });
 
   // The Edit menu's commands change the shape of the active tablature.
   editMenu_ = menu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
   QMenu* add = editMenu_->addMenu(QStringLiteral("&ajouter"));
   add->menuAction()->setObjectName("ajouter1");
-  item(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
-  item(add, "voix1", "&voix", QKeySequence(Qt::SHIFT | Qt::Key_V), "", 1007, nullptr);
+  actions_.addColumn = item(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
+  actions_.addVoice = item(add, "voix1", "&voix", QKeySequence(Qt::SHIFT | Qt::Key_V), "", 1007, nullptr);
   QMenu* insert = editMenu_->addMenu(QStringLiteral("&insérer"));
   insert->menuAction()->setObjectName("insrer1");
-  item(insert, "temps2", "&colonne", QKeySequence(Qt::CTRL | Qt::Key_T), "", 1007, nullptr);
-  item(insert, "voix2", "&voix", QKeySequence(Qt::CTRL | Qt::Key_L), "", 1007, nullptr);
+  actions_.insertColumn =
+      item(insert, "temps2", "&colonne", QKeySequence(Qt::CTRL | Qt::Key_T), "", 1007, nullptr);
+  actions_.insertVoice = item(insert, "voix2", "&voix", QKeySequence(Qt::CTRL | Qt::Key_L), "", 1007, nullptr);
   QMenu* remove = editMenu_->addMenu(QStringLiteral("&supprimer"));
   remove->menuAction()->setObjectName("supprimer1");
-  item(remove, "temps3", "&colonne", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "", 1007, nullptr);
-  item(remove, "voix3", "&voix", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "", 1007, nullptr);
-  item(editMenu_, "plusieurs1", "par &lot", {}, "ajouter plusieus lignes et/ou colonnes", 1007, nullptr);
+  actions_.deleteColumn =
+      item(remove, "temps3", "&colonne", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "", 1007, nullptr);
+  actions_.deleteVoice =
+      item(remove, "voix3", "&voix", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "", 1007, nullptr);
+  actions_.addSeveral =
+      item(editMenu_, "plusieurs1", "par &lot", {}, "ajouter plusieus lignes et/ou colonnes", 1007, nullptr);
   editMenu_->addSeparator()->setObjectName("N2");
-  item(editMenu_, "signedanslescellulesvides1", "= dans toutes les cellules vides",
+  actions_.fillEmptyCells = item(editMenu_, "signedanslescellulesvides1", "= dans toutes les cellules vides",
        QKeySequence(Qt::CTRL | Qt::Key_Equal), "placer un = dans toutes les cellules vides", 1007, nullptr);
-  item(editMenu_, "rsoudrelescolonnes1", "&résoudre les colonnes =", {},
+  actions_.resolveColumns = item(editMenu_, "rsoudrelescolonnes1", "&résoudre les colonnes =", {},
        "ajout à la précédente de toute colonne entièrement =", 1007, nullptr);
   editMenu_->addSeparator()->setObjectName("N1");
-  item(editMenu_, "vrifierlasyntaxe1", "&vérifier la syntaxe", {}, "", 0, nullptr);
+  actions_.checkSyntax = item(editMenu_, "vrifierlasyntaxe1", "&vérifier la syntaxe", {}, "", 0, nullptr);
 
   QMenu* midi = menu("MIDI1", "&MIDI", "Conversion HTML - MIDI", 1000);
-  item(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
-  item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
-  item(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {}, "Convertir la tablature en fichier audio WAV", 1009,
-       nullptr);
-  item(midi, "Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
-       "Enregistrer les hauteurs exactes de la tablature en fichier Scala", 1009, nullptr);
+  actions_.importMidi =
+      item(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
+  actions_.exportMidi =
+      item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
+  actions_.renderAudio = item(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {},
+                              "Convertir la tablature en fichier audio WAV", 1009, nullptr);
+  actions_.saveScale = item(midi, "Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
+                             "Enregistrer les hauteurs exactes de la tablature en fichier Scala", 1009, nullptr);
+  documentActions_ << actions_.exportMidi << actions_.renderAudio << actions_.saveScale;
 
   QMenu* options = menu("Options1", "&Options", "", 1000);
-  QAction* toolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
+  QAction* toolbar = actions_.editToolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
                           "présence ou non de la barre d'outils", 1013, nullptr);
   toolbar->setCheckable(true);
   toolbar->setChecked(true);
-  QAction* extension = item(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
+  QAction* extension = actions_.fileType = item(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
   extension->setCheckable(true);
   extension->setChecked(true);
 
   windowMenu_ = menu("Fentres1", "Fenê&tres", "", 1000);
-  item(windowMenu_, "cascade1", "&cascade", {}, "", 1000, [this] { MdiArea->cascadeSubWindows(); });
-  item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { MdiArea->tileSubWindows(); });
-  item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
+  documentActions_ << item(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
+                           [this] { MdiArea->cascadeSubWindows(); });
+  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { MdiArea->tileSubWindows(); });
+  documentActions_ << item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
     // Minimised windows go back to a row at the bottom of the frame.
     int x = 0;
     for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
@@ -185,7 +197,7 @@ void TFInterface::CreateMenus() {
       x += sub->width();
     }
   });
-  item(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
+  documentActions_ << item(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
     const QList<TFGrille*> windows = TablatureWindows();
     for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
   });
@@ -198,7 +210,7 @@ void TFInterface::CreateMenus() {
   item(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelp(1010); });
   item(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelp(1005); });
   item(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelp(1011); });
-  item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { Apropos1Click(); });
+  item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { about(); });
 }
 
 void TFInterface::RunCommand(const std::function<void()>& command) {
@@ -230,13 +242,9 @@ QList<TFGrille*> TFInterface::TablatureWindows() const {
   return windows;
 }
 
-void TFInterface::MAJMenu() {
+void TFInterface::updateMenus() {
   const bool any = !TablatureWindows().isEmpty();
-  for (const char* name : {"Fermer1", "ToutFermer1", "Enregistrer1", "Enregistrersous1", "cascade1", "mosaque1",
-                           "rorganiserlesicnes1", "toutrduire1", "Enregistrer2", "Enregistrerenaudio1",
-                           "Enregistrerlagamme1"}) {
-    if (QAction* action = Action(name)) action->setEnabled(any);
-  }
+  for (QAction* action : documentActions_) action->setEnabled(any);
   editMenu_->menuAction()->setEnabled(any);
   editMenu_->setEnabled(any);
   UpdateWindowMenu();
@@ -272,7 +280,7 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
       RunCommand([window] { window->FormActivate(); });
     }
   }
-  MAJMenu();
+  updateMenus();
 }
 
 TFGrille* TFInterface::CreateTablatureWindow() {
@@ -282,7 +290,7 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   sub->resize(std::max(480, MdiArea->viewport()->width() * 3 / 4), 240);
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;
-    MAJMenu();
+    updateMenus();
   });
   connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
   sub->show();
@@ -292,7 +300,7 @@ TFGrille* TFInterface::CreateTablatureWindow() {
     lastActivated_ = window;
     window->FormActivate();
   }
-  MAJMenu();
+  updateMenus();
   return window;
 }
 
@@ -326,23 +334,23 @@ void TFInterface::FormActivate() {
   FirstActivation = false;
   if (!arguments_.isEmpty()) {
     openFileName_ = arguments_.front();
-    RunCommand([this] { Ouvrir1Click(false); });
+    RunCommand([this] { openTablature(false); });
   }
-  ShowEditToolbar(Action("Barredoutilsddition1")->isChecked());
+  ShowEditToolbar(actions_.editToolbar->isChecked());
 }
 
-void TFInterface::Fermer1Click() {
+void TFInterface::closeTablature() {
   if (TFGrille* window = ActiveTablatureWindow()) window->parentWidget()->close();
-  MAJMenu();
+  updateMenus();
 }
 
-void TFInterface::ToutFermer1Click() {
+void TFInterface::closeAllTablatures() {
   const QList<TFGrille*> windows = TablatureWindows();
   for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->close();
-  MAJMenu();
+  updateMenus();
 }
 
-void TFInterface::Quitter1Click() { close(); }
+void TFInterface::quit() { close(); }
 
 void TFInterface::closeEvent(QCloseEvent* event) {
   const QList<TFGrille*> windows = TablatureWindows();
@@ -358,7 +366,7 @@ void TFInterface::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TFInterface::Apropos1Click() {
+void TFInterface::about() {
   FAPropos->LVersionMIDI->setText(QStringLiteral("1.24"));
   FAPropos->LVersionInterf->setText(QStringLiteral("1.0.4.3"));
   FAPropos->exec();

@@ -63,24 +63,23 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TConsort* ActiveConsort() const;
   // The tablature windows, index 0 the most recently active.
   QList<TFGrille*> TablatureWindows() const;
-  QAction* Action(const char* name) const;
 
-  void MAJMenu();
+  void updateMenus();
   void FormActivate();
 
   // File menu
-  void Nouveau1Click();
+  void newTablature();
   // Opens with the dialog (fromMenu) or the open dialog's current file name.
-  void Ouvrir1Click(bool fromMenu = true);
+  void openTablature(bool fromMenu = true);
   // Save and save as of a window (the active one when none is given); true when the tablature is
   // saved at the end.
-  bool Enregistrer1Click(TFGrille* target = nullptr);
-  bool Enregistrersous1Click(TFGrille* target = nullptr, bool fromItsMenu = true);
+  bool save(TFGrille* target = nullptr);
+  bool saveAs(TFGrille* target = nullptr, bool fromItsMenu = true);
   bool SaveTablature(TFGrille& window, bool saveAs, const char* title = "Enregistrer sous");
-  void Fermer1Click();
-  void ToutFermer1Click();
-  void Quitter1Click();
-  void Apropos1Click();
+  void closeTablature();
+  void closeAllTablatures();
+  void quit();
+  void about();
 
   // Makes a tablature window, active, with its model.
   TFGrille* CreateTablatureWindow();
@@ -138,28 +137,28 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   // The "importation" setting: whether the MIDI import runs.
   bool ImportEnabled = false;
   // tfinterface_edit.cpp
-  void Mesure1Click();
-  void voix1Click();
-  void temps2Click();
-  void voix2Click();
-  void temps3Click();
-  void voix3Click();
-  void plusieurs1Click();
-  void signedanslescellulesvides1Click();
-  void rsoudrelescolonnes1Click();
-  void vrifierlasyntaxe1Click();
-  void Barredoutilsddition1Click();
+  void addColumn();
+  void addVoice();
+  void insertColumn();
+  void insertVoice();
+  void deleteColumn();
+  void deleteVoice();
+  void addSeveral();
+  void fillEmptyCells();
+  void resolveColumns();
+  void checkSyntax();
+  void toggleEditToolbar();
   void ShowEditToolbar(bool visible);
   // A toolbar button's or a shortcut's command on the active model; nothing without one.
   void EditCell(void (*command)(TConsort&));
   void BarreDOutilsActivate();
   // tfinterface_midi.cpp
-  void Enregistrer2Click();
-  void Ouvrir2Click();
+  void exportMidi();
+  void importMidi();
   // tfinterface_audio.cpp: the active tablature rendered into a WAV file.
-  void Enregistrerenaudio1Click();
+  void renderAudio();
   // tfinterface_scale.cpp: the scale of the active tablature as a Scala file.
-  void Enregistrerlagamme1Click();
+  void saveScale();
   // The time signature of the active window's measure line (2/2 without a "/").
   void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
   // tfinterface_settings.cpp: the settings file and the file type.
@@ -167,7 +166,7 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
   bool WriteSettings();
   void FormClose();
-  bool extensionsnv1Click();
+  bool toggleFileType();
   bool ApplyFileType(bool registered);
   // tfinterface_help.cpp: the help window at a topic (0: the index), as F1 and the Help menu show it.
   void ShowHelpTopic(int topic);
@@ -203,6 +202,30 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TFGrille* EditTarget() const;
   void ChangeShape(bool (TConsort::*command)());
   void ShapeChanged(TFGrille& window);
+  // The menu items that commands reach after the menus are made (their objectName is the item's
+  // identifier, for tests and the help).
+  struct MenuActions {
+    QAction* addColumn = nullptr;
+    QAction* addVoice = nullptr;
+    QAction* insertColumn = nullptr;
+    QAction* insertVoice = nullptr;
+    QAction* deleteColumn = nullptr;
+    QAction* deleteVoice = nullptr;
+    QAction* addSeveral = nullptr;
+    QAction* fillEmptyCells = nullptr;
+    QAction* resolveColumns = nullptr;
+    QAction* checkSyntax = nullptr;
+    QAction* importMidi = nullptr;
+    QAction* exportMidi = nullptr;
+    QAction* renderAudio = nullptr;
+    QAction* saveScale = nullptr;
+    QAction* editToolbar = nullptr;
+    QAction* fileType = nullptr;
+  } actions_;
+  // The items that work on an open tablature: disabled while there is none.
+  QList<QAction*> documentActions_;
+  // Runs command, through RunCommand, whenever the action is triggered (in place of what it ran).
+  void Route(QAction* action, std::function<void()> command);
   QString openFolder_;
   QString midiFolder_;
   std::string settingsPath_;

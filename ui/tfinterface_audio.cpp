@@ -47,7 +47,7 @@ struct RenderJob {
 
 }  // namespace
 
-void TFInterface::Enregistrerenaudio1Click() {
+void TFInterface::renderAudio() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;

@@ -16,19 +16,13 @@ void TFInterface::CreateCommands(const QString& programFolder) {
   CreateEditCommands();
   CreateHelp(programFolder);
 
-  auto connectItem = [this](const char* name, std::function<void()> command) {
-    QAction* action = Action(name);
-    disconnect(action, &QAction::triggered, this, nullptr);
-    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-  };
-  connectItem("Ouvrir2", [this] { Ouvrir2Click(); });
-  connectItem("Enregistrer2", [this] { Enregistrer2Click(); });
-  connectItem("Enregistrerenaudio1", [this] { Enregistrerenaudio1Click(); });
-  connectItem("Enregistrerlagamme1", [this] { Enregistrerlagamme1Click(); });
+  Route(actions_.importMidi, [this] { importMidi(); });
+  Route(actions_.exportMidi, [this] { exportMidi(); });
+  Route(actions_.renderAudio, [this] { renderAudio(); });
+  Route(actions_.saveScale, [this] { saveScale(); });
   // Qt has already moved the check mark when the item is triggered.
-  QAction* extension = Action("extensionsnv1");
-  disconnect(extension, &QAction::triggered, this, nullptr);
-  connect(extension, &QAction::triggered, this,
+  disconnect(actions_.fileType, &QAction::triggered, this, nullptr);
+  connect(actions_.fileType, &QAction::triggered, this,
           [this](bool checked) { RunCommand([this, checked] { ApplyFileType(checked); }); });
 }
 

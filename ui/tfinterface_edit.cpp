@@ -5,7 +5,7 @@
 #include <QMenuBar>
 
 #include "consort/consort.h"
-#include "ui/syntax_check.h"
+#include "consort/syntax_check.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfgrille.h"
@@ -78,27 +78,19 @@ class EditShortcutFilter : public QObject {
 }  // namespace
 
 void TFInterface::CreateEditCommands() {
-  auto connectItem = [this](const char* name, std::function<void()> command) {
-    QAction* action = Action(name);
-    if (!action) return;
-    disconnect(action, &QAction::triggered, this, nullptr);
-    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-  };
-  connectItem("temps1", [this] { Mesure1Click(); });
-  connectItem("voix1", [this] { voix1Click(); });
-  connectItem("temps2", [this] { temps2Click(); });
-  connectItem("voix2", [this] { voix2Click(); });
-  connectItem("temps3", [this] { temps3Click(); });
-  connectItem("voix3", [this] { voix3Click(); });
-  connectItem("plusieurs1", [this] { plusieurs1Click(); });
-  connectItem("signedanslescellulesvides1", [this] { signedanslescellulesvides1Click(); });
-  connectItem("rsoudrelescolonnes1", [this] { rsoudrelescolonnes1Click(); });
-  connectItem("vrifierlasyntaxe1", [this] { vrifierlasyntaxe1Click(); });
+  Route(actions_.addColumn, [this] { addColumn(); });
+  Route(actions_.addVoice, [this] { addVoice(); });
+  Route(actions_.insertColumn, [this] { insertColumn(); });
+  Route(actions_.insertVoice, [this] { insertVoice(); });
+  Route(actions_.deleteColumn, [this] { deleteColumn(); });
+  Route(actions_.deleteVoice, [this] { deleteVoice(); });
+  Route(actions_.addSeveral, [this] { addSeveral(); });
+  Route(actions_.fillEmptyCells, [this] { fillEmptyCells(); });
+  Route(actions_.resolveColumns, [this] { resolveColumns(); });
+  Route(actions_.checkSyntax, [this] { checkSyntax(); });
   // "par lot" shows Ctrl+L, but the key belongs to inserting a voice, which comes first in the menu.
-  if (QAction* batch = Action("plusieurs1")) {
-    batch->setShortcut({});
-    batch->setText(QStringLiteral("par &lot\tCtrl+L"));
-  }
+  actions_.addSeveral->setShortcut({});
+  actions_.addSeveral->setText(QStringLiteral("par &lot\tCtrl+L"));
 
   // The hidden menu of editing shortcuts.
   QMenu* remote = menuBar()->addMenu(QStringLiteral("télécommandes"));
@@ -117,8 +109,9 @@ void TFInterface::CreateEditCommands() {
   }
   QList<QKeyCombination> keys;
   for (const ShortcutItem& item : ShortcutItems) keys.push_back(item.Key);
-  for (const char* name : {"temps1", "voix1", "temps2", "voix2", "temps3", "voix3", "signedanslescellulesvides1"}) {
-    if (QAction* action = Action(name); action && !action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
+  for (QAction* action : {actions_.addColumn, actions_.addVoice, actions_.insertColumn, actions_.insertVoice,
+                          actions_.deleteColumn, actions_.deleteVoice, actions_.fillEmptyCells}) {
+    if (!action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
   }
   qApp->installEventFilter(new EditShortcutFilter(this, {this, BarreDOutils}, keys));
 
@@ -129,13 +122,9 @@ void TFInterface::CreateEditCommands() {
             [this, command] { RunCommand([this, command] { EditCell(command); }); });
   }
   connect(BarreDOutils, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { BarreDOutilsActivate(); }); });
-  connect(BarreDOutils, &TBarreDOutils::Closed, this, [this] {
-    if (QAction* item = Action("Barredoutilsddition1")) item->setChecked(false);
-  });
-  if (QAction* item = Action("Barredoutilsddition1")) {
-    disconnect(item, &QAction::triggered, this, nullptr);
-    connect(item, &QAction::triggered, this, [this](bool checked) { ShowEditToolbar(checked); });
-  }
+  connect(BarreDOutils, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
+  disconnect(actions_.editToolbar, &QAction::triggered, this, nullptr);
+  connect(actions_.editToolbar, &QAction::triggered, this, [this](bool checked) { ShowEditToolbar(checked); });
 }
 
 void TFInterface::ShowEditToolbar(bool visible) {
@@ -146,10 +135,9 @@ void TFInterface::ShowEditToolbar(bool visible) {
   }
 }
 
-void TFInterface::Barredoutilsddition1Click() {
-  QAction* item = Action("Barredoutilsddition1");
-  item->setChecked(!item->isChecked());
-  ShowEditToolbar(item->isChecked());
+void TFInterface::toggleEditToolbar() {
+  actions_.editToolbar->setChecked(!actions_.editToolbar->isChecked());
+  ShowEditToolbar(actions_.editToolbar->isChecked());
 }
 
 // Ends the typing in an open cell: what was typed is kept, and the command then works on it.
@@ -196,14 +184,14 @@ void TFInterface::ChangeShape(bool (TConsort::*command)()) {
   if (changed && command == &TConsort::AddVoice) NumEditInstrChange();
 }
 
-void TFInterface::Mesure1Click() { ChangeShape(&TConsort::AddColumn); }
-void TFInterface::voix1Click() { ChangeShape(&TConsort::AddVoice); }
-void TFInterface::temps2Click() { ChangeShape(&TConsort::InsertColumn); }
-void TFInterface::voix2Click() { ChangeShape(&TConsort::InsertVoice); }
-void TFInterface::temps3Click() { ChangeShape(&TConsort::DeleteColumn); }
-void TFInterface::voix3Click() { ChangeShape(&TConsort::DeleteVoice); }
+void TFInterface::addColumn() { ChangeShape(&TConsort::AddColumn); }
+void TFInterface::addVoice() { ChangeShape(&TConsort::AddVoice); }
+void TFInterface::insertColumn() { ChangeShape(&TConsort::InsertColumn); }
+void TFInterface::insertVoice() { ChangeShape(&TConsort::InsertVoice); }
+void TFInterface::deleteColumn() { ChangeShape(&TConsort::DeleteColumn); }
+void TFInterface::deleteVoice() { ChangeShape(&TConsort::DeleteVoice); }
 
-void TFInterface::plusieurs1Click() {
+void TFInterface::addSeveral() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
@@ -231,14 +219,14 @@ void TFInterface::plusieurs1Click() {
   ShapeChanged(*window);
 }
 
-void TFInterface::signedanslescellulesvides1Click() {
+void TFInterface::fillEmptyCells() {
   TFGrille* window = EditTarget();
   if (!window) return;
   CommitCellEditor(*window->Grille);
   if (window->Consort->FillEmptyCells()) window->Consort->MarkUnchecked();
 }
 
-void TFInterface::rsoudrelescolonnes1Click() {
+void TFInterface::resolveColumns() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
@@ -248,7 +236,7 @@ void TFInterface::rsoudrelescolonnes1Click() {
   ShapeChanged(*window);
 }
 
-void TFInterface::vrifierlasyntaxe1Click() {
+void TFInterface::checkSyntax() {
   TFGrille* window = EditTarget();
   if (!window) return;
   CommitCellEditor(*window->Grille);

@@ -39,7 +39,7 @@ class ReadingState {
 
 }  // namespace
 
-void TFInterface::Nouveau1Click() {
+void TFInterface::newTablature() {
   DVxCol->setWindowTitle(QStringLiteral("Nouvelle tablature"));
   // A tablature holds at most 16 voices: one MIDI channel each.
   DVxCol->NumEditVx->SetValeurMax(MaxVoices);
@@ -64,7 +64,7 @@ void TFInterface::Nouveau1Click() {
   window->Grille->setFocus();
 }
 
-void TFInterface::Ouvrir1Click(bool fromMenu) {
+void TFInterface::openTablature(bool fromMenu) {
   if (fromMenu) {
     const QFileInfo current(openFileName_);
     const auto choice = dialogs_.AskOpen({QStringLiteral("ouvrir un fichier HTML"),
@@ -121,14 +121,14 @@ void TFInterface::OpenFile(const QString& path) {
   consort.Modified = false;
 }
 
-bool TFInterface::Enregistrer1Click(TFGrille* target) {
+bool TFInterface::save(TFGrille* target) {
   TFGrille* window = target ? target : ActiveTablatureWindow();
   if (!window) return false;
   if (window->FileName != UntitledName && !window->NeverSaved) return SaveTablature(*window, false);
-  return Enregistrersous1Click(window, false);
+  return saveAs(window, false);
 }
 
-bool TFInterface::Enregistrersous1Click(TFGrille* target, bool fromItsMenu) {
+bool TFInterface::saveAs(TFGrille* target, bool fromItsMenu) {
   TFGrille* window = target ? target : ActiveTablatureWindow();
   if (!window || !window->Consort) return false;
   if (HasHtmlExtension(window->FileName) &&

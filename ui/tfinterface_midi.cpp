@@ -34,7 +34,7 @@ void TFInterface::Mesure(std::uint8_t& numerator, std::uint8_t& denominator) con
   denominator = signature.Denominator;
 }
 
-void TFInterface::Enregistrer2Click() {
+void TFInterface::exportMidi() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
@@ -64,7 +64,7 @@ void TFInterface::Enregistrer2Click() {
   prompts_.Message(path + " enregistré");
 }
 
-void TFInterface::Ouvrir2Click() {
+void TFInterface::importMidi() {
   if (!ImportEnabled) {
     ShowHelp(1016);
     return;
@@ -89,7 +89,7 @@ void TFInterface::Ouvrir2Click() {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());
     window->CloseAnswered();
-    MAJMenu();
+    updateMenus();
     return;
   }
   {

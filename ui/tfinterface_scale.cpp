@@ -22,7 +22,7 @@ std::string WithoutExtension(const std::string& name) {
 
 }  // namespace
 
-void TFInterface::Enregistrerlagamme1Click() {
+void TFInterface::saveScale() {
   TFGrille* window = EditTarget();
   if (!window) return;
   CommitCellEditor(*window->Grille);

@@ -53,17 +53,17 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
   // The very first start registers the file type once, unless the installed package has done so
   // for every user.
   if (!settings.Installed) {
-    Action("extensionsnv1")->setChecked(false);
+    actions_.fileType->setChecked(false);
     const bool registered = SystemRegistersFileType(programPath_);
-    if (registered) Action("extensionsnv1")->setChecked(true);
-    if (registered || extensionsnv1Click()) {
+    if (registered) actions_.fileType->setChecked(true);
+    if (registered || toggleFileType()) {
       settingsFile_.Set("Options", "installées", "1");
       std::string message;
       if (!SaveIniFile(settingsFile_, settingsPath_, message)) prompts_.Message(message);
     }
   }
-  Action("Barredoutilsddition1")->setChecked(settings.Toolbar);
-  Action("extensionsnv1")->setChecked(settings.SnvExtension);
+  actions_.editToolbar->setChecked(settings.Toolbar);
+  actions_.fileType->setChecked(settings.SnvExtension);
 }
 
 bool TFInterface::WriteSettings() {
@@ -80,8 +80,8 @@ bool TFInterface::WriteSettings() {
   settings.Left = place.left();
   settings.Height = place.height();
   settings.Width = place.width();
-  settings.Toolbar = Action("Barredoutilsddition1")->isChecked();
-  settings.SnvExtension = Action("extensionsnv1")->isChecked();
+  settings.Toolbar = actions_.editToolbar->isChecked();
+  settings.SnvExtension = actions_.fileType->isChecked();
   sonavel::WriteSettings(settingsFile_, settings);
   std::string message;
   if (SaveIniFile(settingsFile_, settingsPath_, message)) return true;
@@ -96,10 +96,9 @@ void TFInterface::FormClose() {
   BarreDOutils->hide();
 }
 
-bool TFInterface::extensionsnv1Click() {
-  QAction* item = Action("extensionsnv1");
-  item->setChecked(!item->isChecked());
-  return ApplyFileType(item->isChecked());
+bool TFInterface::toggleFileType() {
+  actions_.fileType->setChecked(!actions_.fileType->isChecked());
+  return ApplyFileType(actions_.fileType->isChecked());
 }
 
 bool TFInterface::ApplyFileType(bool registered) {

@@ -192,7 +192,7 @@ void TFInterface::SpeedButtonDebutClick() {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
   window->Consort->Rewind();
-  window->Label3->setText(QStringLiteral("%1 tacet").arg(window->Grille->Col() + 1));
+  window->tacetLabel->setText(QStringLiteral("%1 tacet").arg(window->Grille->Col() + 1));
 }
 
 void TFInterface::SpeedButtonSuivClick() {

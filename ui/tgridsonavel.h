@@ -53,7 +53,7 @@ class TGridSonavel : public QTableView, public TabGrid {
  signals:
   // GrilleKeyDown: any key pressed in the grid, modifiers alone included.
   void KeyDown();
-  // GrilleClick: the current cell changed.
+  // currentCellChanged: the current cell changed.
   void CurrentCellChanged();
 
  protected:

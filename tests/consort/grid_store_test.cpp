@@ -49,7 +49,9 @@ TEST(GridStore, CellsStayWhereTheyAreAndAreReused) {
     const int col = static_cast<int>(i) % Cols;
     ASSERT_EQ(store.Object(col, row), cells[i]);
     ASSERT_EQ(cells[i]->Col, col);
-    if (i > 0) ASSERT_EQ(cells[i]->Prev, cells[i - 1]);
+    if (i > 0) {
+      ASSERT_EQ(cells[i]->Prev, cells[i - 1]);
+    }
   }
 
   store.Resize(Cols, 2);  // the last voice goes

@@ -66,20 +66,20 @@ std::optional<WavInfo> ReadWav(const QByteArray& file) {
 }
 
 TEST_F(AudioMenuTest, TheItemFollowsTheMidiExport) {
-  QAction* item = main_->Action("Enregistrerenaudio1");
+  QAction* item = main_->findChild<QAction*>("Enregistrerenaudio1");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "Enregistrer en &audio");
   EXPECT_EQ(item->statusTip(), "Convertir la tablature en fichier audio WAV");
-  EXPECT_EQ(item->property("helpContext"), main_->Action("Enregistrer2")->property("helpContext"));
+  EXPECT_EQ(item->property("helpContext"), main_->findChild<QAction*>("Enregistrer2")->property("helpContext"));
   // In the MIDI menu, just after the export.
   const QList<QAction*> items = main_->findChild<QMenu*>("MIDI1")->actions();
-  const auto at = items.indexOf(main_->Action("Enregistrer2"));
+  const auto at = items.indexOf(main_->findChild<QAction*>("Enregistrer2"));
   ASSERT_GE(at, 0);
   ASSERT_LT(at + 1, items.size());
   EXPECT_EQ(items[at + 1], item);
 
   auto same = [&](const char* when) {
-    EXPECT_EQ(item->isEnabled(), main_->Action("Enregistrer2")->isEnabled()) << when;
+    EXPECT_EQ(item->isEnabled(), main_->findChild<QAction*>("Enregistrer2")->isEnabled()) << when;
   };
   same("no window");
   EXPECT_FALSE(item->isEnabled());
@@ -90,17 +90,17 @@ TEST_F(AudioMenuTest, TheItemFollowsTheMidiExport) {
   TFGrille* second = New("2", "1");
   ASSERT_NE(second, nullptr);
   second->Consort->Modified = false;
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   same("one of two closed");
   EXPECT_TRUE(item->isEnabled());
   first->Consort->Modified = false;
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   same("all closed");
   EXPECT_FALSE(item->isEnabled());
   // Triggered with no tablature (by its shortcut-less action), it does nothing.
-  main_->Enregistrerenaudio1Click();
+  main_->renderAudio();
   EXPECT_TRUE(dialogs_.Requests().empty());
   EXPECT_TRUE(prompts_.Texts().empty());
 }
@@ -114,7 +114,7 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   ASSERT_TRUE(main_->Timer1.Active());
 
   dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
-  main_->Action("Enregistrerenaudio1")->trigger();
+  main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();
   EXPECT_FALSE(main_->Timer1.Active());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.wav");
@@ -134,11 +134,11 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_GT(wav->Loudest, 20000);  // normalized to -1 dB
 
   // Every voice muted in the window: the same length, in silence.
-  for (int row = 0; row < window->ChequeMuti->count(); ++row) window->ChequeMuti->item(row)->setCheckState(Qt::Checked);
+  for (int row = 0; row < window->muteList->count(); ++row) window->muteList->item(row)->setCheckState(Qt::Checked);
   ASSERT_TRUE(window->Consort->Mute[1] && window->Consort->Mute[2]);
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("muet.wav"), 0});
-  main_->Enregistrerenaudio1Click();
+  main_->renderAudio();
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("muet.wav") + " enregistré"});
   const auto muted = ReadWav(Read("muet.wav"));
   ASSERT_TRUE(muted);
@@ -183,7 +183,7 @@ TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
         }
       });
     }
-    main_->RunCommand([this] { main_->Enregistrerenaudio1Click(); });
+    main_->RunCommand([this] { main_->renderAudio(); });
     EXPECT_EQ(dialogSeen, c.cancelProgress) << c.what;
     EXPECT_EQ(Written(), QStringList{"garde.wav"}) << c.what;
     EXPECT_EQ(Read("garde.wav"), before) << c.what;
@@ -196,14 +196,14 @@ TEST_F(AudioMenuTest, AFileThatCannotBeCreatedIsSaidAndTheProgramGoesOn) {
   if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
   ASSERT_NE(OpenSmall("air.snv"), nullptr);
   dialogs_.Script(FileChoice{Path("absent/air.wav"), 0});
-  main_->Action("Enregistrerenaudio1")->trigger();
+  main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("absent/air.wav") + " : fichier ou dossier introuvable"});
   EXPECT_TRUE(Written().isEmpty());
   EXPECT_FALSE(QDir(Path("absent")).exists());
   // The next command works.
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("air.wav"), 0});
-  main_->Action("Enregistrerenaudio1")->trigger();
+  main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("air.wav") + " enregistré"});
 }
 

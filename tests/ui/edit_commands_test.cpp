@@ -61,7 +61,7 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
   // Nothing happens, and nothing is asked, without a tablature window.
   for (const Case& c : cases) {
     c.button->click();
-    if (c.shortcut) main_->Action(c.shortcut)->trigger();
+    if (c.shortcut) main_->findChild<QAction*>(QString::fromLatin1(c.shortcut))->trigger();
   }
   EXPECT_TRUE(prompts_.AskedList().empty());
 
@@ -76,7 +76,7 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
       }
       c.command(*expected->Consort);
       Activate(window);
-      byShortcut ? main_->Action(c.shortcut)->trigger() : c.button->click();
+      byShortcut ? main_->findChild<QAction*>(QString::fromLatin1(c.shortcut))->trigger() : c.button->click();
       const std::string name = c.button->objectName().toStdString();
       EXPECT_EQ(Texts(window), Texts(expected)) << name << (byShortcut ? " (shortcut)" : "");
       EXPECT_EQ(window->Grille->Col(), expected->Grille->Col()) << name;
@@ -92,15 +92,15 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
 }
 
 TEST_F(EditCommandsTest, HiddenMenuCarriesTheSixShortcuts) {
-  QAction* menu = main_->Action("tlcommandes1");
+  QAction* menu = main_->findChild<QAction*>("tlcommandes1");
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(menu->text(), "télécommandes");
   const std::pair<const char*, const char*> items[] = {{"note1", "Ctrl+A"}, {"note2", "Ctrl+G"}, {"dize1", "Ctrl+D"},
                                                        {"bmol1", "Ctrl+B"}, {"comma1", "Ctrl+P"}, {"comma2", "Ctrl+M"}};
   for (const auto& [name, key] : items) {
-    ASSERT_NE(main_->Action(name), nullptr) << name;
-    EXPECT_EQ(main_->Action(name)->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
+    ASSERT_NE(main_->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(main_->findChild<QAction*>(QString::fromLatin1(name))->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
 }
 
 TEST_F(EditCommandsTest, ToolbarCloseBoxClearsTheOptionsCheckMark) {
-  QAction* item = main_->Action("Barredoutilsddition1");
+  QAction* item = main_->findChild<QAction*>("Barredoutilsddition1");
   QCoreApplication::processEvents();  // the first activation shows the toolbar, as the item is ticked
   EXPECT_TRUE(main_->BarreDOutils->isVisible());
   main_->BarreDOutils->close();
@@ -191,11 +191,11 @@ TEST_F(EditCommandsTest, EditMenuItemsHaveTheirShortcutsAndHelp) {
                {"signedanslescellulesvides1", "Ctrl+=", 1007}, {"rsoudrelescolonnes1", "", 1007},
                {"vrifierlasyntaxe1", "", 0}};
   for (const Item& item : items) {
-    EXPECT_EQ(main_->Action(item.name)->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut))) << item.name;
-    EXPECT_EQ(main_->Action(item.name)->property("helpContext").toInt(), item.help) << item.name;
+    EXPECT_EQ(main_->findChild<QAction*>(QString::fromLatin1(item.name))->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut))) << item.name;
+    EXPECT_EQ(main_->findChild<QAction*>(QString::fromLatin1(item.name))->property("helpContext").toInt(), item.help) << item.name;
   }
   // "par lot" shows Ctrl+L, which inserts a voice.
-  QAction* batch = main_->Action("plusieurs1");
+  QAction* batch = main_->findChild<QAction*>("plusieurs1");
   EXPECT_TRUE(batch->shortcut().isEmpty());
   EXPECT_TRUE(batch->text().endsWith("\tCtrl+L"));
   EXPECT_EQ(batch->statusTip(), "ajouter plusieus lignes et/ou colonnes");
@@ -209,25 +209,25 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
     void (TFInterface::*command)();
     Rows expected;
   } cases[] = {
-      {"insert a column at 2 of 4", {2, 1, 2, 1}, &TFInterface::temps2Click,
+      {"insert a column at 2 of 4", {2, 1, 2, 1}, &TFInterface::insertColumn,
        {{"1", "1", "", "1/2", "2"}, {"A3", "B", "", "C4", "D"}, {"C3", "E-1", "", "G", "S"}, {"E3", "F#", "", "=", "A"}}},
-      {"insert a column, selection over columns 1 to 3, cursor on 3", {1, 1, 3, 2}, &TFInterface::temps2Click,
+      {"insert a column, selection over columns 1 to 3, cursor on 3", {1, 1, 3, 2}, &TFInterface::insertColumn,
        {{"1", "", "1", "1/2", "2"}, {"A3", "", "B", "C4", "D"}, {"C3", "", "E-1", "G", "S"}, {"E3", "", "F#", "=", "A"}}},
-      {"insert a column, selection over columns 1 to 3, cursor on 1", {3, 1, 1, 1}, &TFInterface::temps2Click,
+      {"insert a column, selection over columns 1 to 3, cursor on 1", {3, 1, 1, 1}, &TFInterface::insertColumn,
        {{"1", "", "1", "1/2", "2"}, {"A3", "", "B", "C4", "D"}, {"C3", "", "E-1", "G", "S"}, {"E3", "", "F#", "=", "A"}}},
-      {"add a column", {0, 1, 0, 1}, &TFInterface::Mesure1Click,
+      {"add a column", {0, 1, 0, 1}, &TFInterface::addColumn,
        {{"1", "1", "1/2", "2", ""}, {"A3", "B", "C4", "D", ""}, {"C3", "E-1", "G", "S", ""}, {"E3", "F#", "=", "A", ""}}},
-      {"insert a voice from the duration row", {1, 0, 1, 0}, &TFInterface::voix2Click,
+      {"insert a voice from the duration row", {1, 0, 1, 0}, &TFInterface::insertVoice,
        {{"1", "1", "1/2", "2"}, {"", "", "", ""}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}}},
-      {"insert a voice at voice 2", {3, 2, 3, 2}, &TFInterface::voix2Click,
+      {"insert a voice at voice 2", {3, 2, 3, 2}, &TFInterface::insertVoice,
        {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"", "", "", ""}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}}},
-      {"add a voice", {0, 1, 0, 1}, &TFInterface::voix1Click,
+      {"add a voice", {0, 1, 0, 1}, &TFInterface::addVoice,
        {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}, {"E3", "F#", "=", "A"}, {"", "", "", ""}}},
-      {"delete voice 2 of 3", {0, 2, 0, 2}, &TFInterface::voix3Click,
+      {"delete voice 2 of 3", {0, 2, 0, 2}, &TFInterface::deleteVoice,
        {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"E3", "F#", "=", "A"}}},
-      {"delete a voice, selection from the duration row to voice 2", {1, 0, 1, 2}, &TFInterface::voix3Click,
+      {"delete a voice, selection from the duration row to voice 2", {1, 0, 1, 2}, &TFInterface::deleteVoice,
        {{"1", "1", "1/2", "2"}, {"A3", "B", "C4", "D"}, {"C3", "E-1", "G", "S"}}},
-      {"delete a column, selection over columns 1 to 2", {1, 1, 2, 3}, &TFInterface::temps3Click,
+      {"delete a column, selection over columns 1 to 2", {1, 1, 2, 3}, &TFInterface::deleteColumn,
        {{"1", "1/2", "2"}, {"A3", "C4", "D"}, {"C3", "G", "S"}, {"E3", "=", "A"}}},
   };
   for (const Case& c : cases) {
@@ -240,14 +240,14 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
     EXPECT_TRUE(window->Consort->Modified) << c.what;
     EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
     // The mute list follows the voices, and every voice cell has its object again.
-    EXPECT_EQ(window->ChequeMuti->count(), window->Grille->RowCount() - 1) << c.what;
+    EXPECT_EQ(window->muteList->count(), window->Grille->RowCount() - 1) << c.what;
     for (int row = 1; row < window->Grille->RowCount(); ++row) {
       for (int col = 0; col < window->Grille->ColCount(); ++col) {
         EXPECT_NE(window->Grille->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
       }
     }
     window->Consort->Modified = false;
-    main_->Fermer1Click();
+    main_->closeTablature();
     Settle();
   }
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -257,7 +257,7 @@ TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
   TFGrille* window = Make(FourByThree);
   window->Grille->SetCursor(3, 1);
   window->Consort->CurrentColumn = 3;
-  main_->temps3Click();
+  main_->deleteColumn();
   EXPECT_EQ(window->Grille->ColCount(), 3);
   EXPECT_EQ(window->Consort->CurrentColumn, 2);
 }
@@ -265,13 +265,13 @@ TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
 TEST_F(EditCommandsTest, DeleteVoiceLimits) {
   // One voice: nothing.
   TFGrille* one = Make({{"1", "1"}, {"A", "B"}});
-  main_->voix3Click();
+  main_->deleteVoice();
   EXPECT_EQ(one->Grille->RowCount(), 2);
   EXPECT_FALSE(one->Consort->Modified);
   // Selection from the duration row with the cursor on the last voice: the message, nothing deleted.
   TFGrille* window = Make(FourByThree);
   window->Grille->SetSelection({1, 0, 1, 3});
-  main_->voix3Click();
+  main_->deleteVoice();
   EXPECT_EQ(Texts(window), FourByThree);
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Index de grille hors limites");
@@ -281,7 +281,7 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   Rows sixteen(17, std::vector<std::string>{"A"});
   sixteen[0][0] = "1";
   TFGrille* window = Make(sixteen);
-  for (void (TFInterface::*command)() : {&TFInterface::voix1Click, &TFInterface::voix2Click}) {
+  for (void (TFInterface::*command)() : {&TFInterface::addVoice, &TFInterface::insertVoice}) {
     (main_.get()->*command)();
     EXPECT_EQ(window->Grille->RowCount(), 17);
     EXPECT_FALSE(window->Consort->Modified);
@@ -292,10 +292,10 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
     main_->DVxCol->NumEditVx->setText("5");
     main_->DVxCol->accept();
   });
-  main_->plusieurs1Click();
+  main_->addSeveral();
   EXPECT_EQ(window->Grille->RowCount(), 17);
   EXPECT_EQ(window->Grille->ColCount(), 3);
-  EXPECT_EQ(window->ChequeMuti->count(), 16);
+  EXPECT_EQ(window->muteList->count(), 16);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 
@@ -321,7 +321,7 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
       dialog->NumEditVx->setText(c.voices);
       c.ok ? dialog->accept() : dialog->reject();
     });
-    main_->plusieurs1Click();
+    main_->addSeveral();
     EXPECT_EQ(window->Grille->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->Grille->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
@@ -330,32 +330,32 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
     EXPECT_EQ(main_->DVxCol->NumEditCols->ValeurMin(), 1);
     EXPECT_EQ(main_->DVxCol->NumEditVx->ValeurMin(), 1);
     window->Consort->Modified = false;
-    main_->Fermer1Click();
+    main_->closeTablature();
     Settle();
   }
 }
 
 TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) {
   TFGrille* window = Make({{"1", ""}, {"A", ""}, {"", "B"}});
-  main_->signedanslescellulesvides1Click();
+  main_->fillEmptyCells();
   EXPECT_EQ(Texts(window), (Rows{{"1", ""}, {"A", "="}, {"=", "B"}}));
   EXPECT_TRUE(window->Consort->Modified);
   // Closing now asks whether to save the fill.
   prompts_.Script(Answer::Cancel);
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   ASSERT_EQ(prompts_.AskedList().size(), 1u);
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
   EXPECT_EQ(main_->ActiveTablatureWindow(), window);
   // Nothing to fill: nothing changes, nothing is marked.
   window->Consort->Modified = false;
-  main_->signedanslescellulesvides1Click();
+  main_->fillEmptyCells();
   EXPECT_FALSE(window->Consort->Modified);
 }
 
 TEST_F(EditCommandsTest, MergingHoldColumns) {
   TFGrille* window = Make({{"1", "1/2", "1/4"}, {"A", "=", "B"}, {"C", "=", "="}});
-  main_->rsoudrelescolonnes1Click();
+  main_->resolveColumns();
   EXPECT_EQ(Texts(window), (Rows{{"3/2", "1/4"}, {"A", "B"}, {"C", "="}}));
   EXPECT_TRUE(window->Consort->Modified);
 }
@@ -375,7 +375,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     EXPECT_EQ(window->Grille->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
     EXPECT_EQ(window->Grille->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
     window->Consort->Modified = false;
-    main_->Fermer1Click();
+    main_->closeTablature();
     Settle();
   }
   // In an open cell editor too: Shift+T adds a column instead of typing a T.
@@ -390,7 +390,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     EXPECT_EQ(window->Grille->ColCount(), 5);
     EXPECT_EQ(window->Grille->Cell(1, 1), "B");
     window->Consort->Modified = false;
-    main_->Fermer1Click();
+    main_->closeTablature();
     Settle();
   }
   // Ctrl+= fills the empty cells.
@@ -404,7 +404,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
 TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   // One faulty cell: a plain message, the cell selected.
   TFGrille* window = Make({{"1", "1", "1"}, {"A", "H", "B"}, {"C", "D", "E"}});
-  main_->vrifierlasyntaxe1Click();
+  main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 1u);
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::Ok);
   EXPECT_EQ(window->Grille->Col(), 1);
@@ -417,7 +417,7 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   window->Grille->SetCell(0, 2, "CC");
   prompts_.Script(Answer::Ok);
   prompts_.Script(Answer::Stop);
-  main_->vrifierlasyntaxe1Click();
+  main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 2u);
   for (const auto& asked : prompts_.AskedList()) EXPECT_EQ(asked.Choices, Buttons::OkStop);
   EXPECT_EQ(window->Grille->Col(), 0);
@@ -425,14 +425,14 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
 
   // Answered OK throughout, every box comes, in the order of the check.
   prompts_.Clear();
-  main_->vrifierlasyntaxe1Click();
+  main_->checkSyntax();
   EXPECT_EQ(prompts_.AskedList().size(), 3u);
   EXPECT_EQ(window->Grille->Col(), 2);
   EXPECT_EQ(window->Grille->Row(), 2);
   // A correct tablature says nothing.
   prompts_.Clear();
   for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->Grille->SetCell(col, row, "A");
-  main_->vrifierlasyntaxe1Click();
+  main_->checkSyntax();
   EXPECT_TRUE(prompts_.AskedList().empty());
   EXPECT_TRUE(window->Consort->SyntaxOk);
 }

@@ -109,7 +109,7 @@ TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
 TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
   TFGrille* window = New("8", "2");
   window->Grille->SetCursor(4, 1);
-  EXPECT_EQ(window->Label3->text(), "5 tacet");
+  EXPECT_EQ(window->tacetLabel->text(), "5 tacet");
   EXPECT_EQ(window->Consort->CurrentColumn, 4);
 }
 
@@ -141,9 +141,9 @@ TEST_F(GridTest, EditingTheMeasureMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
   ASSERT_FALSE(window->Consort->Modified);
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  window->LCaption->setFocus();
-  window->LCaption->selectAll();
-  QTest::keyClicks(window->LCaption, "6/8");
+  window->measureEdit->setFocus();
+  window->measureEdit->selectAll();
+  QTest::keyClicks(window->measureEdit, "6/8");
   EXPECT_TRUE(window->Consort->Modified);
   EXPECT_EQ(window->MeasureLine(), "6/8");
 }
@@ -151,11 +151,11 @@ TEST_F(GridTest, EditingTheMeasureMarksTheTablatureModified) {
 TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   TFGrille* window = New("3", "4");
   backend_->Clear();
-  ASSERT_EQ(window->ChequeMuti->count(), 4);
-  EXPECT_EQ(window->ChequeMuti->item(0)->text(), "1");
-  EXPECT_EQ(window->ChequeMuti->item(3)->text(), "4");
+  ASSERT_EQ(window->muteList->count(), 4);
+  EXPECT_EQ(window->muteList->item(0)->text(), "1");
+  EXPECT_EQ(window->muteList->item(3)->text(), "4");
 
-  window->ChequeMuti->item(1)->setCheckState(Qt::Checked);
+  window->muteList->item(1)->setCheckState(Qt::Checked);
   EXPECT_TRUE(window->Consort->Mute[2]);
   EXPECT_FALSE(window->Consort->Mute[1]);
   EXPECT_EQ(AllNotesOffOn(2), 1);
@@ -164,16 +164,16 @@ TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   // A fifth voice: the list grows and keeps its marks; one voice less shrinks it.
   window->Grille->SetRowCount(6);
   window->UpdateVoiceList();
-  ASSERT_EQ(window->ChequeMuti->count(), 5);
-  EXPECT_EQ(window->ChequeMuti->item(4)->text(), "5");
-  EXPECT_EQ(window->ChequeMuti->item(1)->checkState(), Qt::Checked);
+  ASSERT_EQ(window->muteList->count(), 5);
+  EXPECT_EQ(window->muteList->item(4)->text(), "5");
+  EXPECT_EQ(window->muteList->item(1)->checkState(), Qt::Checked);
   window->Grille->SetRowCount(5);
   window->UpdateVoiceList();
-  EXPECT_EQ(window->ChequeMuti->count(), 4);
+  EXPECT_EQ(window->muteList->count(), 4);
 
   // Unchecking sounds nothing.
   backend_->Clear();
-  window->ChequeMuti->item(1)->setCheckState(Qt::Unchecked);
+  window->muteList->item(1)->setCheckState(Qt::Unchecked);
   EXPECT_FALSE(window->Consort->Mute[2]);
   EXPECT_EQ(AllNotesOffOn(2), 0);
 }

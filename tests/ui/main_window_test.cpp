@@ -1,4 +1,4 @@
-// The main window: menus, MAJMenu, New, Open, the first activation, closing and quitting.
+// The main window: menus, updateMenus, New, Open, the first activation, closing and quitting.
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,30 +57,30 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirCaptionsShortcutsHintsAndHelp) {
       {"Apropos1", "&A propos", {}, "", 1000},
   };
   for (const Item& item : items) {
-    QAction* action = main_->Action(item.name);
+    QAction* action = main_->findChild<QAction*>(QString::fromLatin1(item.name));
     ASSERT_NE(action, nullptr) << item.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
     EXPECT_EQ(action->shortcut(), item.shortcut) << item.name;
     EXPECT_EQ(action->statusTip(), QString::fromUtf8(item.hint)) << item.name;
     EXPECT_EQ(action->property("helpContext").toInt(), item.help) << item.name;
   }
-  EXPECT_TRUE(main_->Action("Barredoutilsddition1")->isCheckable());
-  EXPECT_TRUE(main_->Action("extensionsnv1")->isCheckable());
+  EXPECT_TRUE(main_->findChild<QAction*>("Barredoutilsddition1")->isCheckable());
+  EXPECT_TRUE(main_->findChild<QAction*>("extensionsnv1")->isCheckable());
   EXPECT_EQ(main_->windowTitle(), "Sonavel");
 }
 
-TEST_F(MainWindowTest, MAJMenuEnablesTheWindowCommandsExactlyWhileATablatureIsOpen) {
+TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablatureIsOpen) {
   auto expectWindowCommands = [this](bool enabled) {
-    for (const char* name : WindowCommands) EXPECT_EQ(main_->Action(name)->isEnabled(), enabled) << name;
-    EXPECT_EQ(main_->Action("Musique1")->isEnabled(), enabled);
-    for (const char* name : AlwaysEnabled) EXPECT_TRUE(main_->Action(name)->isEnabled()) << name;
+    for (const char* name : WindowCommands) EXPECT_EQ(main_->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), enabled) << name;
+    EXPECT_EQ(main_->findChild<QAction*>("Musique1")->isEnabled(), enabled);
+    for (const char* name : AlwaysEnabled) EXPECT_TRUE(main_->findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
   };
   expectWindowCommands(false);
   TFGrille* window = New("4", "2");
   ASSERT_NE(window, nullptr);
   expectWindowCommands(true);
   window->Consort->Modified = false;
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   expectWindowCommands(false);
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   EXPECT_EQ(window->FileName, "SansNom");
   EXPECT_TRUE(window->Consort->Modified);
   EXPECT_TRUE(window->Grille->isVisible());
-  EXPECT_EQ(window->ChequeMuti->count(), 3);
+  EXPECT_EQ(window->muteList->count(), 3);
   // It plays at the tempo the bar shows.
   EXPECT_EQ(window->Consort->BeatMs, (200 - main_->TrackBarTempo->value() + 1) * 10);
 }
@@ -135,14 +135,14 @@ TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
 }
 
 TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
-  main_->Ouvrir1Click(true);  // no scripted answer: cancelled
+  main_->openTablature(true);  // no scripted answer: cancelled
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].Title, "ouvrir un fichier HTML");
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
 
   const QString missing = Path("absent.snv");
   dialogs_.Script(FileChoice{missing, 0});
-  main_->RunCommand([this] { main_->Ouvrir1Click(true); });
+  main_->RunCommand([this] { main_->openTablature(true); });
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString() + " : fichier ou dossier introuvable");
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
   TFGrille* window = OpenSmall("keep.snv");
   window->Consort->Modified = true;
   prompts_.Script(Answer::Cancel);
-  main_->Fermer1Click();
+  main_->closeTablature();
   ASSERT_EQ(prompts_.Texts(), std::vector<std::string>{"Enregistrer la tablature keep.snv avant de quitter ?"});
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
   EXPECT_EQ(prompts_.AskedList()[0].Kind, PromptKind::Warning);
@@ -195,14 +195,14 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
 
   window->Grille->SetCell(0, 1, "B");
   prompts_.Script(Answer::No);
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   EXPECT_EQ(Read("keep.snv"), QByteArray(SmallTablature));
 
   prompts_.Clear();
   OpenSmall("plain.snv");
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   EXPECT_TRUE(prompts_.Texts().empty());
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   window->Grille->SetCell(0, 1, "A");
   // Oui, then the save dialog is cancelled: the window stays, still modified.
   prompts_.Script(Answer::Yes);
-  main_->Fermer1Click();
+  main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_TRUE(window->Consort->Modified);
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   prompts_.Clear();
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("no-such-folder/air.snv"), 0});
-  main_->Fermer1Click();
+  main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_TRUE(window->Consort->Modified);
   ASSERT_EQ(prompts_.Texts().size(), 2u);
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   // Oui, and the save completes: the window closes.
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("air"), 0});
-  main_->Fermer1Click();
+  main_->closeTablature();
   Settle();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   EXPECT_TRUE(Read("air.snv").contains("<TR><TD>A</TD><TD></TD></TR>"));
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, QuitAsksEveryWindowAndAnnulerCancelsIt) {
   TFGrille* second = OpenSmall("two.snv");
   first->Consort->Modified = second->Consort->Modified = true;
   prompts_.Script(Answer::Cancel);
-  main_->Quitter1Click();
+  main_->quit();
   EXPECT_TRUE(main_->isVisible());
   EXPECT_EQ(main_->TablatureWindows().size(), 2);
   EXPECT_EQ(prompts_.Texts().size(), 1u);  // the first refusal ends the exit
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, QuitAsksEveryWindowAndAnnulerCancelsIt) {
   prompts_.Clear();
   prompts_.Script(Answer::No);
   prompts_.Script(Answer::No);
-  main_->Quitter1Click();
+  main_->quit();
   EXPECT_FALSE(main_->isVisible());
   EXPECT_EQ(prompts_.Texts().size(), 2u);
 }
@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
   OpenSmall("also.snv");
   keep->Consort->Modified = true;
   prompts_.Script(Answer::Cancel);
-  main_->ToutFermer1Click();
+  main_->closeAllTablatures();
   Settle();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_EQ(main_->TablatureWindows()[0], keep);

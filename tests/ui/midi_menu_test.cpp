@@ -52,7 +52,7 @@ TEST_F(MidiMenuTest, MesureReadsTheMeasureLine) {
   // An empty number beside the "/" is an error with its French text, and the export makes no file.
   window->SetMeasure("/4");
   dialogs_.Script(FileChoice{Path("x.mid"), 0});
-  main_->RunCommand([this] { main_->Enregistrer2Click(); });
+  main_->RunCommand([this] { main_->exportMidi(); });
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"'' n'est pas une valeur entière correcte"});
   EXPECT_FALSE(QFileInfo::exists(Path("x.mid")));
 }
@@ -61,7 +61,7 @@ TEST_F(MidiMenuTest, ExportProposesTheNameWithMidAndConfirms) {
   TFGrille* window = OpenSmall("air.snv");
   ASSERT_NE(window, nullptr);
   dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
-  main_->Enregistrer2Click();
+  main_->exportMidi();
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.mid");
   EXPECT_EQ(QDir(dialogs_.Requests()[0].Folder).canonicalPath(), QDir(dir_.path()).canonicalPath());
@@ -76,7 +76,7 @@ TEST_F(MidiMenuTest, ExportProposesTheNameWithMidAndConfirms) {
   // A name never saved gets SansNom.mid.
   TFGrille* untitled = New("2", "1");
   ASSERT_NE(untitled, nullptr);
-  main_->Enregistrer2Click();  // cancelled
+  main_->exportMidi();  // cancelled
   EXPECT_EQ(dialogs_.Requests().back().FileName, "SansNom.mid");
 }
 
@@ -85,7 +85,7 @@ TEST_F(MidiMenuTest, DecliningTheSyntaxQuestionWritesNothing) {
   ASSERT_NE(window, nullptr);
   dialogs_.Script(FileChoice{Path("faute.mid"), 0});
   prompts_.Script(Answer::No);
-  main_->Enregistrer2Click();
+  main_->exportMidi();
   EXPECT_FALSE(QFileInfo::exists(Path("faute.mid")));
   ASSERT_EQ(prompts_.AskedList().size(), 1u);
   EXPECT_EQ(prompts_.AskedList()[0].Kind, PromptKind::Confirmation);
@@ -93,7 +93,7 @@ TEST_F(MidiMenuTest, DecliningTheSyntaxQuestionWritesNothing) {
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("faute.mid"), 0});
   prompts_.Script(Answer::Yes);
-  main_->Enregistrer2Click();
+  main_->exportMidi();
   EXPECT_TRUE(QFileInfo::exists(Path("faute.mid")));
 }
 
@@ -114,7 +114,7 @@ TEST_F(MidiMenuTest, ExportWritesTheTablaturesOwnTempoAndInstrument) {
     main_->NumEditInstr->SetValeur(40);
   }
   dialogs_.Script(FileChoice{Path("a.mid"), 0});
-  main_->Enregistrer2Click();
+  main_->exportMidi();
   const QByteArray file = Read("a.mid");
   EXPECT_EQ(TempoOf(file), 1000000);
   EXPECT_EQ(ProgramOf(file), 19);
@@ -128,13 +128,13 @@ TEST_F(MidiMenuTest, ExportAtTheFastestTempo) {
   main_->TrackBarTempo->setValue(200);
   main_->TrackBarTempoChange();
   dialogs_.Script(FileChoice{Path("vite.mid"), 0});
-  main_->Enregistrer2Click();
+  main_->exportMidi();
   EXPECT_EQ(TempoOf(Read("vite.mid")), 10000);
 }
 
 TEST_F(MidiMenuTest, ImportOffOpensHelpTopic1016) {
   main_->ImportEnabled = false;
-  main_->Action("Ouvrir2")->trigger();
+  main_->findChild<QAction*>("Ouvrir2")->trigger();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   EXPECT_TRUE(dialogs_.Requests().empty());
   EXPECT_TRUE(main_->HelpWindow->isVisible());
@@ -168,7 +168,7 @@ class ImportTest : public MidiMenuTest {
     });
     dialogs_.Script(FileChoice{path, 0});
     const auto before = main_->TablatureWindows().size();
-    main_->RunCommand([this] { main_->Ouvrir2Click(); });
+    main_->RunCommand([this] { main_->importMidi(); });
     Settle();
     return main_->TablatureWindows().size() > before ? main_->ActiveTablatureWindow() : nullptr;
   }
@@ -190,12 +190,12 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->Grille->Cell(0, 1), "3C");
   EXPECT_EQ(main_->DImportMIDI->LBResolution->currentRow(), 4);
   EXPECT_EQ(main_->DImportMIDI->ImportResolution, 1);
-  EXPECT_EQ(window->ChequeMuti->count(), 1);
+  EXPECT_EQ(window->muteList->count(), 1);
   EXPECT_TRUE(prompts_.AskedList().empty());
 
   // Its first save asks where, proposing the MIDI file's name.
   dialogs_.Script(FileChoice{Path("piece.snv"), 0});
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_EQ(dialogs_.Requests().back().FileName, "piece.snv");
   EXPECT_EQ(dialogs_.Requests().back().Title, "Enregistrer");
   EXPECT_TRUE(QFileInfo::exists(Path("piece.snv")));
@@ -203,17 +203,17 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   // The next save writes without a dialog.
   const auto asked = dialogs_.Requests().size();
   window->Consort->Modified = true;
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_EQ(dialogs_.Requests().size(), asked);
 }
 
 TEST_F(ImportTest, CancellingTheDialogsMakesNoWindow) {
   main_->ImportEnabled = true;
   QTimer::singleShot(0, [this] { main_->DImportMIDI->reject(); });
-  main_->Ouvrir2Click();
+  main_->importMidi();
   EXPECT_TRUE(dialogs_.Requests().empty());
   QTimer::singleShot(0, [this] { main_->DImportMIDI->accept(); });
-  main_->Ouvrir2Click();  // the file dialog is cancelled
+  main_->importMidi();  // the file dialog is cancelled
   EXPECT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
 }
@@ -278,9 +278,9 @@ TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
 TEST_F(MidiMenuTest, ScaleItemWritesTheScalaFile) {
   TFGrille* window = OpenSmall("air.snv");
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(main_->Action("Enregistrerlagamme1")->isEnabled());
+  ASSERT_TRUE(main_->findChild<QAction*>("Enregistrerlagamme1")->isEnabled());
   dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
-  main_->Enregistrerlagamme1Click();
+  main_->saveScale();
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.scl");
   EXPECT_EQ(dialogs_.Requests()[0].Filters, QStringList{"Gammes Scala (*.scl)"});

@@ -40,7 +40,7 @@ using SaveTest = UiTest;
 TEST_F(SaveTest, SaveOfAnUnchangedTablatureDoesNothing) {
   TFGrille* window = OpenSmall("same.snv");
   const QDateTime before = QFileInfo(Path("same.snv")).lastModified();
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_TRUE(dialogs_.Requests().empty());
   EXPECT_TRUE(prompts_.Texts().empty());
   EXPECT_EQ(Read("same.snv"), QByteArray(SmallTablature));
@@ -53,7 +53,7 @@ TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   window->Grille->SetCell(0, 1, "G");
   window->Consort->Modified = true;
   main_->SetOpenDialogFileName(QDir::tempPath() + "/elsewhere.snv");
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_TRUE(dialogs_.Requests().empty());
   const QByteArray saved = Read("own.snv");
   EXPECT_TRUE(saved.contains("<TR><TD>G</TD><TD>C4</TD><TD>=</TD></TR>\r\n"));
@@ -64,9 +64,9 @@ TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
 
 TEST_F(SaveTest, DialogTitlesAndNewNames) {
   TFGrille* window = New("2", "1");
-  window->LCaption->setText("6/8");
+  window->measureEdit->setText("6/8");
   dialogs_.Script(FileChoice{Path("air"), 0});
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].Title, "Enregistrer");
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "SansNom");
@@ -78,7 +78,7 @@ TEST_F(SaveTest, DialogTitlesAndNewNames) {
 
   // Save as always shows its dialog, even unchanged; the second filter gives .html.
   dialogs_.Script(FileChoice{Path("air-copy"), 1});
-  EXPECT_TRUE(main_->Enregistrersous1Click());
+  EXPECT_TRUE(main_->saveAs());
   ASSERT_EQ(dialogs_.Requests().size(), 2u);
   EXPECT_EQ(dialogs_.Requests()[1].Title, "Enregistrer sous");
   EXPECT_EQ(dialogs_.Requests()[1].FileName, "air.snv");
@@ -90,7 +90,7 @@ TEST_F(SaveTest, DottedFolderStillGetsTheExtension) {
   ASSERT_TRUE(QDir(dir_.path()).mkpath(".local/share"));
   New("1", "1");
   dialogs_.Script(FileChoice{Path(".local/share/air"), 0});
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_TRUE(QFileInfo::exists(Path(".local/share/air.snv")));
   EXPECT_FALSE(QFileInfo::exists(Path(".local/share/air")));
 }
@@ -100,7 +100,7 @@ TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWithItsExtension) {
   TFGrille* window = New("1", "1");
   prompts_.Script(Answer::No);
   dialogs_.Script(FileChoice{Path("air"), 0});
-  EXPECT_FALSE(main_->Enregistrer1Click());
+  EXPECT_FALSE(main_->save());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Le fichier " + PathStd("air.snv") + " existe déjà. Voulez-vous le remplacer ?");
   EXPECT_EQ(Read("air.snv"), "old");
@@ -109,7 +109,7 @@ TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWithItsExtension) {
 
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("air"), 0});
-  EXPECT_TRUE(main_->Enregistrer1Click());
+  EXPECT_TRUE(main_->save());
   EXPECT_TRUE(Read("air.snv").startsWith("<HTML>\r\n"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(SaveTest, ForeignDataQuestionForHtmlNames) {
     prompts_.Clear();
     prompts_.Script(Answer::No);
     dialogs_.Script(FileChoice{Path(QString("copy-") + c.name), 0});
-    const bool saved = main_->Enregistrersous1Click();
+    const bool saved = main_->saveAs();
     if (c.asked) {
       ASSERT_EQ(prompts_.Texts().size(), 1u) << c.name;
       EXPECT_EQ(prompts_.Texts()[0], "Les données étrangères à la musique seront perdues. Continuer ?");
@@ -142,7 +142,7 @@ TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
   TFGrille* window = OpenSmall("kept.snv");
   window->Consort->Modified = true;
   dialogs_.Script(FileChoice{Path("missing-folder/new.snv"), 0});
-  main_->RunCommand([this] { main_->Enregistrersous1Click(); });
+  main_->RunCommand([this] { main_->saveAs(); });
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv") + " : fichier ou dossier introuvable"});
   EXPECT_EQ(window->FileName, "kept.snv");
   EXPECT_EQ(window->windowTitle(), "Sonavel - kept.snv");
@@ -156,7 +156,7 @@ TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
   main_->NumEditInstr->SetValeur(73);
   a->Consort->Modified = true;
   // Saving A while B's settings are on the controls.
-  EXPECT_TRUE(main_->Enregistrer1Click(a));
+  EXPECT_TRUE(main_->save(a));
   EXPECT_TRUE(Read("a.snv").contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
 
   // Quitting saves every modified window with its own settings.
@@ -164,7 +164,7 @@ TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
   prompts_.Script(Answer::Yes);  // B, the most recently active, is asked first
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("b"), 0});
-  main_->Quitter1Click();
+  main_->quit();
   EXPECT_TRUE(Read("b.snv").contains("<DT>Tempo<DD>180\r\n<DT>Instrument<DD>73\r\n"));
   EXPECT_TRUE(Read("a.snv").contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
   (void)b;

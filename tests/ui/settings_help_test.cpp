@@ -52,8 +52,8 @@ TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
   // "installées" is written at once, alone.
   EXPECT_EQ(Get("Options", "installées"), "1");
   EXPECT_EQ(Get("Midi", "instrument"), "<none>");
-  EXPECT_TRUE(main_->Action("extensionsnv1")->isChecked());
-  EXPECT_TRUE(main_->Action("Barredoutilsddition1")->isChecked());
+  EXPECT_TRUE(main_->findChild<QAction*>("extensionsnv1")->isChecked());
+  EXPECT_TRUE(main_->findChild<QAction*>("Barredoutilsddition1")->isChecked());
   EXPECT_EQ(main_->NumEditInstr->Valeur(), 0);
   EXPECT_FALSE(main_->ImportEnabled);
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -97,13 +97,13 @@ TEST_F(SettingsTest, WindowPlaceOptionsAndLastFolderSurviveARestart) {
            "[Options]\ninstallées=1\nBarre d'outils=0\nsnv=0\n[Répertoires]\nDernier=/srv/partitions/\n");
   Start();
   EXPECT_EQ(main_->size(), QSize(700, 500));
-  EXPECT_FALSE(main_->Action("Barredoutilsddition1")->isChecked());
-  EXPECT_FALSE(main_->Action("extensionsnv1")->isChecked());
+  EXPECT_FALSE(main_->findChild<QAction*>("Barredoutilsddition1")->isChecked());
+  EXPECT_FALSE(main_->findChild<QAction*>("extensionsnv1")->isChecked());
   EXPECT_FALSE(Registered());  // "snv" only shows the stored state
   main_->FormActivate();
   EXPECT_FALSE(main_->BarreDOutils->isVisible());
   // The open dialog starts in the folder of the last tablature.
-  main_->Ouvrir1Click(true);
+  main_->openTablature(true);
   EXPECT_EQ(dialogs_.Requests().back().Folder, "/srv/partitions/");
   Quit();
   EXPECT_EQ(Get("Répertoires", "Dernier"), "/srv/partitions/");
@@ -145,7 +145,7 @@ TEST_F(SettingsTest, RegistrationErrorAtFirstStartIsShownAndTriedAgainNextTime) 
 TEST_F(SettingsTest, TickingTheExtensionRegistersUntickingRemoves) {
   WriteIni("[Options]\ninstallées=1\nsnv=0\n");
   Start();
-  QAction* item = main_->Action("extensionsnv1");
+  QAction* item = main_->findChild<QAction*>("extensionsnv1");
   item->trigger();
   EXPECT_TRUE(item->isChecked());
   EXPECT_TRUE(Registered());
@@ -179,7 +179,7 @@ TEST_F(HelpTest, HelpMenuItemsOpenTheirTopics) {
   const std::pair<const char*, int> items[] = {
       {"Sommaire1", 1000}, {"Index1", 0}, {"Thorie1", 1010}, {"Syntaxe1", 1005}, {"Pratique1", 1011}};
   for (const auto& [name, topic] : items) {
-    main_->Action(name)->trigger();
+    main_->findChild<QAction*>(QString::fromLatin1(name))->trigger();
     EXPECT_TRUE(main_->HelpWindow->isVisible()) << name;
     EXPECT_EQ(main_->HelpWindow->Topic(), topic) << name;
   }
@@ -205,7 +205,7 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControlOrHighlightedItem) {
   struct Case {
     QWidget* focus;
     int topic;
-  } cases[] = {{window->Grille, 1007}, {window->LCaption, 1005}, {main_->NumEditInstr, 1008}};
+  } cases[] = {{window->Grille, 1007}, {window->measureEdit, 1005}, {main_->NumEditInstr, 1008}};
   for (const Case& c : cases) {
     c.focus->setFocus();
     QTest::keyClick(c.focus, Qt::Key_F1);
@@ -215,19 +215,19 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControlOrHighlightedItem) {
   // In an open menu, the highlighted item's topic; an item without one takes its menu's.
   QMenu* options = main_->findChild<QMenu*>("Options1");
   options->popup(QPoint(0, 0));
-  options->setActiveAction(main_->Action("Barredoutilsddition1"));
+  options->setActiveAction(main_->findChild<QAction*>("Barredoutilsddition1"));
   QTest::keyClick(options, Qt::Key_F1);
   EXPECT_EQ(main_->HelpWindow->Topic(), 1013);
   EXPECT_FALSE(options->isVisible());
   QMenu* edit = main_->findChild<QMenu*>("Musique1");
   edit->popup(QPoint(0, 0));
-  edit->setActiveAction(main_->Action("vrifierlasyntaxe1"));
+  edit->setActiveAction(main_->findChild<QAction*>("vrifierlasyntaxe1"));
   QTest::keyClick(edit, Qt::Key_F1);
   EXPECT_EQ(main_->HelpWindow->Topic(), 1007);
 }
 
 TEST_F(HelpTest, ClosingTheProgramClosesHelpAndToolbar) {
-  main_->Action("Sommaire1")->trigger();
+  main_->findChild<QAction*>("Sommaire1")->trigger();
   ASSERT_TRUE(main_->HelpWindow->isVisible());
   EXPECT_TRUE(main_->close());
   EXPECT_FALSE(main_->HelpWindow->isVisible());

@@ -64,7 +64,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 500'000);
   EXPECT_EQ(NotesOn(1), std::vector<int>{72});
   EXPECT_EQ(NotesOn(2), std::vector<int>{64});
-  EXPECT_EQ(window->Label3->text(), "2 tacet");
+  EXPECT_EQ(window->tacetLabel->text(), "2 tacet");
 
   backend_->Clear();
   main_->Timer1Timer();  // a hold and a silence: no new note
@@ -124,12 +124,12 @@ TEST_F(TransportTest, NextPreviousStopAndRewind) {
   EXPECT_EQ(consort.CurrentColumn, 2);
   main_->SpeedButtonDebutClick();
   EXPECT_EQ(consort.CurrentColumn, 0);
-  EXPECT_EQ(window->Label3->text(), "1 tacet");
+  EXPECT_EQ(window->tacetLabel->text(), "1 tacet");
 }
 
 TEST_F(TransportTest, MutedVoiceIsNotStruck) {
   TFGrille* window = OpenSmall();
-  window->ChequeMuti->item(1)->setCheckState(Qt::Checked);
+  window->muteList->item(1)->setCheckState(Qt::Checked);
   backend_->Clear();
   main_->SpeedButtonJoueClick();
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});

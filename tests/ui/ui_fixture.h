@@ -63,7 +63,7 @@ class UiTest : public ::testing::Test {
   // Opens a file as the first activation does: without a dialog.
   TFGrille* Open(const QString& path) {
     main_->SetOpenDialogFileName(path);
-    main_->RunCommand([this] { main_->Ouvrir1Click(false); });
+    main_->RunCommand([this] { main_->openTablature(false); });
     return main_->ActiveTablatureWindow();
   }
   TFGrille* OpenSmall(const QString& name = "small.snv") { return Open(Write(name, SmallTablature)); }
@@ -77,7 +77,7 @@ class UiTest : public ::testing::Test {
       ok ? dialog->accept() : dialog->reject();
     });
     const int before = static_cast<int>(main_->TablatureWindows().size());
-    main_->Nouveau1Click();
+    main_->newTablature();
     return static_cast<int>(main_->TablatureWindows().size()) > before ? main_->ActiveTablatureWindow() : nullptr;
   }
 

@@ -1,4 +1,4 @@
-// The syntax check run from the Edit menu: every faulty cell in turn is selected, scrolled to the
+// The syntax check as the Edit menu runs it: every faulty cell in turn is selected, scrolled to the
 // left edge and its message shown. A series of more than one box can be ended with "Arrêter".
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "ui/syntax_check.h"
+#include "consort/syntax_check.h"
 
 #include <utility>
 #include <vector>
