@@ -37,12 +37,21 @@ int FluidWavRenderer::OpenDefault() {
   return 0;
 }
 
+bool FluidWavRenderer::WantsKeys() const { return calibration_ && CalibrationWantedByEnvironment(); }
+
 bool FluidWavRenderer::NeedsMeasurement(int program) const {
   if (!calibration_ || !CalibrationWantedByEnvironment() || program < 0 || program > 127) return false;
   const auto font = SoundfontIdentity::Of(soundFont_);
+  if (!font) return false;  // nothing to measure: the soundfont cannot be read
+  const auto complete = [&](const std::filesystem::path& file) {
+    const auto loaded = LoadCalibrationFile(file, *font);
+    const auto& errors = loaded.Programs[std::size_t(program)];
+    return errors && errors->MeasuredCount() == 128;
+  };
+  const std::filesystem::path shipped = ShippedCalibrationFolder();
+  if (!shipped.empty() && complete(FindCalibrationFile(shipped, *font))) return false;
   const std::filesystem::path folder = DefaultCacheFolder();
-  if (!font || folder.empty()) return true;
-  return LoadCalibrationCache(CacheFileFor(folder, *font), *font)[std::size_t(program)] == nullptr;
+  return folder.empty() || !complete(CacheFileFor(folder, std::filesystem::path(soundFont_).stem().string(), *font));
 }
 
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {

@@ -2,8 +2,13 @@
 
 #include <fluidsynth.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "midi/devices/calibration/calibration_store.h"
 #include "midi/devices/calibration/synth_calibration.h"
@@ -11,12 +16,19 @@
 namespace sonavel {
 namespace {
 
-// Whether the file starts like a SoundFont 2 file: "RIFF", a size, "sfbk".
+// Whether the file starts like a SoundFont file: "RIFF", a size, "sfbk" (SoundFont 2 and the
+// compressed SF3 alike).
 bool LooksLikeSoundFont(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 12> head{};
   if (!in.read(head.data(), head.size())) return false;
   return std::string(head.data(), 4) == "RIFF" && std::string(head.data() + 8, 4) == "sfbk";
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
 }
 
 bool DriverOffered(fluid_settings_t* settings, const char* name) {
@@ -33,6 +45,26 @@ bool DriverOffered(fluid_settings_t* settings, const char* name) {
 }
 
 }  // namespace
+
+std::string ChosenSoundFont(const std::string& option, const std::string& setting) {
+  if (!option.empty()) return option;
+  if (const char* env = std::getenv(SoundFontEnvironment); env != nullptr && *env != '\0') return env;
+  if (!setting.empty()) return setting;
+  return DefaultSoundFont;
+}
+
+std::string ShippedCalibrationFolder() {
+  std::error_code ec;
+  const auto program = ProgramFolder();
+  if (!program.empty()) {
+    for (const auto& candidate : {program / "calibration", program / ".." / "share" / "sonavel" / "calibration"})
+      if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  }
+#ifdef SONAVEL_SOURCE_CALIBRATION
+  if (std::filesystem::is_directory(SONAVEL_SOURCE_CALIBRATION, ec)) return SONAVEL_SOURCE_CALIBRATION;
+#endif
+  return {};
+}
 
 FluidSynthBackend::FluidSynthBackend() : FluidSynthBackend(Options{}) {}
 
@@ -86,7 +118,15 @@ int FluidSynthBackend::OpenDefault() {
 
 void FluidSynthBackend::Load() {
   const bool loaded = fluid_synth_sfload(synth_, options_.SoundFont.c_str(), 1) != FLUID_FAILED;
+  // The shipped measurements are read meanwhile: the first note is in tune.
+  std::shared_ptr<CalibrationStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  if (loaded && store) store->WaitReady();
   std::lock_guard lock(mutex_);
+  if (!loaded) notice_ = "La banque de sons " + options_.SoundFont + " n'a pas pu être chargée";
   loaded_ = loaded;
   if (loaded) {
     for (std::uint32_t packed : waiting_) Dispatch(packed);
@@ -121,7 +161,10 @@ void FluidSynthBackend::Dispatch(std::uint32_t packed) {
   const int channel = status & 0x0F;
   switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-    case 0x90: fluid_synth_noteon(synth_, channel, data1, data2); break;
+    case 0x90:
+      fluid_synth_noteon(synth_, channel, data1, data2);
+      if (calibration_ && data2 > 0) calibration_->NoteStarted(channel, data1, data2);
+      break;
     case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
     case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
     case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
@@ -143,10 +186,29 @@ void FluidSynthBackend::SetCalibration(bool on) {
   options_.Calibration = on;
   if (!calibration_) return;
   const bool wanted = on && CalibrationWantedByEnvironment();
-  if (wanted && !store_) store_ = std::make_shared<CalibrationStore>(options_.SoundFont, options_.CacheFolder);
   // The soundfont loader may be replaying early messages through the calibration.
   std::lock_guard lock(mutex_);
+  if (wanted && !store_)
+    store_ = std::make_shared<CalibrationStore>(
+        options_.SoundFont, CalibrationStore::Folders{options_.CacheFolder, options_.ShippedFolder});
   calibration_->SetStore(wanted ? store_ : nullptr);
+}
+
+void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
+  if (!WaitUntilLoaded() || !calibration_) return;
+  calibration_->WaitForKeys(program, keys);
+}
+
+void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
+  std::lock_guard lock(mutex_);
+  if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
+}
+
+std::string FluidSynthBackend::TakeNotice() {
+  std::lock_guard lock(mutex_);
+  std::string notice = std::exchange(notice_, std::string());
+  if (notice.empty() && store_ && calibration_ && calibration_->Enabled() && ready_.load()) notice = store_->TakeNotice();
+  return notice;
 }
 
 void FluidSynthBackend::Render(float* left, float* right, int frames) {
@@ -167,6 +229,7 @@ void FluidSynthBackend::Close() {
   driver_.clear();
   ready_.store(false);
   loaded_ = false;
+  notice_.clear();
   waiting_.clear();
 }
 

@@ -2,6 +2,7 @@
 // own audio driver. The default output, so that a machine without MIDI hardware plays at once.
 #pragma once
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,22 @@ class CalibrationStore;
 class SynthCalibration;
 
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// The environment variable that names another soundfont (SoundFont 2, or the compressed SF3).
+inline constexpr const char* SoundFontEnvironment = "SONAVEL_SOUNDFONT";
+// The settings key, in section "Midi", that names it.
+inline constexpr const char* SoundFontSettingKey = "banque";
+
+// The soundfont to play: option when given, else the environment's, else the setting's, else the
+// default one.
+std::string ChosenSoundFont(const std::string& option = {}, const std::string& setting = {});
+// Where the measurements shipped with the program lie: beside the program (build tree), in
+// <prefix>/share/sonavel/calibration (installed), else in the source tree it was built from.
+std::string ShippedCalibrationFolder();
 
 class FluidSynthBackend : public MidiBackend {
  public:
   struct Options {
-    std::string SoundFont = DefaultSoundFont;
+    std::string SoundFont = ChosenSoundFont();
     // False renders offline only, through Render (tests, file rendering): no audio driver is opened.
     bool Audio = true;
     double SampleRate = 44100.0;
@@ -34,6 +46,8 @@ class FluidSynthBackend : public MidiBackend {
     bool Calibration = true;
     // Where the measured key errors are kept; empty keeps them in memory only.
     std::string CacheFolder = DefaultCacheFolderName();
+    // The measurements shipped with the program; empty: none.
+    std::string ShippedFolder = ShippedCalibrationFolder();
   };
   // Error codes of OpenDefault.
   static constexpr int NoSynth = 1;
@@ -69,6 +83,15 @@ class FluidSynthBackend : public MidiBackend {
   // Switches the tuning correction on or off at once (the setting "calibrage" changed); it stays off
   // when SONAVEL_CALIBRATION is "0". The measurements already made are kept.
   void SetCalibration(bool on);
+  // Measures at once, on every core, the keys of program that a tablature plays and that are not
+  // known yet (offline rendering with a soundfont whose measurements are not shipped).
+  void PrepareKeys(int program, const std::bitset<128>& keys);
+  // Asks for the keys that the opening columns of a playback need, ahead of everything else.
+  void RequestKeys(int program, const std::bitset<128>& keys);
+  // What the user should be told once about the soundfont or its measurements (in French); empty
+  // when nothing, or when it was already handed out.
+  std::string TakeNotice();
+  const std::string& SoundFont() const { return options_.SoundFont; }
 
  private:
   void Dispatch(std::uint32_t packed);
@@ -85,6 +108,7 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
   std::vector<std::uint32_t> waiting_;
+  std::string notice_;
   std::shared_ptr<CalibrationStore> store_;
   std::unique_ptr<SynthCalibration> calibration_;
 };

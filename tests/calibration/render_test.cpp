@@ -258,10 +258,11 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   fs::remove(target);
 }
 
-// Whether a first rendering must measure the instrument: only with the correction on and the
-// program missing from the soundfont's cache.
-TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingAndTheCache) {
-  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+// Whether a first rendering may have to measure the instrument: only with the correction on, for a
+// soundfont whose measurements are neither shipped nor in the cache.
+TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAndTheCache) {
+  constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!fs::exists(kSoundFont) || !fs::exists(kOtherFont)) GTEST_SKIP() << "soundfonts absent";
   struct SavedVariable {
     const char* Name;
     std::optional<std::string> Value;
@@ -276,21 +277,27 @@ TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingAndTheCache) {
   ::unsetenv("SONAVEL_CALIBRATION");
   const auto target = TempPath("measure.wav");
   FluidWavRenderer::Options on;
-  FluidWavRenderer::Options off;
+  on.SoundFont = kOtherFont;
+  FluidWavRenderer::Options off = on;
   off.Calibration = false;
+  FluidWavRenderer::Options shipped;
+  shipped.SoundFont = kSoundFont;
 
   EXPECT_TRUE(FluidWavRenderer(target, on).NeedsMeasurement(0));
   EXPECT_FALSE(FluidWavRenderer(target, off).NeedsMeasurement(0));
+  EXPECT_FALSE(FluidWavRenderer(target, shipped).NeedsMeasurement(19));
   ::setenv("SONAVEL_CALIBRATION", "0", 1);
   EXPECT_FALSE(FluidWavRenderer(target, on).NeedsMeasurement(0));
   ::unsetenv("SONAVEL_CALIBRATION");
 
-  // Program 19 in the cache: measured already, program 0 still not.
-  const auto font = SoundfontIdentity::Of(kSoundFont);
+  // Program 19 whole in the cache: measured already, program 0 still not.
+  const auto font = SoundfontIdentity::Of(kOtherFont);
   ASSERT_TRUE(font);
   ProgramTable table;
-  table[19] = std::make_shared<ProgramErrors>();
-  ASSERT_TRUE(SaveCalibrationCache(CacheFileFor(DefaultCacheFolder(), *font), *font, table));
+  auto whole = std::make_shared<ProgramErrors>();
+  for (auto& key : whole->Keys) key.Refusal = KeyRefusal::Silent;
+  table[19] = whole;
+  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table));
   FluidWavRenderer synth(target, on);
   EXPECT_FALSE(synth.NeedsMeasurement(19));
   EXPECT_TRUE(synth.NeedsMeasurement(0));
