@@ -82,6 +82,11 @@ std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_pt
   TMidi midi{std::unique_ptr<MidiBackend>(backend)};
   midi.OpenDevice();
   midi.ProgramChange(1, instrument);
+  // An instrument's own vibrato on its modulation LFO (the clarinet's) spreads a note over
+  // sidebands, one of which, not the mean pitch, may be the strongest component: it is held back,
+  // and the note is judged at its mean pitch. The vibrato LFO, which carries the fraction vibrato,
+  // runs.
+  fluid_synth_set_gen(synth.Synth(), 0, GEN_MODLFODELAY, 17000.0f);
   std::vector<double> cents;
   for (const auto& cell : ParseVoice(kLine, false)) {
     midi.AllNotesOff(1);
@@ -139,7 +144,6 @@ TEST_P(CalibratedIntervals, EveryIntervalOfAJustLineWithinHalfACent) {
   ASSERT_EQ(cents.size(), kLine.size());
   for (std::size_t i = 1; i < cents.size(); ++i)
     RecordProperty(kLine[0] + "-" + kLine[i], std::to_string(cents[i] - cents[0] - kExactCents[i]));
-  for (std::size_t i = 0; i < cents.size(); ++i) std::fprintf(stderr, "DEBUG %s %.3f %.3f\n", kLine[i].c_str(), cents[i], cents[i] - cents[0] - kExactCents[i]);
   EXPECT_LT(std::abs(WorstIntervalError(cents)), 0.5) << "instrument " << instrument;
 }
 
@@ -260,69 +264,3 @@ TEST(SynthCalibrationSwitch, OffAndOnAgainFollowsThePrograms) {
 
 }  // namespace
 }  // namespace sonavel
-namespace sonavel {
-TEST(DebugTmp, Keys) {
-  OfflineFluid synth(kSoundFont, kRate, false);
-  for (int program : {71, 0}) for (int key : {60, 72}) {
-    const auto k = MeasureKey(synth, program, key);
-    ProgramErrors pe; pe.Keys[std::size_t(key)] = k;
-    const auto raw = SoundedCents(synth, program, key, {0.0, &pe});
-    std::fprintf(stderr, "DEBUG p%d k%d layers %d refusal %s cents %.3f | raw5s %.3f :", program, key, k.LayerCount, RefusalName(k.Refusal), k.Cents, raw ? *raw : 999.0);
-    for (int i = 0; i < k.LayerCount; ++i) std::fprintf(stderr, " %08x=%.3f%s", k.Layers[i].Signature, k.Layers[i].Cents, k.Layers[i].Reliable ? "" : "(x)");
-    std::fprintf(stderr, "\n");
-  }
-}
-}
-namespace sonavel {
-TEST(DebugTmp, Retune) {
-  OfflineFluid synth(kSoundFont, kRate, false);
-  auto store = std::make_shared<CalibrationStore>(kSoundFont, CalibrationStore::Folders{{}, std::filesystem::path(SONAVEL_SHIPPED_CALIBRATION)});
-  KeySet keys; keys.set(67);
-  auto e = store->WaitKeys(56, keys);
-  std::fprintf(stderr, "DEBUG found %p layers %d sig %08x\n", (void*)e.get(), e ? e->Keys[67].LayerCount : -1, e ? e->Keys[67].Layers[0].Signature : 0);
-  SynthCalibration cal(synth.Synth(), store);
-  fluid_synth_program_change(synth.Synth(), 0, 56);
-  cal.Observe(0xC0u | (56u << 8));
-  std::fprintf(stderr, "DEBUG corrected %d\n", cal.Corrected(0));
-  fluid_synth_noteon(synth.Synth(), 0, 67, 63);
-  fluid_voice_t* v[8];
-  int n = NewNoteVoices(synth.Synth(), 0, 67, v, 8);
-  std::fprintf(stderr, "DEBUG voices %d sig %08x fine %.3f\n", n, n ? VoiceSignature(v[0]) : 0, n ? fluid_voice_gen_get(v[0], GEN_FINETUNE) : 0);
-  cal.NoteStarted(0, 67, 63);
-  std::fprintf(stderr, "DEBUG fine after %.3f\n", n ? fluid_voice_gen_get(v[0], GEN_FINETUNE) : 0);
-}
-}
-namespace sonavel {
-TEST(DebugTmp, Fine) {
-  OfflineFluid synth(kSoundFont, kRate, false);
-  fluid_synth_t* s = synth.Synth();
-  for (float incr : {0.0f, 30.0f}) for (int mode = 0; mode < 3; ++mode) {
-    fluid_synth_system_reset(s);
-    fluid_synth_program_change(s, 0, 56);
-    fluid_synth_noteon(s, 0, 67, 63);
-    fluid_voice_t* v[8];
-    int n = NewNoteVoices(s, 0, 67, v, 8);
-    for (int i = 0; i < n; ++i) {
-      if (mode == 0) { fluid_voice_gen_incr(v[i], GEN_FINETUNE, incr); fluid_voice_update_param(v[i], GEN_FINETUNE); }
-      if (mode == 1) { fluid_voice_gen_incr(v[i], GEN_COARSETUNE, incr / 10); fluid_voice_update_param(v[i], GEN_COARSETUNE); }
-      if (mode == 2) { fluid_voice_gen_set(v[i], GEN_FINETUNE, incr); fluid_voice_update_param(v[i], GEN_PITCH); }
-    }
-    CommitVoiceChanges(s);
-    std::vector<float> audio;
-    synth.RenderMono(std::size_t(5.5 * kRate), audio);
-    fluid_synth_all_sounds_off(s, -1);
-    const double e = EqualTemperedHz(67);
-    const auto p = PeakNear(std::span<const float>(audio).subspan(std::size_t(0.5 * kRate)), kRate, e / 1.1, e * 1.1);
-    std::fprintf(stderr, "DEBUG incr %.1f mode %d cents %.3f\n", incr, mode, CentsBetween(e, p.Hz));
-  }
-}
-}
-namespace sonavel {
-TEST(DebugTmp, Lfo) {
-  OfflineFluid synth(kSoundFont, kRate, false);
-  for (double bend : {0.0, -5.865, -5.0, 3.0, 10.0}) {
-    const auto c = SoundedCents(synth, 71, 72, {bend, nullptr});
-    std::fprintf(stderr, "DEBUG bend %.3f sounded-minus-bend %.3f\n", bend, c ? *c : 999.0);
-  }
-}
-}

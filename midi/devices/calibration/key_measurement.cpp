@@ -47,6 +47,9 @@ double SentBendCents(double cents) { return double(BendMessageValue(cents) - 819
 // average out a slow wobble of the recording.
 constexpr double kMeanSkipSeconds = 0.5;
 constexpr double kMeanSeconds = 5.0;
+// The first look at a layer, and how closely its two halves must agree for it to be steady.
+constexpr double kQuickSeconds = 2.0;
+constexpr double kSteadyCents = 0.02;
 // Root-mean-square level under which a layer is taken for silence (some -80 dB).
 constexpr double kSilenceRms = 1e-4;
 
@@ -147,6 +150,19 @@ std::optional<double> MeanComponentCents(const std::vector<float>& audio, double
   return cents;
 }
 
+// Whether both halves of audio sound the pitch found over the whole within kSteadyCents.
+bool Steady(const std::vector<float>& audio, double rate, double expected, double cents) {
+  const std::span<const float> all(audio);
+  const std::size_t half = all.size() / 2;
+  const double hz = expected * std::exp2(cents / 1200.0);
+  const double reach = std::exp2(20.0 / 1200.0);
+  for (int part = 0; part < 2; ++part) {
+    const auto peak = PeakInNarrowBand(all.subspan(std::size_t(part) * half, half), rate, hz / reach, std::min(hz * reach, 0.45 * rate));
+    if (!(peak.Hz > 0.0) || std::abs(CentsBetween(hz, peak.Hz)) > kSteadyCents) return false;
+  }
+  return true;
+}
+
 // Layers detuned further apart than this are an effect (a honky-tonk piano), not a tuning error:
 // they are shifted together.
 constexpr double kMaxLayerSpreadCents = 12.0;
@@ -173,8 +189,10 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   // layer gives its pitch, a wobbling one (a celeste rank, a recorded ensemble, a vibrato of the
   // sample) its mean, an inharmonic one (a piano, a tonewheel organ) its first partial.
   const double seconds = std::max(kMeanSeconds, 14.0 / expected);
+  // A steady layer shows its pitch in two seconds already; only the others are heard for five.
+  const double quick = std::max(kQuickSeconds, 14.0 / expected);
   NoteLayers layers;
-  const auto first = RenderKey(synth, program, key, {}, 0, &layers, kMeanSkipSeconds, seconds);
+  const auto first = RenderKey(synth, program, key, {}, 0, &layers, kMeanSkipSeconds, quick);
   if (layers.Count == 0) {
     result.Refusal = KeyRefusal::Silent;
     return result;
@@ -190,14 +208,21 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   for (int solo = 0; solo < layers.Count; ++solo) {
     LayerError& layer = result.Layers[std::size_t(solo)];
     layer.Signature = layers.Signatures[std::size_t(solo)];
-    const auto audio = solo == 0 ? first : RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
-    const double energy = Energy(audio);
+    auto audio = solo == 0 ? first : RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, quick);
+    double energy = Energy(audio);
     if (std::sqrt(energy / double(std::max<std::size_t>(audio.size(), 1))) < kSilenceRms) {
       ++silent;
       continue;
     }
     KeyRefusal refusal = KeyRefusal::None;
-    const auto cents = MeanComponentCents(audio, rate, expected, &refusal);
+    auto cents = MeanComponentCents(audio, rate, expected, &refusal);
+    if (!cents || !Steady(audio, rate, expected, *cents)) {
+      // Not plainly steady: the mean over the whole five seconds.
+      audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
+      energy = Energy(audio) * quick / seconds;
+      refusal = KeyRefusal::None;
+      cents = MeanComponentCents(audio, rate, expected, &refusal);
+    }
     if (!cents) {
       if (result.Refusal == KeyRefusal::None) result.Refusal = refusal;
       continue;
@@ -221,7 +246,11 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     // Layers that sound as one (the two microphones of a piano, whose strings beat a little
     // differently in each) or that are detuned on purpose (a honky-tonk piano) move together, by
     // what the whole note sounds: its strongest component is then exact and their spread kept.
-    const auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, seconds);
+    auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, quick);
+    KeyRefusal quickRefusal = KeyRefusal::None;
+    const auto quickCents = MeanComponentCents(whole, rate, expected, &quickRefusal);
+    if (!quickCents || !Steady(whole, rate, expected, *quickCents))
+      whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, seconds);
     KeyRefusal ignored = KeyRefusal::None;
     if (const auto cents = MeanComponentCents(whole, rate, expected, &ignored)) {
       result.Cents = *cents;

@@ -28,6 +28,13 @@ void SynthCalibration::Observe(std::uint32_t packed) {
     if (!store_) return;
     store_->Request(program);
     Apply(channel);
+  } else if ((status & 0xF0) == 0x90 && ((packed >> 16) & 0x7F) != 0 && store_) {
+    // A key played before it is measured goes ahead of the rest of its program: the keys of the
+    // opening columns are measured first.
+    const int channel = status & 0x0F;
+    const auto key = std::size_t((packed >> 8) & 0x7F);
+    const auto& errors = held_[std::size_t(channel)];
+    if (!errors || !errors->Keys[key].Measured()) store_->RequestKeys(program_[std::size_t(channel)], KeySet().set(key));
   }
   Refresh();
 }

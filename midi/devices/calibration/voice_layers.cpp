@@ -1,7 +1,6 @@
 #include "midi/devices/calibration/voice_layers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "midi/devices/calibration/key_measurement.h"
@@ -57,7 +56,6 @@ void RetuneNewVoices(fluid_synth_t* synth, int channel, int key, const ProgramEr
   for (int i = 0; i < count; ++i) {
     const LayerError* layer = measured.Find(VoiceSignature(voices[i]));
     const float correction = ditherCents - (layer != nullptr && layer->Reliable ? layer->Cents : 0.0f);
-    std::fprintf(stderr, "DEBUG retune key %d voice %d/%d sig %08x corr %.3f fine %.3f\n", key, i, count, VoiceSignature(voices[i]), correction, fluid_voice_gen_get(voices[i], GEN_FINETUNE));
     if (correction == 0.0f) continue;
     fluid_voice_gen_incr(voices[i], GEN_FINETUNE, correction);
     fluid_voice_update_param(voices[i], GEN_FINETUNE);
