@@ -41,17 +41,12 @@ bool FluidWavRenderer::WantsKeys() const { return calibration_ && CalibrationWan
 
 bool FluidWavRenderer::NeedsMeasurement(int program) const {
   if (!calibration_ || !CalibrationWantedByEnvironment() || program < 0 || program > 127) return false;
-  const auto font = SoundfontIdentity::Of(soundFont_);
-  if (!font) return false;  // nothing to measure: the soundfont cannot be read
-  const auto complete = [&](const std::filesystem::path& file) {
-    const auto loaded = LoadCalibrationFile(file, *font);
-    const auto& errors = loaded.Programs[std::size_t(program)];
-    return errors && errors->MeasuredCount() == 128;
-  };
-  const std::filesystem::path shipped = ShippedCalibrationFolder();
-  if (!shipped.empty() && complete(FindCalibrationFile(shipped, *font))) return false;
-  const std::filesystem::path folder = DefaultCacheFolder();
-  return folder.empty() || !complete(CacheFileFor(folder, std::filesystem::path(soundFont_).stem().string(), *font));
+  // Asked on the window's thread: the soundfont is not read through, only its size is taken.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(soundFont_, ec);
+  if (ec) return false;  // nothing to measure: the soundfont cannot be read
+  return !CalibrationFileHoldsProgram(ShippedCalibrationFolder(), size, program) &&
+         !CalibrationFileHoldsProgram(DefaultCacheFolder(), size, program);
 }
 
 void FluidWavRenderer::RenderUntil(std::int64_t timeUs) {

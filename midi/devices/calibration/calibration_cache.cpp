@@ -154,6 +154,25 @@ std::filesystem::path FindCalibrationFile(const std::filesystem::path& folder, c
   return {};
 }
 
+bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program) {
+  if (folder.empty() || program < 0 || program > 127) return false;
+  std::error_code ec;
+  const std::string ending = "-" + std::to_string(soundfontSize) + ".txt";
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    // "<stem>-<16 hex digits>-<size>.txt"
+    if (name.size() < ending.size() + 17 || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+      continue;
+    const auto hex = std::string_view(name).substr(name.size() - ending.size() - 16, 16);
+    SoundfontIdentity named{0, soundfontSize};
+    if (name[name.size() - ending.size() - 17] != '-' || !ParseNumber(hex, named.ContentHash, 16)) continue;
+    const auto loaded = LoadCalibrationFile(it->path(), named);
+    const auto& errors = loaded.Programs[std::size_t(program)];
+    if (errors && errors->MeasuredCount() == 128) return true;
+  }
+  return false;
+}
+
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font) {
   LoadedCalibration result;
   std::error_code ec;

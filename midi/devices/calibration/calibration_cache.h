@@ -33,6 +33,11 @@ std::filesystem::path CacheFileFor(const std::filesystem::path& folder, const st
 // The measurement file for font in folder (shipped data), whatever its stem; empty when none.
 std::filesystem::path FindCalibrationFile(const std::filesystem::path& folder, const SoundfontIdentity& font);
 
+// Whether a measurement file in folder, for a soundfont of that size, holds every key of program.
+// The content of the soundfont is not read (a quick answer for what to show, not for what to
+// correct): the file is taken for the soundfont its name gives.
+bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program);
+
 enum class CalibrationFileState { Absent, Loaded, Foreign, Damaged };
 
 struct LoadedCalibration {
