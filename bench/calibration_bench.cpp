@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/calibration/calibration_store.h"
 #include "midi/devices/calibration/key_measurement.h"
 #include "midi/devices/calibration/synth_calibration.h"
 #include "midi/devices/fluid_renderer.h"
-#include "notation/memory_grid.h"
 
 using namespace sonavel;
 

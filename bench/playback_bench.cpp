@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "consort/consort.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 
 namespace sonavel {
 namespace {
@@ -172,7 +172,7 @@ class Stage : public PlaybackHost {
   void Tick() {
     if (consort_.StepMode) return;
     consort_.Advance();
-    if (consort_.Timer.Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
+    if (consort_.Player().Timer().Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
   }
   // The play button.
   void Play() {

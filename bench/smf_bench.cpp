@@ -15,14 +15,15 @@
 #include <string>
 
 #include "consort/consort.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
+#include "consort/midi_import.h"
 #include "consort/playback_timer.h"
-#include "midi/midi_import.h"
+#include "consort/prompts.h"
 #include "midi/recording_backend.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
 
 namespace fs = std::filesystem;
 using namespace sonavel;
@@ -98,8 +99,7 @@ void MakeLargeFile(const fs::path& path) {
 double Import(const fs::path& path, std::size_t& events, int& columns) {
   const auto start = Clock::now();
   MemoryGrid grid;
-  std::int32_t resolution = 8;
-  ImportMidiFile(&grid, path.string(), resolution);
+  FillGrid(grid, std::move(ImportMidiFile(path.string(), 8).Value.Rows));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   columns = grid.ColCount();
   events = TLecteurMidi(path.string()).NoteList.Count();

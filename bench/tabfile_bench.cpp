@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "consort/consort.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
 #include "tabfile/tablature_file.h"
@@ -89,7 +90,7 @@ int main() {
     Fill(grid);
     for (int round = 0; round < Rounds; ++round) {
       const auto start = Clock::now();
-      const auto lines = BuildHtmlLines(grid, "4/4", 120, 20);
+      const auto lines = BuildHtmlLines({GridRows(grid), "4/4", 120, 20});
       buildSeconds = std::min(buildSeconds, Seconds(start));
       WriteTablatureFile(file, lines);
       writeSeconds = std::min(writeSeconds, Seconds(start));
@@ -109,12 +110,11 @@ int main() {
     TMidi midi(std::make_unique<RecordingBackend>());
     ScriptedPrompts prompts;
     TConsort consort(grid, "<mesure>", 20, timer, midi, prompts);
-    RecordedSettings host;
 
     const auto start = Clock::now();
     TChaineSource source(LoadTablatureText(file));
     loadSeconds = std::min(loadSeconds, Seconds(start));
-    source.ReadTablature(grid, prompts, host);
+    FillGrid(grid, std::move(source.ReadTablature().Value.Rows));
     const double read = Seconds(start);
     consort.CheckSyntax(false);
     const double total = Seconds(start);

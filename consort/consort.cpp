@@ -1,5 +1,6 @@
 #include "consort/consort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,14 +11,14 @@
 namespace sonavel {
 
 TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackTimer& timer, TMidi& midi,
-                   Prompts& prompts)
-    : Grid(grid),
-      Caption(std::move(caption)),
-      Timer(timer),
-      midi_(midi),
-      prompts_(prompts),
-      glideAlarm_(timer.NewAlarm()) {
+                   Prompts& prompts, double glissStep)
+    : TConsort(grid, std::move(caption), prompts) {
+  AttachPlayback(midi, timer, glissStep);
   SetInstrument(instrument);
+}
+
+TConsort::TConsort(TabGrid& grid, std::string caption, Prompts& prompts)
+    : Grid(grid), Caption(std::move(caption)), prompts_(prompts) {
   for (int row = 1; row < Grid.RowCount(); ++row) {
     TCellule* prev = nullptr;
     for (int col = 0; col < Grid.ColCount(); ++col) {
@@ -28,7 +29,50 @@ TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackT
   }
 }
 
-TConsort::~TConsort() { ClearCells(); }
+TConsort::~TConsort() {
+  playback_.reset();
+  ClearCells();
+}
+
+void TConsort::AttachPlayback(TMidi& midi, PlaybackTimer& timer, double glissStep) {
+  playback_ = std::make_unique<Playback>(*this, midi, timer, glissStep);
+}
+
+void TConsort::SetHost(PlaybackHost* host) {
+  if (playback_) playback_->SetHost(host);
+}
+
+void TConsort::PlayColumn(int col) {
+  if (playback_) playback_->PlayColumn(col);
+}
+
+void TConsort::PlayGlissandi(int col) {
+  if (playback_) playback_->PlayGlissandi(col);
+}
+
+void TConsort::Advance() {
+  if (playback_) playback_->Advance();
+}
+
+void TConsort::Stop() {
+  if (playback_) {
+    playback_->Stop();
+  } else {
+    SetEditing(true);
+  }
+}
+
+void TConsort::Rewind() {
+  Stop();
+  CurrentColumn = 0;
+  Grid.SetLeftCol(0);
+  Grid.SetCursor(0, Grid.Row());
+  Select(-1, 0);
+}
+
+void TConsort::SetGlissStep(double step) {
+  if (playback_) playback_->SetGlissStep(step);
+}
 
 void TConsort::ClearCells() {
   for (int row = 0; row < Grid.RowCount(); ++row) {
@@ -68,7 +112,7 @@ void TConsort::CheckSyntax(bool show) {
   for (int row = 1; row < Grid.RowCount(); ++row) {
     for (int col = 0; col < Grid.ColCount(); ++col) {
       TCellule* cell = CellAt(row, col);
-      if (cell->Parse(Grid, Pythagorean)) {
+      if (cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean)) {
         LastCellOk = true;
         continue;
       }
@@ -77,7 +121,7 @@ void TConsort::CheckSyntax(bool show) {
       if (show) {
         Select(row, col);
         Grid.SetLeftCol(col);
-        cell->ShowError(prompts_);
+        prompts_.Message(cell->ErrorText);
       }
     }
   }
@@ -94,13 +138,20 @@ void TConsort::Select(int row, int col) {
 void TConsort::SetEditing(bool allowed) { Grid.SetEditing(allowed); }
 
 void TConsort::SetInstrument(int instrument) {
+  if (!playback_) return;  // a model with no output has no instrument to send
+  TMidi& midi = playback_->Midi();
   for (int voice = 1; voice < Grid.RowCount() && voice <= MaxVoices; ++voice) {
-    midi_.ProgramChange(voice, instrument);  // 0 plays as program 1
+    midi.ProgramChange(voice, instrument);  // 0 plays as program 1
   }
 }
 
-void TConsort::StartTimer() { Timer.Start(); }
-void TConsort::StopTimer() { Timer.Stop(); }
+void TConsort::StartTimer() {
+  if (playback_) playback_->StartTimer();
+}
+
+void TConsort::StopTimer() {
+  if (playback_) playback_->StopTimer();
+}
 
 double TConsort::ColumnDuration(int col, bool beats) const {
   const Fraction f = ParseDuration(Grid.Cell(col, 0));
@@ -108,6 +159,13 @@ double TConsort::ColumnDuration(int col, bool beats) const {
   if (beats) return FractionBeats(f);
   const std::int64_t product = static_cast<std::int64_t>(BeatMs) * f.Numerator;
   return static_cast<double>(product) / static_cast<double>(f.Denominator);
+}
+
+std::int64_t TConsort::ColumnDurationUs(int col) const {
+  const double us = ColumnDuration(col, false) * 1000.0;
+  if (!(us > 0.0)) return 0;  // no duration, a negative one, or not a number
+  constexpr double kLongest = 1.0e15;  // some thirty years: far beyond any real column
+  return static_cast<std::int64_t>(std::nearbyint(std::min(us, kLongest)));
 }
 
 void TConsort::MarkUnchecked(bool syntaxToo) {

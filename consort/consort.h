@@ -5,11 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "consort/glide.h"
-
+#include "consort/grid.h"
+#include "consort/playback.h"
+#include "consort/prompts.h"
 #include "notation/cellule.h"
-#include "notation/grid.h"
-#include "notation/prompts.h"
 
 namespace sonavel {
 
@@ -24,8 +23,11 @@ inline constexpr int MaxVoices = 16;
 
 class TConsort {
  public:
+  // A model that is only read, checked, edited or exported: no MIDI output, no timer.
+  TConsort(TabGrid& grid, std::string caption, Prompts& prompts);
+  // A model that plays: its playback on midi, paced by timer, gets the instrument at once.
   TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackTimer& timer, TMidi& midi,
-           Prompts& prompts);
+           Prompts& prompts, double glissStep = DefaultGlissStep);
   ~TConsort();
   TConsort(const TConsort&) = delete;
   TConsort& operator=(const TConsort&) = delete;
@@ -33,7 +35,6 @@ class TConsort {
   TabGrid& Grid;
   std::string Caption;
   std::int32_t CurrentColumn = 0;
-  PlaybackTimer& Timer;
   std::int32_t BeatMs = 0;
   bool StepMode = false;
   bool Modified = false;
@@ -59,28 +60,24 @@ class TConsort {
   void MarkUnchecked(bool syntaxToo = true);
   bool IsMuted(int voice) const { return voice < 1 || voice > MaxVoices || Mute[voice]; }
 
-  // Playback (playback.cpp). Onsets follow ideal times: a column started by the timer's tick begins
-  // at the previous column's ideal end; PlayColumn called directly (play, next, previous, a clicked
-  // column) starts a new chain from now, and so does a tick later than the column it starts lasts.
-  // The tick comes early by what painting the highlight recently cost and by the timer's slack (at
-  // most 3 ms, at most a quarter of the column), so that the notes, which follow the paint, sound at
-  // the ideal onset itself.
-  // A glide runs in slices paced by the clock; the tick that falls due during a glide waits for its
-  // end, and the next column then starts a new chain.
-  void SetHost(PlaybackHost* host) { host_ = host; }
+  // Playback: the transport of this model (playback.h), attached when the model is to sound. The
+  // operations below act on it; without one they only release the grid for editing.
+  void AttachPlayback(TMidi& midi, PlaybackTimer& timer, double glissStep = DefaultGlissStep);
+  bool HasPlayback() const { return playback_ != nullptr; }
+  Playback& Player() { return *playback_; }
+  void SetHost(PlaybackHost* host);
   void PlayColumn(int col);
   void PlayGlissandi(int col);
   void Advance();
   void Stop();
   void Rewind();
-  bool Gliding() const { return gliding_; }
-  // The ideal onset of the column played last, on the timer's clock.
-  std::int64_t LastOnsetUs() const { return lastOnsetUs_; }
-  // The ideal onset of the column after it; the timer is armed a little before (see below).
-  std::int64_t NextOnsetUs() const { return nextOnsetUs_; }
+  bool Gliding() const { return playback_ && playback_->Gliding(); }
+  void SetGlissStep(double step);
+  std::int64_t LastOnsetUs() const { return playback_ ? playback_->LastOnsetUs() : 0; }
+  std::int64_t NextOnsetUs() const { return playback_ ? playback_->NextOnsetUs() : 0; }
   // A column's duration at BeatMs, in whole microseconds (0 for a column of no or negative duration).
   std::int64_t ColumnDurationUs(int col) const;
-  static constexpr std::int64_t MaxPaintLeadUs = 3'000;
+  static constexpr std::int64_t MaxPaintLeadUs = Playback::MaxPaintLeadUs;
 
   // Column resolution: merges every all-hold column into the one before it. True when it merged.
   bool ResolveColumns();
@@ -109,35 +106,17 @@ class TConsort {
   // MIDI export; false when the user declined at the syntax question.
   bool ExportMidi(TEnregistreurMidi& writer, int instrument);
 
-  TMidi& Midi() { return midi_; }
+  // The output of the playback; only with one attached.
+  TMidi& Midi() { return playback_->Midi(); }
   Prompts& UserPrompts() { return prompts_; }
 
  private:
   void ClearCells();
-  void PlayColumnAt(int col, std::int64_t onsetUs);
-  void GlideSlice();
-  void EndGlide(bool jumpToTargets);
 
-  TMidi& midi_;
   Prompts& prompts_;
-  PlaybackHost* host_ = nullptr;
 
-  // Playback state
-  bool chained_ = false;           // nextOnsetUs_ is the ideal onset of the next column
-  std::int64_t nextOnsetUs_ = 0;
-  std::int64_t lastOnsetUs_ = 0;
-  std::int64_t armedUs_ = 0;       // the deadline this model gave the timer
-  std::int64_t paintLeadUs_ = 0;   // what painting the highlight recently cost (a decaying peak)
-  Glide glide_;
-  bool gliding_ = false;
-  bool glideArrived_ = false;      // the last pass was sent; the glide ends when its wire time is over
-  std::int64_t nextPassUs_ = 0;
-  bool advanceWaiting_ = false;    // a tick came during the glide
-  std::unique_ptr<PlaybackAlarm> glideAlarm_;
+  std::unique_ptr<Playback> playback_;
 };
-
-// The glissando step in cents shared by the whole program (glissando speed control / 100).
-inline double GlissStep = 0.07;
 
 inline constexpr const char* BadTextMessage = "Impossible d'interpréter le texte ";
 inline constexpr const char* GridIndexMessage = "Index de grille hors limites";

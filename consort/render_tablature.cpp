@@ -5,8 +5,8 @@
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
+#include "consort/memory_grid.h"
+#include "consort/prompts.h"
 
 namespace sonavel {
 namespace {
@@ -27,18 +27,6 @@ class ClockedOutput : public MidiBackend {
  private:
   OfflineSynth& synth_;
   const PlaybackClock& clock_;
-};
-
-// GlissStep belongs to the whole program: the rendering borrows it and gives it back.
-class BorrowedGlissStep {
- public:
-  explicit BorrowedGlissStep(double step) : saved_(GlissStep) { GlissStep = step; }
-  ~BorrowedGlissStep() { GlissStep = saved_; }
-  BorrowedGlissStep(const BorrowedGlissStep&) = delete;
-  BorrowedGlissStep& operator=(const BorrowedGlissStep&) = delete;
-
- private:
-  double saved_;
 };
 
 // A synthesizer that sounds nothing and keeps the keys struck: a first pass of the piece tells
@@ -66,12 +54,11 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
   for (int r = 0; r < source.RowCount(); ++r)
     for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
 
-  BorrowedGlissStep step(settings.GlissStep);
   ManualTimer timer;
   ScriptedPrompts prompts;
   TMidi midi{std::make_unique<ClockedOutput>(synth, timer)};
   midi.OpenDevice();
-  TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts);
+  TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts, settings.GlissStep);
   consort.BeatMs = settings.BeatMs;
   consort.Pythagorean = settings.Pythagorean;
   consort.Mute = settings.Mute;

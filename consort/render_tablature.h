@@ -9,7 +9,7 @@
 
 #include "consort/consort.h"
 #include "midi/offline_synth.h"
-#include "notation/grid.h"
+#include "consort/grid.h"
 
 namespace sonavel {
 

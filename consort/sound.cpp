@@ -7,12 +7,12 @@
 
 namespace sonavel {
 
-void Sound(const TCellule& cell, TMidi& midi) {
+void Sound(const TCellule& cell, TMidi& midi, double glissStep) {
   const int channel = cell.Row;
   if (channel < 1 || channel > MaxVoices) return;
   if (cell.IsHold) return;
   if (cell.GlissTarget) {
-    if (!(GlissStep > 0.0)) midi.PitchBend(channel, cell.Deviation);  // 0 (or nonsense): a jump
+    if (!(glissStep > 0.0)) midi.PitchBend(channel, cell.Deviation);  // 0 (or nonsense): a jump
     return;
   }
   midi.AllNotesOff(channel);

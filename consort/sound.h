@@ -7,9 +7,10 @@ namespace sonavel {
 class TCellule;
 class TMidi;
 
-// A hold lets the sounding note go on; a glissando target only bends (at once when GlissStep is not
-// positive, otherwise the glide moves the bend); anything else silences the channel and, unless it is a
-// silence, strikes its key bent to the exact pitch. A key outside 0..127 is never struck.
-void Sound(const TCellule& cell, TMidi& midi);
+// A hold lets the sounding note go on; a glissando target only bends (at once when glissStep, the
+// cents of one glide step, is not positive, otherwise the glide moves the bend); anything else
+// silences the channel and, unless it is a silence, strikes its key bent to the exact pitch. A key
+// outside 0..127 is never struck.
+void Sound(const TCellule& cell, TMidi& midi, double glissStep);
 
 }  // namespace sonavel

@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "notation/cellule.h"
-#include "notation/memory_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sonavel;
@@ -25,17 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(newline + 1);
   }
 
-  MemoryGrid grid(static_cast<int>(cells.size()), 2);
-  grid.SetRow(1, cells);
-  TCellule* prev = nullptr;
-  for (int col = 0; col < grid.ColCount(); ++col) {
-    auto cell = std::make_unique<TCellule>(prev, 1, col);
-    prev = cell.get();
-    grid.SetObject(col, 1, std::move(cell));
+  std::vector<TCellule> voice;
+  voice.reserve(cells.size());
+  for (std::size_t col = 0; col < cells.size(); ++col) {
+    voice.emplace_back(col == 0 ? nullptr : &voice[col - 1], 1, static_cast<std::int32_t>(col));
   }
-  for (int col = 0; col < grid.ColCount(); ++col) {
-    TCellule& cell = *grid.Object(col, 1);
-    const bool ok = cell.Parse(grid, pythagorean);
+  for (std::size_t col = 0; col < cells.size(); ++col) {
+    TCellule& cell = voice[col];
+    const bool ok = cell.Parse(cells[col], cell.Prev, pythagorean);
     if (ok != cell.ErrorText.empty()) std::abort();
     if (!std::isfinite(cell.Deviation) || std::fabs(cell.Deviation) > 50.000001) std::abort();
     if (cell.PitchClass > 11) std::abort();

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
 #include "tabfile/tablature_file.h"
@@ -17,10 +16,10 @@ namespace {
 
 using namespace sonavel;
 
-bool HoldsTagStart(const MemoryGrid& grid) {
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    for (int c = 0; c < grid.ColCount(); ++c) {
-      if (grid.Cell(c, r).find('<') != std::string::npos) return true;
+bool HoldsTagStart(const Tablature& tablature) {
+  for (const auto& row : tablature.Rows) {
+    for (const auto& text : row) {
+      if (text.find('<') != std::string::npos) return true;
     }
   }
   return false;
@@ -34,31 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Encoding what was decoded and decoding it again changes nothing.
   if (DecodeWindows1252(EncodeWindows1252(text)) != text) std::abort();
 
-  MemoryGrid grid;
-  ScriptedPrompts prompts(size % 2 ? Answer::Yes : Answer::No);
-  RecordedSettings host;
   TChaineSource source(text);
+  int progress = 0;
+  constexpr int Gauge = 100;
+  TablatureRead read;
   try {
-    if (!source.ReadTablature(grid, prompts, host)) return 0;
+    read = source.ReadTablature({Gauge, [&progress](int width) { progress = width; }});
   } catch (const TabFileError&) {
     return 0;  // a table too large to hold, refused
   }
-  if (host.Progress < 0 || host.Progress > host.Gauge) std::abort();
-  if (HoldsTagStart(grid)) return 0;
-
-  // What was read, written and read again, gives the same grid.
-  const std::string caption = host.MeasureText.value_or("");
-  const auto lines = BuildHtmlLines(grid, caption, host.TempoPosition.value_or(120), host.Instrument.value_or(0));
-  MemoryGrid again;
-  ScriptedPrompts none;
-  RecordedSettings host2;
-  TChaineSource reread(DecodeWindows1252(EncodeTablatureFile(lines)));
-  if (!reread.ReadTablature(again, none, host2) || !none.AskedList().empty()) std::abort();
-  if (again.ColCount() != grid.ColCount() || again.RowCount() != grid.RowCount()) std::abort();
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    for (int c = 0; c < grid.ColCount(); ++c) {
-      if (again.Cell(c, r) != grid.Cell(c, r)) std::abort();
-    }
+  if (progress < 0 || progress > Gauge) std::abort();
+  if (read.Value.Rows.empty() || read.Value.ColCount() < 1) std::abort();
+  for (const auto& row : read.Value.Rows) {
+    if (static_cast<int>(row.size()) != read.Value.ColCount()) std::abort();
   }
+  if (HoldsTagStart(read.Value)) return 0;
+
+  // What was read, written and read again, gives the same rows (the measure line too, unless the
+  // file had none: the writer leaves out an empty caption).
+  const auto lines = BuildHtmlLines(read.Value);
+  TChaineSource reread(DecodeWindows1252(EncodeTablatureFile(lines)));
+  const TablatureRead again = reread.ReadTablature();
+  if (!again.SignatureFound || again.Value.Rows != read.Value.Rows) std::abort();
   return 0;
 }

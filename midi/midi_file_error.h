@@ -1,17 +1,12 @@
 // The error that a Standard MIDI File command ends with; its text is shown to the user as is.
 #pragma once
-#include <stdexcept>
-#include <string>
+#include "files/file_error.h"
 
 namespace sonavel {
 
-class MidiFileError : public std::runtime_error {
+class MidiFileError : public FileError {
  public:
-  using std::runtime_error::runtime_error;
+  using FileError::FileError;
 };
-
-// "Ne peut ouvrir le fichier %s" and "Ne peut créer le fichier %s", with the path in place of %s.
-std::string OpenFailedMessage(const std::string& path);
-std::string CreateFailedMessage(const std::string& path);
 
 }  // namespace sonavel

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/atomic_file.h"
+#include "files/atomic_file.h"
 #include "midi/midi_file_error.h"
 #include "notation/tuning.h"
 

@@ -3,8 +3,6 @@
 #include <charconv>
 
 #include "notation/cell_text.h"
-#include "notation/grid.h"
-#include "notation/prompts.h"
 #include "notation/tuning.h"
 
 namespace sonavel {
@@ -35,7 +33,7 @@ bool ReadSignedInt32(std::string_view text, std::int32_t& value) {
 
 TCellule::TCellule(TCellule* prev, std::int32_t row, std::int32_t col) : Prev(prev), Row(row), Col(col) {}
 
-bool TCellule::Parse(const TabGrid& grid, bool pythagorean) {
+bool TCellule::Parse(std::string_view cellText, const TCellule* prev, bool pythagorean) {
   bool result = true;
   bool letterSeen = false;
   ErrorText.clear();
@@ -43,14 +41,14 @@ bool TCellule::Parse(const TabGrid& grid, bool pythagorean) {
   GlissStart = false;
   GlissTarget = false;
 
-  std::string text = FilterCellText(grid.Cell(Col, Row));
+  std::string text = FilterCellText(cellText);
   if (text.empty()) {
     result = false;
     ErrorText = cell_messages::Empty;
   }
   IsSilence = false;
   OctaveShift = 0;
-  Octave = Prev ? Prev->Octave : 3;
+  Octave = prev ? prev->Octave : 3;
 
   IsSilence = text.empty() || text.find('S') != std::string::npos;
   if (IsSilence) return result;
@@ -64,15 +62,15 @@ bool TCellule::Parse(const TabGrid& grid, bool pythagorean) {
   if (IsHold) {
     // A hold with nothing before it, or after a silence, is a silence; it starts no glide, since
     // the note it would glide from never sounds.
-    if (!Prev || Prev->IsSilence) {
+    if (!prev || prev->IsSilence) {
       IsSilence = true;
       GlissStart = false;
       return result;
     }
-    PitchClass = Prev->PitchClass;
-    Octave = Prev->Octave;
-    OctaveShift = Prev->OctaveShift;
-    Deviation = Prev->Deviation;
+    PitchClass = prev->PitchClass;
+    Octave = prev->Octave;
+    OctaveShift = prev->OctaveShift;
+    Deviation = prev->Deviation;
     return result;
   }
 
@@ -124,17 +122,15 @@ bool TCellule::Parse(const TabGrid& grid, bool pythagorean) {
   PitchClass = reduced.PitchClass;
   Deviation = reduced.Deviation;
 
-  GlissTarget = Prev && Prev->GlissStart;
+  GlissTarget = prev && prev->GlissStart;
   if (GlissTarget) {
-    if (PitchClass != Prev->PitchClass || Deviation == Prev->Deviation) {
+    if (PitchClass != prev->PitchClass || Deviation == prev->Deviation) {
       result = false;
       ErrorText = cell_messages::BadGlide;
     }
   }
   return result;
 }
-
-void TCellule::ShowError(Prompts& prompts) const { prompts.Message(ErrorText); }
 
 std::int64_t TCellule::Key() const { return MidiKey(SoundingOctave(), PitchClass); }
 

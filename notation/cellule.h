@@ -2,28 +2,26 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sonavel {
-
-class TabGrid;
-class Prompts;
 
 class TCellule {
  public:
   TCellule(TCellule* prev, std::int32_t row, std::int32_t col);
 
-  // Parses the text of the grid cell at (Col, Row); true when no error was found.
-  // The cells of a voice must be parsed from left to right: a cell reads the fields of Prev.
-  bool Parse(const TabGrid& grid, bool pythagorean);
-  // Shows ErrorText in a message box with an OK button.
-  void ShowError(Prompts& prompts) const;
+  // Parses the text of the cell; true when no error was found. `prev` is the voice's cell of the
+  // previous column (null in the first column), already parsed: a hold, an octave left out and a
+  // glide read its fields, so the cells of a voice are parsed from left to right. In the Pythagorean
+  // mode the comma corrections are ignored.
+  bool Parse(std::string_view text, const TCellule* prev, bool pythagorean);
 
   // The full-width MIDI key of a sounding cell; outside 0..127 it is neither played nor written.
   std::int64_t Key() const;
   // The octave with the reduction's shift, at full width.
   std::int64_t SoundingOctave() const { return static_cast<std::int64_t>(Octave) + OctaveShift; }
 
-  TCellule* Prev = nullptr;  // same voice, previous column; not owned
+  TCellule* Prev = nullptr;  // same voice, previous column, as linked by the model; not owned
   bool IsSilence = false;
   bool IsHold = false;
   bool GlissStart = false;

@@ -44,7 +44,7 @@ std::string_view TChaineSource::Between(std::int32_t open, std::int32_t close) c
   return view_.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1));
 }
 
-void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t position) {
+void TChaineSource::ShowProgress(const ReadProgress& progress, std::int32_t position) {
   if (position < nextProgressAt_) return;  // the bar would not move: spares a repaint per cell
   const int width = static_cast<int>(std::lround(ratio_ * position));
   // The bar moves again at about the first position whose rounded width is larger (one early, for
@@ -54,44 +54,44 @@ void TChaineSource::ShowProgress(TablatureReaderHost& host, std::int32_t positio
                                : std::numeric_limits<std::int64_t>::max();
   if (width == lastWidth_) return;
   lastWidth_ = width;
-  host.SetProgressWidth(width);
+  progress.SetWidth(width);
 }
 
-bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host) {
+TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
+  // Without a listener the bar is not followed at all.
+  const ReadProgress progress = given.SetWidth ? given : ReadProgress{0, [](int) {}};
   const auto length = static_cast<std::int32_t>(view_.size());
   lastWidth_ = 1;
   nextProgressAt_ = 0;
-  host.SetProgressWidth(1);
+  progress.SetWidth(1);
   // An empty text shows no progress rather than dividing by zero.
-  ratio_ = length > 0 ? static_cast<double>(host.GaugeWidth()) / length : 0.0;
+  ratio_ = length > 0 ? static_cast<double>(progress.GaugeWidth) / length : 0.0;
 
+  TablatureRead read;
+  Tablature& tablature = read.Value;
   std::int64_t number = 0;
   const std::int32_t tempoTag = Find(TempoTag, 0, length);
   if (tempoTag >= 0 && ReadNumberAt(tempoTag + static_cast<std::int32_t>(TempoTag.size()), number)) {
-    host.SetTempoPosition(ClampTempoPosition(number));
+    tablature.TempoPosition = ClampTempoPosition(number);
   }
   const std::int32_t instrumentTag = Find(InstrumentTag, 0, length);
   if (instrumentTag >= 0 &&
       ReadNumberAt(instrumentTag + static_cast<std::int32_t>(InstrumentTag.size()), number)) {
-    host.SetInstrument(ClampInstrument(number));
+    tablature.Instrument = ClampInstrument(number);
   }
 
   TableStart = Find("<Table", 0, length);
   TableEnd = Find("</Table", TableStart, length);
-
-  if (Find(SignatureWord, 0, TableStart) < 0 &&
-      prompts.Question(PromptKind::Warning, MissingSignatureQuestion, Buttons::YesNo) == Answer::No) {
-    return false;
-  }
+  read.SignatureFound = Find(SignatureWord, 0, TableStart) >= 0;
 
   CaptionStart = Find("<Caption", TableStart, TableEnd);
   if (CaptionStart < 0) {
     CaptionEnd = TableStart;
-    host.SetMeasureText(UnknownMeasureText);
+    tablature.MeasureText = UnknownMeasureText;
   } else {
     CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
     // The caption runs from the first '>' of its tag; without a closing tag it is empty.
-    host.SetMeasureText(std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd)));
+    tablature.MeasureText = std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
   }
 
   // Header row: one column per "<Th" cell.
@@ -106,16 +106,17 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
     // A cell tag that never closes ends the header. (Searching on from the start of the text, as
     // the position -1 + 1 would, finds the same cell again and again without end.)
     if (e < 0) break;
-    ShowProgress(host, e);
+    ShowProgress(progress, e);
     if (durations.size() == MaxReadCells) throw TabFileError(TooLargeMessage);
     p = Find("</Th", e + 1, HeaderRowEnd + 1);
     durations.emplace_back(Between(e, p));
   }
   const auto columns = std::max<std::size_t>(durations.size(), 1);
+  durations.resize(columns);
 
   // Voice rows: every "<TR" after the header row is one voice. A first pass over the row tags alone
-  // counts them, so that the grid is sized once and takes every cell where it belongs; it also keeps
-  // a few kilobytes of empty rows from asking for gigabytes of cells.
+  // counts them, so that the rows are sized once; it also keeps a few kilobytes of empty rows from
+  // asking for gigabytes of cells.
   const std::int32_t firstRow = Find("<TR", HeaderRowEnd, TableEnd);
   std::size_t voices = 0;
   for (std::int32_t r = firstRow;;) {
@@ -126,33 +127,26 @@ bool TChaineSource::ReadTablature(TabGrid& grid, Prompts& prompts, TablatureRead
   }
   if ((voices + 1) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
 
-  grid.SetColCount(1);
-  grid.SetRowCount(1);
-  grid.SetCell(0, 0, std::string());
-  grid.SetColCount(static_cast<int>(columns));
-  grid.SetRowCount(static_cast<int>(voices) + 1);
-  for (std::size_t c = 0; c < durations.size(); ++c) grid.SetCell(static_cast<int>(c), 0, std::move(durations[c]));
-
-  int row = 0;
+  tablature.Rows.assign(voices + 1, std::vector<std::string>(columns));
+  tablature.Rows[0] = std::move(durations);
+  std::size_t row = 0;
   for (std::int32_t r = firstRow;;) {
     std::int32_t f = Find("<TR", r, TableEnd);
     if (f < 0) break;
     r = Find("</TR", f, TableEnd);
     ++row;
-    for (int c = 0;; ++c) {
+    for (std::size_t c = 0;; ++c) {
       std::int32_t g = Find("<TD", f, r);
       g = Find(">", g, r);
       if (g < 0) break;
       f = Find("</TD", g, r);
-      ShowProgress(host, g);
+      ShowProgress(progress, g);
       // Cells beyond the header's count are dropped; the next row's search starts after this row.
-      if (c == static_cast<int>(columns)) break;
-      const std::string_view text = Between(g, f);
-      if (!text.empty()) grid.SetCell(c, row, std::string(text));
+      if (c == columns) break;
+      tablature.Rows[row][c] = Between(g, f);
     }
   }
-  grid.Repaint();
-  return true;
+  return read;
 }
 
 }  // namespace sonavel

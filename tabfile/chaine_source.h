@@ -6,13 +6,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "notation/grid.h"
-#include "notation/prompts.h"
-#include "tabfile/reader_host.h"
+#include "tabfile/tablature.h"
 
 namespace sonavel {
 
@@ -24,18 +22,30 @@ inline constexpr const char* UnknownMeasureText = "mesure inconnue";
 inline constexpr std::size_t MaxReadCells = std::size_t{1} << 23;
 inline constexpr const char* TooLargeMessage = "Tablature trop grande pour être lue";
 
+// What a read found: the tablature, and whether the signature word stands before the table (when it
+// does not, the program asks MissingSignatureQuestion before it shows the tablature).
+struct TablatureRead {
+  Tablature Value;
+  bool SignatureFound = false;
+};
+
+// The progress bar that a read moves: the width of its gauge (0 shows no progress), and what is told
+// the bar's new width, gauge width x (position reached / text length), rounded. The bar starts at 1.
+struct ReadProgress {
+  int GaugeWidth = 0;
+  std::function<void(int width)> SetWidth;
+};
+
 class TChaineSource {
  public:
   // The whole text of a file, in the program's UTF-8 (see LoadTablatureText).
   explicit TChaineSource(std::string text);
 
-  // Fills the grid from the text. On the way it sets, in this order, the progress bar, the tempo
-  // position, the instrument, (asks the signature question when the signature word is missing before
-  // the table), the measure text, then the grid. Returns false when the user answers Non to the
-  // signature question; the grid is then untouched, the tempo and instrument stay applied.
-  // Throws TabFileError (TooLargeMessage), the grid untouched, when the table would hold more than
-  // MaxReadCells cells. Called once per reader.
-  bool ReadTablature(TabGrid& grid, Prompts& prompts, TablatureReaderHost& host);
+  // Reads the tablature from the text: the tempo position and the instrument (clamped), the measure
+  // text (the caption verbatim, or UnknownMeasureText without one) and the rows of texts (at least
+  // one column and the row of durations). Throws TabFileError (TooLargeMessage) when the table would
+  // hold more than MaxReadCells cells. Called once per reader.
+  TablatureRead ReadTablature(const ReadProgress& progress = {});
 
   const std::string& TextSource() const { return text_; }
   // Positions found by the last read; -1 when not found.
@@ -52,7 +62,7 @@ class TChaineSource {
   bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;
   // The text strictly between two positions; empty when either was not found.
   std::string_view Between(std::int32_t open, std::int32_t close) const;
-  void ShowProgress(TablatureReaderHost& host, std::int32_t position);
+  void ShowProgress(const ReadProgress& progress, std::int32_t position);
 
   std::string text_;
   std::string_view view_;  // the text, at most 2^31 - 1 characters (positions are 32-bit)

@@ -1,7 +1,9 @@
 #include "tabfile/html_writer.h"
 
 #include <charconv>
+#include <string_view>
 
+#include "tabfile/tempo.h"
 #include "tabfile/windows1252.h"
 
 namespace sonavel {
@@ -13,11 +15,11 @@ std::string Decimal(int value) {
   return std::string(digits, end);
 }
 
-std::string TableRow(const TabGrid& grid, int row, std::string_view open, std::string_view close) {
+std::string TableRow(const std::vector<std::string>& row, std::string_view open, std::string_view close) {
   std::string line = "<TR>";
-  for (int col = 0; col < grid.ColCount(); ++col) {
+  for (const std::string& text : row) {
     line += open;
-    line += grid.Cell(col, row);
+    line += text;
     line += close;
   }
   line += "</TR>";
@@ -26,10 +28,9 @@ std::string TableRow(const TabGrid& grid, int row, std::string_view open, std::s
 
 }  // namespace
 
-std::vector<std::string> BuildHtmlLines(const TabGrid& grid, std::string_view caption, int tempoPosition,
-                                        int instrument) {
+std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
   std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(grid.RowCount()) + 16);
+  lines.reserve(tablature.Rows.size() + 16);
   lines.emplace_back("<HTML>");
   lines.emplace_back("<HEAD>");
   lines.emplace_back("<TITLE>Tablature Sonavel</TITLE>");
@@ -37,15 +38,17 @@ std::vector<std::string> BuildHtmlLines(const TabGrid& grid, std::string_view ca
   lines.emplace_back("</HEAD>");
   lines.emplace_back("<BODY>");
   lines.emplace_back("<DL>");
-  lines.push_back("<DT>Tempo<DD>" + Decimal(tempoPosition));
-  lines.push_back("<DT>Instrument<DD>" + Decimal(instrument));
+  lines.push_back("<DT>Tempo<DD>" + Decimal(tablature.TempoPosition.value_or(InitialTempoPosition)));
+  lines.push_back("<DT>Instrument<DD>" + Decimal(tablature.Instrument.value_or(MinInstrument)));
   lines.emplace_back("</DL>");
   lines.emplace_back("<TABLE WIDTH=\"100%\" BORDER=1>");
-  if (!caption.empty()) {
-    lines.push_back("<CAPTION ALIGN=TOP>" + std::string(caption) + "</CAPTION>");
+  if (!tablature.MeasureText.empty()) {
+    lines.push_back("<CAPTION ALIGN=TOP>" + tablature.MeasureText + "</CAPTION>");
   }
-  lines.push_back(TableRow(grid, 0, "<TH>", "</TH>"));
-  for (int row = 1; row < grid.RowCount(); ++row) lines.push_back(TableRow(grid, row, "<TD>", "</TD>"));
+  for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
+    lines.push_back(row == 0 ? TableRow(tablature.Rows[row], "<TH>", "</TH>")
+                             : TableRow(tablature.Rows[row], "<TD>", "</TD>"));
+  }
   lines.emplace_back("</TABLE>");
   lines.emplace_back("</BODY>");
   lines.emplace_back("</HTML>");

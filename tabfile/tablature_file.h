@@ -1,24 +1,20 @@
 // Reading and saving tablature files on disk.
 #pragma once
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "notation/grid.h"
+#include "files/file_error.h"
+#include "tabfile/tablature.h"
 
 namespace sonavel {
 
-// A file that cannot be read or written. Its message is the user's: "Ne peut ouvrir le fichier %s"
-// or "Ne peut créer le fichier %s", with the path.
-class TabFileError : public std::runtime_error {
+// A tablature file that cannot be read or written, or a table too large to read. Its message is the
+// user's.
+class TabFileError : public FileError {
  public:
-  using std::runtime_error::runtime_error;
+  using FileError::FileError;
 };
-
-std::string CannotOpenMessage(const std::filesystem::path& path);
-std::string CannotCreateMessage(const std::filesystem::path& path);
 
 // The whole text of a tablature file, decoded from Windows-1252 into UTF-8, ready for TChaineSource.
 // Throws TabFileError ("Ne peut ouvrir le fichier %s") when it cannot be read.
@@ -33,7 +29,6 @@ std::string LoadTablatureText(const std::filesystem::path& path);
 void WriteTablatureFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // BuildHtmlLines and WriteTablatureFile together.
-void SaveTablature(const std::filesystem::path& path, const TabGrid& grid, std::string_view caption,
-                   int tempoPosition, int instrument);
+void SaveTablature(const std::filesystem::path& path, const Tablature& tablature);
 
 }  // namespace sonavel

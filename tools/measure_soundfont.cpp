@@ -1,13 +1,17 @@
 // Measures every layer of every key of the melodic programs of a soundfont and writes the file that
 // the program reads at start when the soundfont's content matches (data/calibration).
 //
-//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs FIRST-LAST] [--jobs N]
+//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N]
+//
+// LIST: programs 0..127 (one less than the General MIDI instrument number) and ranges, in the order
+// to measure them, e.g. "19,16,0-127"; every program by default.
 //   sonavel-measure-soundfont --report SOUNDFONT FILE.txt
 //
 // The file is rewritten after each program: an interrupted run resumes where it stopped. The report
 // lists, per program, the keys corrected, those corrected as a whole (layers detuned on purpose),
 // partly corrected and refused, with why.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -27,7 +31,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs FIRST-LAST] [--jobs N]\n"
+               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N]\n"
                "       sonavel-measure-soundfont --report SOUNDFONT FILE.txt\n");
   return 2;
 }
@@ -92,14 +96,23 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string soundfont = argv[1];
   const std::filesystem::path output = argv[2];
-  int first = 0, last = 127, jobs = std::max(1, int(std::thread::hardware_concurrency()));
+  std::vector<int> order;
+  int jobs = std::max(1, int(std::thread::hardware_concurrency()));
   for (int i = 3; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i], value = argv[i + 1];
     if (option == "--programs") {
-      const auto dash = value.find('-');
-      if (dash == std::string_view::npos || !ParseInt(value.substr(0, dash), first) ||
-          !ParseInt(value.substr(dash + 1), last) || first < 0 || last > 127 || first > last)
-        return Usage();
+      for (std::string_view rest = value; !rest.empty();) {
+        const auto comma = rest.find(',');
+        const auto item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto dash = item.find('-');
+        int first = -1, last = -1;
+        if (dash == std::string_view::npos ? !ParseInt(item, first) || (last = first, false)
+                                           : !ParseInt(item.substr(0, dash), first) || !ParseInt(item.substr(dash + 1), last))
+          return Usage();
+        if (first < 0 || last > 127 || first > last) return Usage();
+        for (int p = first; p <= last; ++p) order.push_back(p);
+      }
     } else if (option == "--jobs") {
       if (!ParseInt(value, jobs) || jobs < 1 || jobs > 64) return Usage();
     } else {
@@ -114,9 +127,15 @@ int main(int argc, char** argv) {
   }
   // Resume: the programs already in the output are kept.
   ProgramTable table = LoadCalibrationFile(output, *identity).Programs;
+  if (order.empty())
+    for (int p = 0; p < 128; ++p) order.push_back(p);
   std::vector<int> todo;
-  for (int p = first; p <= last; ++p)
+  std::array<bool, 128> listed{};
+  for (int p : order) {
+    if (listed[std::size_t(p)]) continue;
+    listed[std::size_t(p)] = true;
     if (!table[std::size_t(p)] || table[std::size_t(p)]->MeasuredCount() < 128) todo.push_back(p);
+  }
   std::printf("soundfont %s (content %s), %zu programs to measure on %d threads\n", soundfont.c_str(),
               identity->Name().c_str(), todo.size(), jobs);
   std::fflush(stdout);

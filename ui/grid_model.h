@@ -2,7 +2,7 @@
 #pragma once
 #include <QAbstractTableModel>
 
-#include "ui/grid_store.h"
+#include "consort/grid_store.h"
 
 namespace sonavel {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <QWidget>
 
-#include "notation/prompts.h"
+#include "consort/prompts.h"
 
 namespace sonavel {
 

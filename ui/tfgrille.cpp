@@ -112,7 +112,7 @@ void TFGrille::FormActivate() {
   if (!Consort) {
     Instrument = main_.NumEditInstr->Valeur();
     Consort = std::make_unique<TConsort>(*Grille, MeasureLine(), Instrument & 0xff, main_.Timer1, main_.Midi(),
-                                         main_.UserPrompts());
+                                         main_.UserPrompts(), main_.GlissStep());
     Consort->SetHost(&main_);
     main_.BoutonPi->setChecked(false);
     Consort->Rewind();

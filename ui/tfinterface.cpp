@@ -290,6 +290,7 @@ TFGrille* TFInterface::CreateTablatureWindow() {
 void TFInterface::RestoreTablatureSettings(TFGrille& window) {
   TConsort& consort = *window.Consort;
   NumEditGlissChange();
+  consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
   const bool modified = consort.Modified;
   if (consort.BeatMs > 0) {

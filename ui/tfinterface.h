@@ -14,10 +14,11 @@
 #include <memory>
 
 #include "consort/playback_timer.h"
-#include "notation/prompts.h"
+#include "consort/playback.h"
+#include "consort/prompts.h"
 #include "ui/file_dialogs.h"
-#include "ui/settings/settings.h"
 #include "ui/qt_playback_timer.h"
+#include "ui/settings/settings.h"
 #include "ui/tnumedit.h"
 
 namespace sonavel {
@@ -47,6 +48,9 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   ~TFInterface() override;
 
   TMidi& Midi() { return midi_; }
+  // The glissando speed control's step, in cents: one value for the whole program, handed to each
+  // tablature's playback.
+  double GlissStep() const { return glissStep_; }
   Prompts& UserPrompts() { return prompts_; }
 
   // The command line's arguments after the program's name; the first is opened at the first activation.
@@ -181,6 +185,7 @@ class TFInterface : public QMainWindow, public PlaybackHost {
 
   TMidi& midi_;
   Prompts& prompts_;
+  double glissStep_ = DefaultGlissStep;
   FileDialogs& dialogs_;
   QString openFileName_;
   QStringList arguments_;

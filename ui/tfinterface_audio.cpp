@@ -13,9 +13,9 @@
 
 #include "consort/consort.h"
 #include "consort/export_midi.h"
+#include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/fluid_renderer.h"
-#include "notation/memory_grid.h"
 #include "ui/save_rules.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -82,7 +82,7 @@ void TFInterface::Enregistrerenaudio1Click() {
   settings.Instrument = window->Instrument;
   settings.Pythagorean = consort.Pythagorean;
   settings.Mute = consort.Mute;
-  settings.GlissStep = GlissStep;
+  settings.GlissStep = glissStep_;
   const MemoryGrid texts = CopyOfTexts(consort.Grid);
 
   FluidWavRenderer::Options options;

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "consort/consort.h"
+#include "consort/grid_tablature.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
 #include "tabfile/tablature_file.h"
@@ -34,25 +35,6 @@ class ReadingState {
 
  private:
   QWidget* gauge_;
-};
-
-// What the reader sets while it reads: the gauge, the tempo bar, the instrument and the measure line
-// of the window being filled.
-class OpenHost : public TablatureReaderHost {
- public:
-  OpenHost(TFInterface& main, TFGrille& window) : main_(main), window_(window) {}
-  int GaugeWidth() const override { return main_.jauge->width() - 2; }
-  void SetProgressWidth(int width) override { main_.SetProgressWidth(width); }
-  void SetTempoPosition(int position) override {
-    main_.TrackBarTempo->setValue(position);
-    main_.TrackBarTempoChange();
-  }
-  void SetInstrument(int instrument) override { main_.NumEditInstr->SetValeur(instrument); }
-  void SetMeasureText(const std::string& text) override { window_.SetMeasure(text); }
-
- private:
-  TFInterface& main_;
-  TFGrille& window_;
 };
 
 }  // namespace
@@ -106,21 +88,29 @@ void TFInterface::OpenFile(const QString& path) {
   repaint();
   Pavancement->resize(1, 2);
 
+  TChaineSource source(text);
+  TablatureRead read = source.ReadTablature({jauge->width() - 2, [this](int width) { SetProgressWidth(width); }});
+
   TFGrille* window = CreateTablatureWindow();
   TConsort& consort = *window->Consort;
-  OpenHost host(*this, *window);
-  TChaineSource source(text);
-  bool read = false;
-  {
+  // The tempo and the instrument apply before the signature question, and stay after a "&Non".
+  if (read.Value.TempoPosition) {
+    TrackBarTempo->setValue(*read.Value.TempoPosition);
+    TrackBarTempoChange();
+  }
+  if (read.Value.Instrument) NumEditInstr->SetValeur(*read.Value.Instrument);
+  const bool shown = AcceptSignature(read.SignatureFound, prompts_);
+  if (shown) {
+    window->SetMeasure(read.Value.MeasureText);
     // One model reset for the whole file, not one per cell.
     window->Grille->Model().BeginBulk();
     struct EndBulk {
       TFGrille* w;
       ~EndBulk() { w->Grille->Model().EndBulk(); }
     } endBulk{window};
-    read = source.ReadTablature(*window->Grille, prompts_, host);
+    FillGrid(*window->Grille, std::move(read.Value.Rows));
   }
-  if (read) {
+  if (shown) {
     window->UpdateVoiceList();
     window->Grille->show();
     window->Grille->SetCursor(0, window->Grille->RowCount() > 1 ? 1 : 0);
@@ -173,8 +163,8 @@ bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title
   const std::string measure = window.MeasureLine();
   if (!measure.empty()) consort.Caption = measure;
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  WriteTablatureFile(std::filesystem::path(path),
-                     BuildHtmlLines(*window.Grille, consort.Caption, window.TempoPosition(), window.Instrument));
+  sonavel::SaveTablature(std::filesystem::path(path),
+                         {GridRows(*window.Grille), consort.Caption, window.TempoPosition(), window.Instrument});
   window.FileName = NamePart(path);
   window.Folder = FolderPart(path);
   window.SetCaption("Sonavel - " + window.FileName);

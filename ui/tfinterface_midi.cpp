@@ -4,7 +4,8 @@
 #include <QFileInfo>
 
 #include "consort/consort.h"
-#include "midi/midi_import.h"
+#include "consort/grid_tablature.h"
+#include "consort/midi_import.h"
 #include "midi/smf_writer.h"
 #include "midi/time_signature.h"
 #include "ui/save_rules.h"
@@ -80,14 +81,9 @@ void TFInterface::Ouvrir2Click() {
   TFGrille* window = CreateTablatureWindow();
   window->Consort->Modified = true;
   DImportMIDI->LBResolutionClick();
-  std::int32_t resolution = DImportMIDI->ImportResolution;
+  ImportedMidi imported;
   try {
-    window->Grille->Model().BeginBulk();
-    struct EndBulk {
-      TFGrille* w;
-      ~EndBulk() { w->Grille->Model().EndBulk(); }
-    } endBulk{window};
-    ImportMidiFile(window->Grille, path, resolution);
+    imported = ImportMidiFile(path, DImportMIDI->ImportResolution);
   } catch (const std::exception& error) {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());
@@ -95,14 +91,22 @@ void TFInterface::Ouvrir2Click() {
     MAJMenu();
     return;
   }
-  DImportMIDI->ShowResolutionUsed(resolution);
+  {
+    window->Grille->Model().BeginBulk();
+    struct EndBulk {
+      TFGrille* w;
+      ~EndBulk() { w->Grille->Model().EndBulk(); }
+    } endBulk{window};
+    FillGrid(*window->Grille, std::move(imported.Value.Rows));
+  }
+  DImportMIDI->ShowResolutionUsed(imported.Resolution);
 
   const std::string name = WithExtension(NamePart(path), ".snv");
   window->SetCaption(name);
   window->FileName = name;
   // Not saved yet: its first save asks where, proposing this name.
   window->NeverSaved = true;
-  TrackBarTempo->setValue(100);
+  TrackBarTempo->setValue(imported.Value.TempoPosition.value_or(ImportTempoPosition));
   TrackBarTempoChange();
   window->Instrument = NumEditInstr->Valeur();
   window->Consort->EnsureCells();

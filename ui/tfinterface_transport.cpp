@@ -145,7 +145,10 @@ void TFInterface::TrackBarTempoChange() {
   consort->Modified = true;
 }
 
-void TFInterface::NumEditGlissChange() { GlissStep = NumEditGliss->Valeur() * 0.01; }
+void TFInterface::NumEditGlissChange() {
+  glissStep_ = NumEditGliss->Valeur() * 0.01;
+  if (TConsort* consort = ActiveConsort()) consort->SetGlissStep(glissStep_);
+}
 
 void TFInterface::NumEditInstrChange() {
   if (TConsort* consort = ActiveConsort()) consort->SetInstrument(NumEditInstr->Valeur());

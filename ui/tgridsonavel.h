@@ -4,7 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "notation/grid.h"
+#include "consort/grid.h"
 #include "ui/grid_model.h"
 
 namespace sonavel {

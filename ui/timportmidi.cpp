@@ -3,7 +3,7 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-#include "midi/midi_import.h"
+#include "consort/midi_import.h"
 
 namespace sonavel {
 

@@ -5,8 +5,7 @@
 #include <ostream>
 
 #include "app/cli/commands.h"
-#include "midi/midi_import.h"
-#include "notation/memory_grid.h"
+#include "consort/midi_import.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -16,7 +15,6 @@ namespace {
 constexpr const char* Usage = "Usage : sonavel-cli import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256]\n";
 // The measure line of a new tablature window.
 constexpr const char* NewMeasureLine = "<mesure>";
-constexpr int ImportTempoPosition = 100;
 
 // One of the resolutions the import dialog lists.
 bool ReadResolution(const std::string& text, std::int32_t& value) {
@@ -50,12 +48,13 @@ int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
     return ExitError;
   }
 
-  MemoryGrid grid;
   // A file that cannot be read, or that states no division, ends the command before any file is made.
-  ImportMidiFile(&grid, *files[0], resolution);
-  SaveTablature(*files[1], grid, NewMeasureLine, ImportTempoPosition, MinInstrument);
-  out << "résolution " << resolution << " (" << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(resolution))]
-      << ")\n";
+  ImportedMidi imported = ImportMidiFile(*files[0], resolution);
+  imported.Value.MeasureText = NewMeasureLine;
+  imported.Value.Instrument = MinInstrument;
+  SaveTablature(*files[1], imported.Value);
+  out << "résolution " << imported.Resolution << " ("
+      << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(imported.Resolution))] << ")\n";
   return ExitOk;
 }
 

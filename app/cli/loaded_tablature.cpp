@@ -2,35 +2,36 @@
 
 #include <ostream>
 
-#include "midi/recording_backend.h"
+#include "consort/grid_tablature.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {
 
-
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err)
-    : answers_(std::make_unique<StreamPrompts>(err)),
-      ownMidi_(std::make_unique<TMidi>(std::make_unique<RecordingBackend>())) {
-  ownMidi_->OpenDevice();
-  Read(path, *ownMidi_, ownTimer_);
+    : answers_(std::make_unique<StreamPrompts>(err)) {
+  Read(path);
 }
 
 LoadedTablature::LoadedTablature(const std::filesystem::path& path, std::ostream& err, TMidi& midi,
                                  PlaybackTimer& timer)
     : answers_(std::make_unique<StreamPrompts>(err)) {
-  Read(path, midi, timer);
+  Read(path);
+  consort_->AttachPlayback(midi, timer);
+  consort_->SetInstrument(Instrument);
 }
 
-void LoadedTablature::Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer) {
-  RecordedSettings settings;
+void LoadedTablature::Read(const std::filesystem::path& path) {
   TChaineSource source(LoadTablatureText(path));
-  source.ReadTablature(Grid, *answers_, settings);
-  TempoPosition = settings.TempoPosition.value_or(InitialTempoPosition);
-  Instrument = settings.Instrument.value_or(MinInstrument);
-  MeasureText = settings.MeasureText.value_or(std::string());
-  consort_ = std::make_unique<TConsort>(Grid, MeasureText, Instrument, timer, midi, *answers_);
+  TablatureRead read = source.ReadTablature();
+  TempoPosition = read.Value.TempoPosition.value_or(InitialTempoPosition);
+  Instrument = read.Value.Instrument.value_or(MinInstrument);
+  // The batch tool's answer is always Oui: the tablature is read on.
+  AcceptSignature(read.SignatureFound, *answers_);
+  MeasureText = std::move(read.Value.MeasureText);
+  FillGrid(Grid, std::move(read.Value.Rows));
+  consort_ = std::make_unique<TConsort>(Grid, MeasureText, *answers_);
   consort_->BeatMs = BeatMsFromTempoPosition(TempoPosition);
 }
 

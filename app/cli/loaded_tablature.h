@@ -1,5 +1,5 @@
-// A tablature file opened as the desktop program opens it, without windows and without sound:
-// the grid in memory, the MIDI output recorded, the timer only remembered.
+// A tablature file opened as the desktop program opens it, without windows: the grid in memory, and
+// a model that sounds only when it is given an output and a timer.
 #pragma once
 #include <filesystem>
 #include <iosfwd>
@@ -8,10 +8,12 @@
 
 #include "app/cli/stream_prompts.h"
 #include "consort/consort.h"
-#include "consort/playback_timer.h"
-#include "midi/tmidi.h"
-#include "notation/memory_grid.h"
-#include "tabfile/reader_host.h"
+#include "consort/memory_grid.h"
+
+namespace sonavel {
+class TMidi;
+class PlaybackTimer;
+}  // namespace sonavel
 
 namespace sonavel::cli {
 
@@ -33,11 +35,9 @@ class LoadedTablature {
   TConsort& Consort() { return *consort_; }
 
  private:
-  void Read(const std::filesystem::path& path, TMidi& midi, PlaybackTimer& timer);
+  void Read(const std::filesystem::path& path);
 
   std::unique_ptr<StreamPrompts> answers_;
-  std::unique_ptr<TMidi> ownMidi_;  // recorded, when no output is given
-  ManualTimer ownTimer_;
   std::unique_ptr<TConsort> consort_;
 };
 

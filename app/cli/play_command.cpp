@@ -9,13 +9,13 @@
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/stream_prompts.h"
+#include "consort/midi_out.h"
+#include "consort/prompts.h"
 #include "consort/queue_timer.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth_backend.h"
-#include "midi/midi_out.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/prompts.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {
@@ -101,7 +101,7 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   TConsort& consort = tablature.Consort();
   if (tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(tempo);
   consort.Pythagorean = pythagorean;
-  GlissStep = glissando * 0.01;
+  consort.SetGlissStep(glissando * 0.01);
   // As the play button does: the instrument on every voice, the cells brought up to date, then the
   // first column; every tick plays the next one, the tick after the last one stops.
   consort.SetInstrument(instrument >= 0 ? instrument : tablature.Instrument);

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "notation/prompts.h"
+#include "consort/prompts.h"
 
 namespace sonavel::cli {
 

@@ -7,7 +7,8 @@
 #include <ostream>
 
 #include "app/cli/commands.h"
-#include "notation/memory_grid.h"
+#include "consort/grid_tablature.h"
+#include "consort/memory_grid.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 
@@ -71,7 +72,7 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
     if (line.empty() || line.front() == '#') continue;
     grid.SetRow(row++, SplitTabs(line));
   }
-  SaveTablature(*file, grid, caption, tempo, instrument);
+  SaveTablature(*file, Tablature{GridRows(grid), caption, tempo, instrument});
   return ExitOk;
 }
 

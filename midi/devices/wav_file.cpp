@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "midi/midi_file_error.h"
+#include "files/file_error.h"
 
 namespace sonavel {
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
 #include "tabfile/tablature_file.h"
@@ -55,13 +54,11 @@ TEST(CliTest, CheckPassesOnEveryExample) {
 TEST(CliTest, ExamplesAreExactlyWhatTheWriterWrites) {
   for (const auto& entry : fs::directory_iterator(SONAVEL_EXAMPLES)) {
     if (entry.path().extension() != ".snv") continue;
-    sonavel::MemoryGrid grid;
-    sonavel::ScriptedPrompts prompts(sonavel::Answer::No);
-    sonavel::RecordedSettings host;
     sonavel::TChaineSource source(sonavel::LoadTablatureText(entry.path()));
-    ASSERT_TRUE(source.ReadTablature(grid, prompts, host)) << entry.path();
-    const auto lines = sonavel::BuildHtmlLines(grid, host.MeasureText.value_or(""), host.TempoPosition.value_or(0),
-                                               host.Instrument.value_or(0));
+    const sonavel::TablatureRead read = source.ReadTablature();
+    ASSERT_TRUE(read.SignatureFound) << entry.path();
+    ASSERT_TRUE(read.Value.TempoPosition && read.Value.Instrument) << entry.path();
+    const auto lines = sonavel::BuildHtmlLines(read.Value);
     EXPECT_EQ(sonavel::EncodeTablatureFile(lines), Slurp(entry.path())) << entry.path();
   }
 }

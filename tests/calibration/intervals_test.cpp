@@ -16,7 +16,6 @@
 #include "midi/devices/calibration/voice_layers.h"
 #include "midi/tmidi.h"
 #include "notation/cellule.h"
-#include "notation/memory_grid.h"
 #include "notation/tuning.h"
 
 namespace sonavel {
@@ -57,13 +56,11 @@ class CalibratedOffline : public MidiBackend {
 
 // The cells of one voice, parsed from left to right as the syntax check does.
 std::vector<TCellule> ParseVoice(const std::vector<std::string>& texts, bool pythagorean) {
-  MemoryGrid grid(int(texts.size()), 2);
-  grid.SetRow(1, texts);
   std::vector<TCellule> cells;
   cells.reserve(texts.size());
   for (int c = 0; c < int(texts.size()); ++c) {
     cells.emplace_back(c == 0 ? nullptr : &cells.back(), 1, c);
-    cells.back().Parse(grid, pythagorean);
+    cells.back().Parse(texts[std::size_t(c)], cells.back().Prev, pythagorean);
   }
   return cells;
 }

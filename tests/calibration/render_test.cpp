@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/calibration/calibration_cache.h"
 #include "midi/devices/fluid_renderer.h"
 #include "midi/devices/wav_file.h"
-#include "notation/memory_grid.h"
 #include "tests/app/cli_runner.h"
 
 namespace sonavel {
@@ -108,7 +108,6 @@ TEST(RenderTablature, GlidesMoveAtTheWirePace) {
   // 308 steps then the target, one bend every 0.96 ms of wire time from the column's onset.
   ASSERT_EQ(glide.size(), 309u);
   for (std::size_t i = 0; i < glide.size(); ++i) EXPECT_EQ(glide[i].TimeUs, 500'000 + std::int64_t(i) * 960) << i;
-  EXPECT_EQ(GlissStep, 0.07);  // the program's value is given back
 }
 
 TEST(RenderTablature, MutedVoicesStayQuietAndTheSourceIsUntouched) {
@@ -116,14 +115,12 @@ TEST(RenderTablature, MutedVoicesStayQuietAndTheSourceIsUntouched) {
   RenderSettings settings;
   settings.Mute[2] = true;
   settings.GlissStep = 0.0;
-  const double before = GlissStep;
   RecordingSynth synth;
   ASSERT_TRUE(RenderTablature(grid, settings, synth));
   EXPECT_EQ(synth.Of(0x90, 1).size(), 2u);
   EXPECT_TRUE(synth.Of(0x90, 2).empty());
   EXPECT_EQ(grid.Cell(1, 2), "F3");
   EXPECT_EQ(grid.Object(0, 1), nullptr);  // the rendering parsed a copy
-  EXPECT_EQ(GlissStep, before);
 }
 
 TEST(RenderTablature, ProgressRisesToOneAndCanStopTheRendering) {

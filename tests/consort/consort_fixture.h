@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "consort/consort.h"
+#include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/memory_grid.h"
 
 namespace sonavel::testing {
 

@@ -35,6 +35,28 @@ TEST(Model, ConstructorAttachesACellToEveryVoicePosition) {
   EXPECT_EQ(f.consort->CellAt(3, 0)->Octave, 3);
 }
 
+TEST(Model, AModelWithoutOutputOrTimerChecksAndTransportCommandsOnlyReleaseTheGrid) {
+  MemoryGrid grid(3, 2);
+  grid.SetRow(0, {"1", "1", "1"});
+  grid.SetRow(1, {"A", "Xq", "C"});
+  ScriptedPrompts prompts;
+  TConsort model(grid, "", prompts);
+  EXPECT_FALSE(model.HasPlayback());
+  model.SetInstrument(5);  // no output: nothing to send, nothing to fail
+  model.CheckSyntax(false);
+  EXPECT_FALSE(model.SyntaxOk);
+  model.CurrentColumn = 2;
+  grid.SetEditing(false);
+  model.PlayColumn(2);
+  model.Advance();
+  EXPECT_EQ(model.CurrentColumn, 2);
+  model.Rewind();
+  EXPECT_EQ(model.CurrentColumn, 0);
+  EXPECT_EQ(grid.Col(), 0);
+  EXPECT_TRUE(grid.Editing());
+  EXPECT_FALSE(model.Gliding());
+}
+
 TEST(Model, EnsureCellsAttachesOnlyTheMissingCells) {
   ConsortFixture f({{"1", "1"}, {"A", "B"}, {"C", "D"}});
   TCellule* oldLast1 = f.consort->CellAt(1, 1);

@@ -91,11 +91,7 @@ std::uint32_t NoteOn(int channel, int key) {
 }
 bool IsBend(std::uint32_t packed) { return (packed & 0xF0) == 0xE0; }
 
-class PlaybackTest : public ::testing::Test {
- protected:
-  void SetUp() override { GlissStep = 0.07; }
-  void TearDown() override { GlissStep = 0.07; }
-};
+class PlaybackTest : public ::testing::Test {};
 
 // --- Timing of columns
 
@@ -284,8 +280,8 @@ TEST_F(PlaybackTest, GlideMovesAtWirePaceThenSendsItsTarget) {
 
 TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
   for (double step : {0.0, -0.07, std::numeric_limits<double>::quiet_NaN()}) {
-    GlissStep = step;
     Player p({{"1", "1"}, {"A~", "A+1"}});
+    p.consort->SetGlissStep(step);
     p.consort->PlayColumn(1);
     p.timer.RunAll();
     EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{Bend(1, Tuning().SyntonicComma)})) << step;
@@ -293,8 +289,8 @@ TEST_F(PlaybackTest, GlideWithoutStepIsAJump) {
 }
 
 TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
-  GlissStep = 1.0;
   Player p({{"1", "1"}, {"A~", "A-1"}, {"A~", "A+2"}});
+  p.consort->SetGlissStep(1.0);
   const double down = -Tuning().SyntonicComma;
   const double up = 2 * Tuning().SyntonicComma;
   p.consort->PlayColumn(1);

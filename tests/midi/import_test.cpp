@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
+#include "consort/midi_import.h"
 #include "midi/midi_file_error.h"
-#include "midi/midi_import.h"
 #include "midi/smf_reader.h"
-#include "notation/memory_grid.h"
 #include "smf_test_util.h"
 
 namespace sonavel {
@@ -47,16 +46,9 @@ struct Imported {
 
 Imported Import(int division, const std::vector<Note>& notes, std::int32_t resolution) {
   const TLecteurMidi reader(TLecteurMidi::FromBytes{}, Smf(division, notes));
-  MemoryGrid grid(5, 5);
-  grid.SetCell(3, 3, "old");
-  ImportMidi(&grid, reader, resolution);
-  Imported out{{}, resolution};
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cell(c, r));
-    out.rows.push_back(row);
-  }
-  return out;
+  ImportedMidi imported = ImportMidi(reader, resolution);
+  EXPECT_EQ(imported.Value.TempoPosition, ImportTempoPosition);
+  return {std::move(imported.Value.Rows), imported.Resolution};
 }
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -193,22 +185,16 @@ TEST(MidiImport, OctaveFollowsTheCellsNote) {
 }
 
 TEST(MidiImport, FaultsOfTheFile) {
-  MemoryGrid grid(2, 2);
-  grid.SetCell(1, 1, "C");
-  std::int32_t resolution = 4;
   const TLecteurMidi zero(TLecteurMidi::FromBytes{}, Smf(0, {{0, 1, 60, true}, {10, 1, 60, false}}));
-  EXPECT_THROW(ImportMidi(&grid, zero, resolution), MidiFileError);
-  EXPECT_EQ(grid.Cell(1, 1), "C");  // nothing half written
-  EXPECT_EQ(resolution, 4);
+  EXPECT_THROW(ImportMidi(zero, 4), MidiFileError);
   const TLecteurMidi text(TLecteurMidi::FromBytes{}, "pas un fichier MIDI");
-  EXPECT_THROW(ImportMidi(&grid, text, resolution), MidiFileError);
+  EXPECT_THROW(ImportMidi(text, 4), MidiFileError);
   try {
-    ImportMidiFile(&grid, "/no/such.mid", resolution);
+    ImportMidiFile("/no/such.mid", 4);
     FAIL();
   } catch (const MidiFileError& e) {
     EXPECT_STREQ(e.what(), "Ne peut ouvrir le fichier /no/such.mid");
   }
-  ImportMidiFile(nullptr, "/no/such.mid", resolution);  // no grid: nothing at all
 }
 
 }  // namespace

@@ -10,10 +10,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "midi/midi_import.h"
+#include "consort/midi_import.h"
 #include "midi/smf_reader.h"
 #include "notation/cellule.h"
-#include "notation/memory_grid.h"
 
 namespace sonavel {
 namespace {
@@ -98,14 +97,14 @@ TEST(RealFiles, TypeZeroAndTypeOneAgree) {
 
 // The cells of a voice that do not read back. Keys below 24 are written with their negative octave,
 // which the notation cannot read; `allowNegative` leaves those out.
-int Faults(const MemoryGrid& grid, bool allowNegative) {
+int Faults(const Tablature& tablature, bool allowNegative) {
   int faults = 0;
-  for (int row = 1; row < grid.RowCount(); ++row) {
+  for (std::size_t row = 1; row < tablature.Rows.size(); ++row) {
     std::vector<std::unique_ptr<TCellule>> cells;
-    for (int col = 0; col < grid.ColCount(); ++col) {
-      cells.push_back(std::make_unique<TCellule>(cells.empty() ? nullptr : cells.back().get(), row, col));
-      const std::string& text = grid.Cell(col, row);
-      if (!cells.back()->Parse(grid, false) && !text.empty() && !(allowNegative && text[0] == '-')) ++faults;
+    for (const std::string& text : tablature.Rows[row]) {
+      TCellule* prev = cells.empty() ? nullptr : cells.back().get();
+      cells.push_back(std::make_unique<TCellule>(prev, static_cast<int>(row), static_cast<int>(cells.size())));
+      if (!cells.back()->Parse(text, prev, false) && !text.empty() && !(allowNegative && text[0] == '-')) ++faults;
     }
   }
   return faults;
@@ -115,15 +114,13 @@ int Faults(const MemoryGrid& grid, bool allowNegative) {
 TEST(RealFiles, ImportedTablaturesReadBack) {
   for (const auto& file : Files("valid")) {
     for (const std::int32_t wanted : {1, 4, 16}) {
-      MemoryGrid grid;
-      std::int32_t resolution = wanted;
-      ImportMidiFile(&grid, file.string(), resolution);
-      EXPECT_GE(resolution, 1);
-      EXPECT_LE(resolution, wanted);
-      EXPECT_GT(grid.ColCount(), 10) << file;
-      EXPECT_EQ(Faults(grid, false), 0) << file << " at " << wanted;
-      for (int col = 0; col < grid.ColCount(); ++col) {
-        ASSERT_FALSE(grid.Cell(col, 0).empty()) << file << " column " << col;
+      const ImportedMidi imported = ImportMidiFile(file.string(), wanted);
+      EXPECT_GE(imported.Resolution, 1);
+      EXPECT_LE(imported.Resolution, wanted);
+      EXPECT_GT(imported.Value.ColCount(), 10) << file;
+      EXPECT_EQ(Faults(imported.Value, false), 0) << file << " at " << wanted;
+      for (std::size_t col = 0; col < imported.Value.Rows[0].size(); ++col) {
+        ASSERT_FALSE(imported.Value.Rows[0][col].empty()) << file << " column " << col;
       }
     }
   }
@@ -136,18 +133,17 @@ TEST(RealFiles, DamagedFilesNeverFail) {
   EXPECT_FALSE(files.empty());
   for (const auto& file : files) {
     for (const std::int32_t wanted : {1, 4, 64, 256, 0, -1}) {
-      std::int32_t resolution = wanted;
-      MemoryGrid grid;
+      ImportedMidi imported;
       try {
-        ImportMidiFile(&grid, file.string(), resolution);
+        imported = ImportMidiFile(file.string(), wanted);
       } catch (const std::exception& e) {
         // Only the clear message of a file without a division is allowed.
         EXPECT_NE(std::string(e.what()).find("division nulle"), std::string::npos) << file;
         continue;
       }
-      EXPECT_GE(resolution, 1) << file;
-      EXPECT_LE(grid.RowCount(), 17) << file;
-      EXPECT_EQ(Faults(grid, true), 0) << file << " at " << wanted;
+      EXPECT_GE(imported.Resolution, 1) << file;
+      EXPECT_LE(imported.Value.RowCount(), 17) << file;
+      EXPECT_EQ(Faults(imported.Value, true), 0) << file << " at " << wanted;
     }
   }
 }

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_out.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "notation/prompts.h"
 
 namespace sonavel {
 namespace {
@@ -109,35 +107,6 @@ TEST(TMidiStartUp, ResetsEveryChannelSilentOnProgramOne) {
                                      static_cast<std::uint8_t>(0xC0 | nibble), 0x00});
   }
   EXPECT_EQ(out.recorder->Bytes(), expected);
-}
-
-TEST(TMidiStartUp, NoOutputSendsNothingAndSaysSo) {
-  auto* recorder = new RecordingBackend(/*outputs=*/0);
-  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
-  ScriptedPrompts prompts;
-  EXPECT_FALSE(OpenMidiOut(midi, prompts));
-  EXPECT_EQ(midi.OpenResult, -1);
-  EXPECT_FALSE(recorder->Opened());
-  EXPECT_TRUE(recorder->Events().empty());
-  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{NoMidiInstrumentMessage, MidiBusyMessage}));
-  EXPECT_EQ(std::string(NoMidiInstrumentMessage), "Aucun instrument MIDI n'a été trouvé");
-}
-
-TEST(TMidiStartUp, RefusedOpenKeepsItsCodeStillResetsAndSaysBusy) {
-  auto* recorder = new RecordingBackend(/*outputs=*/1, /*openResult=*/4);
-  TMidi midi{std::unique_ptr<MidiBackend>(recorder)};
-  ScriptedPrompts prompts;
-  EXPECT_FALSE(OpenMidiOut(midi, prompts));
-  EXPECT_EQ(midi.OpenResult, 4);
-  EXPECT_EQ(recorder->Events().size(), 32u);
-  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{MidiBusyMessage}));
-}
-
-TEST(TMidiStartUp, OpenOutputSaysNothing) {
-  Output out;
-  ScriptedPrompts prompts;
-  EXPECT_TRUE(OpenMidiOut(out.midi, prompts));
-  EXPECT_TRUE(prompts.Texts().empty());
 }
 
 // Records sends and the close in one list, to check their order.

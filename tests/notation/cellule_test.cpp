@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "notation/cellule.h"
-#include "notation/memory_grid.h"
-#include "notation/prompts.h"
 #include "notation/tuning.h"
 
 namespace sonavel {
@@ -13,18 +12,15 @@ namespace {
 
 // Parses one voice row left to right, as the syntax check does.
 struct Voice {
-  MemoryGrid grid;
   std::vector<std::unique_ptr<TCellule>> cells;
   std::vector<bool> ok;
 
-  explicit Voice(const std::vector<std::string>& texts, bool pythagorean = false)
-      : grid(static_cast<int>(texts.size()), 2) {
-    grid.SetRow(1, texts);
+  explicit Voice(const std::vector<std::string>& texts, bool pythagorean = false) {
     TCellule* prev = nullptr;
     for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
       cells.push_back(std::make_unique<TCellule>(prev, 1, c));
+      ok.push_back(cells.back()->Parse(texts[static_cast<std::size_t>(c)], prev, pythagorean));
       prev = cells.back().get();
-      ok.push_back(prev->Parse(grid, pythagorean));
     }
   }
   const TCellule& operator[](std::size_t i) const { return *cells[i]; }
@@ -142,27 +138,15 @@ TEST(Cellule, Glissandi) {
 }
 
 TEST(Cellule, ReparseAfterTextChangedToSilence) {
-  MemoryGrid grid(2, 2);
-  grid.SetRow(1, {"A~", "A+1"});
   TCellule first(nullptr, 1, 0), second(&first, 1, 1);
-  first.Parse(grid, false);
-  second.Parse(grid, false);
+  first.Parse("A~", nullptr, false);
+  second.Parse("A+1", &first, false);
   EXPECT_TRUE(second.GlissTarget);
-  grid.SetCell(0, 1, "S");
-  first.Parse(grid, false);
-  second.Parse(grid, false);
+  first.Parse("S", nullptr, false);
+  second.Parse("A+1", &first, false);
   EXPECT_TRUE(first.IsSilence);
   EXPECT_FALSE(first.IsHold || first.GlissStart);
   EXPECT_FALSE(second.GlissTarget);
-}
-
-TEST(Cellule, ShowErrorGoesThroughPrompts) {
-  Voice v({"3"});
-  ScriptedPrompts prompts;
-  v[0].ShowError(prompts);
-  ASSERT_EQ(prompts.AskedList().size(), 1u);
-  EXPECT_EQ(prompts.AskedList()[0].Text, "Note non trouvée");
-  EXPECT_EQ(prompts.AskedList()[0].Choices, Buttons::Ok);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Every file in hostile/ (inputs that once crashed or hung the reader, and other malformed pages) is
-// read without crashing or hanging, whatever the answer to the signature question.
+// read without crashing or hanging, into rows of one width with the progress bar within its gauge.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 
@@ -23,20 +22,19 @@ TEST(HostileInputsTest, EveryFileReadsWithoutHarm) {
     if (!entry.is_regular_file()) continue;
     ++files;
     const std::string text = LoadTablatureText(entry.path());
-    for (Answer answer : {Answer::Yes, Answer::No}) {
-      MemoryGrid grid;
-      ScriptedPrompts prompts(answer);
-      RecordedSettings host;
-      TChaineSource source(text);
-      try {
-        source.ReadTablature(grid, prompts, host);
-      } catch (const TabFileError& error) {
-        EXPECT_STREQ(error.what(), TooLargeMessage) << entry.path();
-      }
-      EXPECT_GE(grid.ColCount(), 1) << entry.path();
-      EXPECT_GE(grid.RowCount(), 1) << entry.path();
-      EXPECT_LE(host.Progress, host.Gauge) << entry.path();
+    constexpr int Gauge = 100;
+    int progress = 0;
+    TChaineSource source(text);
+    try {
+      const TablatureRead read = source.ReadTablature({Gauge, [&progress](int width) { progress = width; }});
+      EXPECT_GE(read.Value.ColCount(), 1) << entry.path();
+      EXPECT_GE(read.Value.RowCount(), 1) << entry.path();
+      for (const auto& row : read.Value.Rows) EXPECT_EQ(row.size(), read.Value.Rows[0].size()) << entry.path();
+    } catch (const TabFileError& error) {
+      EXPECT_STREQ(error.what(), TooLargeMessage) << entry.path();
     }
+    EXPECT_GE(progress, 1) << entry.path();
+    EXPECT_LE(progress, Gauge) << entry.path();
   }
   EXPECT_GT(files, 0);
 }

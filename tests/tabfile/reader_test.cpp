@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "notation/memory_grid.h"
 #include "tabfile/html_writer.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/windows1252.h"
@@ -15,54 +14,37 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-struct ReadResult {
-  bool Filled = false;
-  MemoryGrid Grid;
-  RecordedSettings Host;
-  ScriptedPrompts Prompts;
-};
+TablatureRead Read(const std::string& text) { return TChaineSource(text).ReadTablature(); }
 
-void Read(ReadResult& r, const std::string& text, Answer answer = Answer::Yes) {
-  r.Prompts.Script(answer);
-  TChaineSource source(text);
-  r.Filled = source.ReadTablature(r.Grid, r.Prompts, r.Host);
-}
-
-Rows Texts(const TabGrid& grid) {
-  Rows rows(static_cast<std::size_t>(grid.RowCount()));
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    for (int c = 0; c < grid.ColCount(); ++c) rows[static_cast<std::size_t>(r)].push_back(grid.Cell(c, r));
-  }
-  return rows;
+// A tablature value of the given rows, as a window would save it.
+Tablature Saved(Rows rows, std::string measure, int tempo, int instrument) {
+  return {std::move(rows), std::move(measure), tempo, instrument};
 }
 
 const std::string Signed = "<META CONTENT=\"Sonavia\">";
 
 TEST(ReadTablatureTest, WhatTheWriterWroteReadsBackWhole) {
-  MemoryGrid grid(4, 4);
-  grid.SetRow(0, {"1", "1/2", "3/2", ""});
-  grid.SetRow(1, {"C3", "E3-1", "G3~", "G3+1"});
-  grid.SetRow(2, {"A&nbsp;", " spaced ", "line\r\nbreak", "d\xC3\xA9j\xC3\xA0 \xC5\x8B"});
-  grid.SetRow(3, {"", "", "", ""});
-  const std::string file = EncodeTablatureFile(BuildHtmlLines(grid, "6/8 \xE2\x82\xAC", 163, 74));
-
-  ReadResult r;
-  Read(r, DecodeWindows1252(file));
-  ASSERT_TRUE(r.Filled);
-  EXPECT_TRUE(r.Prompts.AskedList().empty());
-  EXPECT_EQ(Texts(r.Grid), Texts(grid));
-  EXPECT_EQ(r.Host.MeasureText, "6/8 \xE2\x82\xAC");
-  EXPECT_EQ(r.Host.TempoPosition, 163);
-  EXPECT_EQ(r.Host.Instrument, 74);
+  const Tablature saved = Saved({{"1", "1/2", "3/2", ""},
+                                 {"C3", "E3-1", "G3~", "G3+1"},
+                                 {"A&nbsp;", " spaced ", "line\r\nbreak", "d\xC3\xA9j\xC3\xA0 \xC5\x8B"},
+                                 {"", "", "", ""}},
+                                "6/8 \xE2\x82\xAC", 163, 74);
+  const TablatureRead read = Read(DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(saved))));
+  EXPECT_TRUE(read.SignatureFound);
+  EXPECT_EQ(read.Value.Rows, saved.Rows);
+  EXPECT_EQ(read.Value.MeasureText, "6/8 \xE2\x82\xAC");
+  EXPECT_EQ(read.Value.TempoPosition, 163);
+  EXPECT_EQ(read.Value.Instrument, 74);
 }
 
 TEST(ReadTablatureTest, GridsWithoutVoicesAndOfOneColumnReadBack) {
   for (const auto& [cols, rows] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}}) {
-    MemoryGrid grid(cols, rows);
-    ReadResult r;
-    Read(r, DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(grid, "x", 120, 0))));
-    EXPECT_EQ(r.Grid.ColCount(), cols);
-    EXPECT_EQ(r.Grid.RowCount(), rows);
+    const Tablature saved =
+        Saved(Rows(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(cols))), "x",
+              120, 0);
+    const TablatureRead read = Read(DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(saved))));
+    EXPECT_EQ(read.Value.ColCount(), cols);
+    EXPECT_EQ(read.Value.RowCount(), rows);
   }
 }
 
@@ -120,11 +102,10 @@ TEST(ReadTablatureTest, ToleratesWhatBrowsersAndEditorsWrite) {
        "mesure inconnue"},
   };
   for (const auto& c : cases) {
-    ReadResult r;
-    Read(r, c.Text);
-    EXPECT_TRUE(r.Filled) << c.Name;
-    EXPECT_EQ(Texts(r.Grid), c.Expected) << c.Name;
-    EXPECT_EQ(r.Host.MeasureText, c.Measure) << c.Name;
+    const TablatureRead read = Read(c.Text);
+    EXPECT_EQ(read.SignatureFound, !c.Text.empty()) << c.Name;
+    EXPECT_EQ(read.Value.Rows, c.Expected) << c.Name;
+    EXPECT_EQ(read.Value.MeasureText, c.Measure) << c.Name;
   }
 }
 
@@ -148,112 +129,80 @@ TEST(ReadTablatureTest, TempoAndInstrumentAreClampedOrLeftAlone) {
       {"<DT>Tempo<DD>61<DT>Tempo<DD>62", 61, {}},  // the first one counts
   };
   for (const auto& c : cases) {
-    ReadResult r;
-    Read(r, Signed + c.Text);
-    EXPECT_EQ(r.Host.TempoPosition, c.Tempo) << c.Text;
-    EXPECT_EQ(r.Host.Instrument, c.Instrument) << c.Text;
+    const TablatureRead read = Read(Signed + c.Text);
+    EXPECT_EQ(read.Value.TempoPosition, c.Tempo) << c.Text;
+    EXPECT_EQ(read.Value.Instrument, c.Instrument) << c.Text;
   }
 }
 
-TEST(ReadTablatureTest, SignatureAnsweredNonLeavesTheGridAloneButAppliesTempoAndInstrument) {
-  ReadResult r;
-  r.Grid.SetRow(0, {"old"});
-  Read(r, "<DT>Tempo<DD>100<DT>Instrument<DD>7<TABLE>Sonavia<TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>",
-       Answer::No);
-  EXPECT_FALSE(r.Filled);
-  ASSERT_EQ(r.Prompts.AskedList().size(), 1u);
-  EXPECT_EQ(r.Prompts.AskedList()[0].Text, "Signature introuvable. Continuer ?");
-  EXPECT_EQ(r.Prompts.AskedList()[0].Kind, PromptKind::Warning);
-  EXPECT_EQ(r.Prompts.AskedList()[0].Choices, Buttons::YesNo);
-  EXPECT_EQ(Texts(r.Grid), (Rows{{"old"}}));
-  EXPECT_EQ(r.Host.TempoPosition, 100);
-  EXPECT_EQ(r.Host.Instrument, 7);
-  EXPECT_FALSE(r.Host.MeasureText.has_value());
+struct SignatureCase {
+  const char* Text;
+  bool Found;
+};
+
+TEST(ReadTablatureTest, TheSignatureCountsOnlyBeforeTheTableInAnyCase) {
+  const SignatureCase cases[] = {
+      {"<META CONTENT=\"Sonavia\"><TABLE><TR><TH>1</TH></TR></TABLE>", true},
+      {"sOnAvIa<table></table>", true},
+      {"Sonavia and no table at all", true},
+      {"<TABLE>Sonavia<TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>", false},
+      {"<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>sonavia", false},
+      {"Sonavi<TABLE></TABLE>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.Text).SignatureFound, c.Found) << c.Text;
 }
 
-TEST(ReadTablatureTest, SignatureAnsweredOuiReadsOn) {
-  ReadResult r;
-  Read(r, "<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>sonavia", Answer::Yes);
-  EXPECT_TRUE(r.Filled);
-  EXPECT_EQ(r.Prompts.AskedList().size(), 1u);
-  EXPECT_EQ(Texts(r.Grid), (Rows{{"1"}, {"A"}}));
-}
-
-TEST(ReadTablatureTest, SignatureInAnyCaseBeforeTheTableAsksNothing) {
-  ReadResult r;
-  Read(r, "sOnAvIa<table></table>");
-  EXPECT_TRUE(r.Prompts.AskedList().empty());
+// Without the signature the whole tablature is read all the same: whether to show it is the
+// caller's question.
+TEST(ReadTablatureTest, AnUnsignedTableIsReadWhole) {
+  const TablatureRead read =
+      Read("<DT>Tempo<DD>100<DT>Instrument<DD>7<TABLE>Sonavia<TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>");
+  EXPECT_FALSE(read.SignatureFound);
+  EXPECT_EQ(read.Value.Rows, (Rows{{"1"}, {"A"}}));
+  EXPECT_EQ(read.Value.TempoPosition, 100);
+  EXPECT_EQ(read.Value.Instrument, 7);
 }
 
 // A few kilobytes of empty rows under a wide header would ask for gigabytes of cells.
-TEST(ReadTablatureTest, ATableTooLargeToHoldIsRefusedWithTheGridUntouched) {
+TEST(ReadTablatureTest, ATableTooLargeToHoldIsRefused) {
   std::string text = Signed + "<TABLE><TR>";
   for (int i = 0; i < 3000; ++i) text += "<TH></TH>";
   text += "</TR>";
   for (int i = 0; i < 3000; ++i) text += "<TR></TR>";
-  ReadResult r;
-  r.Grid.SetRow(0, {"old"});
   try {
-    Read(r, text);
+    Read(text);
     ADD_FAILURE() << "read a table of 9 million cells";
   } catch (const TabFileError& error) {
     EXPECT_STREQ(error.what(), "Tablature trop grande pour être lue");
   }
-  EXPECT_EQ(Texts(r.Grid), (Rows{{"old"}}));
 }
 
-TEST(ReadTablatureTest, ReplacesWhatTheGridHeld) {
-  ReadResult r;
-  r.Grid.SetRow(0, {"9", "9", "9"});
-  r.Grid.SetRow(3, {"x", "y", "z"});
-  Read(r, Signed + "<TABLE><TR><TH></TH></TR><TR><TD>A</TD></TR></TABLE>");
-  EXPECT_EQ(Texts(r.Grid), (Rows{{""}, {"A"}}));
-}
-
-TEST(ReadTablatureTest, ProgressStartsAtOneAndEndsWithinTheGauge) {
-  MemoryGrid grid(50, 3);
-  for (int c = 0; c < 50; ++c) grid.SetCell(c, 1, "A");
-  const std::string text = DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(grid, "4/4", 120, 0)));
-  ReadResult r;
-  r.Host.Gauge = 400;
-  Read(r, text);
-  EXPECT_GT(r.Host.ProgressUpdates, 10);
-  // The last cell's '>' lies a few lines before the end of the text.
-  EXPECT_GT(r.Host.Progress, 300);
-  EXPECT_LE(r.Host.Progress, 400);
-
-  ReadResult empty;
-  Read(empty, "");
-  EXPECT_EQ(empty.Host.Progress, 1);
-}
-
-// The order in which a read reaches the windows around it.
-class LoggingHost : public TablatureReaderHost, public Prompts {
- public:
-  int GaugeWidth() const override { return 10; }
-  void SetProgressWidth(int) override { Note("progress"); }
-  void SetTempoPosition(int) override { Note("tempo"); }
-  void SetInstrument(int) override { Note("instrument"); }
-  void SetMeasureText(const std::string&) override { Note("measure"); }
-  void Message(const std::string&) override { Note("message"); }
-  Answer Question(PromptKind, const std::string&, Buttons) override {
-    Note("question");
-    return Answer::Yes;
-  }
-  std::vector<std::string> Log;
-
- private:
-  void Note(const std::string& what) {
-    if (Log.empty() || Log.back() != what) Log.push_back(what);
+struct Progress {
+  int Width = 0;
+  int Updates = 0;
+  ReadProgress Gauge(int width) {
+    return {width, [this](int w) {
+              Width = w;
+              ++Updates;
+            }};
   }
 };
 
-TEST(ReadTablatureTest, ReachesTheWindowsInOrder) {
-  LoggingHost host;
-  MemoryGrid grid;
-  TChaineSource source("<DT>Tempo<DD>90<DT>Instrument<DD>3<TABLE><CAPTION>1/4</CAPTION><TR><TH>1</TH></TR></TABLE>");
-  source.ReadTablature(grid, host, host);
-  EXPECT_EQ(host.Log, (std::vector<std::string>{"progress", "tempo", "instrument", "question", "measure", "progress"}));
+TEST(ReadTablatureTest, ProgressStartsAtOneAndEndsWithinTheGauge) {
+  Rows rows(3, std::vector<std::string>(50));
+  for (auto& text : rows[1]) text = "A";
+  const std::string text = DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(Saved(rows, "4/4", 120, 0))));
+  Progress progress;
+  TChaineSource(text).ReadTablature(progress.Gauge(400));
+  EXPECT_GT(progress.Updates, 10);
+  // The last cell's '>' lies a few lines before the end of the text.
+  EXPECT_GT(progress.Width, 300);
+  EXPECT_LE(progress.Width, 400);
+
+  Progress empty;
+  TChaineSource("").ReadTablature(empty.Gauge(400));
+  EXPECT_EQ(empty.Width, 1);
+  EXPECT_EQ(empty.Updates, 1);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "notation/memory_grid.h"
 #include "tabfile/chaine_source.h"
 #include "tabfile/html_writer.h"
 
@@ -49,33 +48,31 @@ class TablatureFileTest : public ::testing::Test {
   fs::path folder_;
 };
 
-MemoryGrid Tune(int columns) {
-  MemoryGrid grid(columns, 3);
+Tablature Tune(int columns, std::string measure, int tempo, int instrument) {
+  Tablature tune{{{}, {}, {}}, std::move(measure), tempo, instrument};
   for (int c = 0; c < columns; ++c) {
-    grid.SetCell(c, 0, "1");
-    grid.SetCell(c, 1, c % 2 ? "E3-1" : "C3");
-    grid.SetCell(c, 2, "\xC3\xA9");  // é
+    tune.Rows[0].push_back("1");
+    tune.Rows[1].push_back(c % 2 ? "E3-1" : "C3");
+    tune.Rows[2].push_back("\xC3\xA9");  // é
   }
-  return grid;
+  return tune;
 }
 
 TEST_F(TablatureFileTest, SaveThenOpenGivesTheSameTablature) {
   const fs::path path = folder_ / "air.snv";
-  const MemoryGrid grid = Tune(5);
-  SaveTablature(path, grid, "3/4 \xC3\xA0 la noire", 150, 20);
+  SaveTablature(path, Tune(5, "3/4 \xC3\xA0 la noire", 150, 20));
 
   const std::string bytes = Slurp(path);
   EXPECT_NE(bytes.find("<CAPTION ALIGN=TOP>3/4 \xE0 la noire</CAPTION>\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("<TD>\xE9</TD>"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 9), "</HTML>\r\n");
 
-  MemoryGrid read;
-  RecordedSettings host;
-  ScriptedPrompts prompts;
-  ASSERT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
-  EXPECT_EQ(host.MeasureText, "3/4 \xC3\xA0 la noire");
-  EXPECT_EQ(host.TempoPosition, 150);
-  EXPECT_EQ(read.Cell(4, 2), "\xC3\xA9");
+  const TablatureRead read = TChaineSource(LoadTablatureText(path)).ReadTablature();
+  EXPECT_TRUE(read.SignatureFound);
+  EXPECT_EQ(read.Value.MeasureText, "3/4 \xC3\xA0 la noire");
+  EXPECT_EQ(read.Value.TempoPosition, 150);
+  EXPECT_EQ(read.Value.Instrument, 20);
+  EXPECT_EQ(read.Value.Rows, Tune(5, "", 0, 0).Rows);
   EXPECT_EQ(OtherFiles(path), 0);
 }
 
@@ -83,19 +80,16 @@ TEST_F(TablatureFileTest, AFileWrittenElsewhereOpensWithItsAccents) {
   const fs::path path = folder_ / "ancien.snv";
   Spit(path, "<META CONTENT=Sonavia><TABLE><CAPTION>3/4 \xE9t\xE9</CAPTION><TR><TH>1</TH></TR>"
              "<TR><TD>R\xE9\x80</TD></TR></TABLE>\r\n");
-  MemoryGrid read;
-  RecordedSettings host;
-  ScriptedPrompts prompts;
-  ASSERT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
-  EXPECT_EQ(host.MeasureText, "3/4 \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(read.Cell(0, 1), "R\xC3\xA9\xE2\x82\xAC");
+  const TablatureRead read = TChaineSource(LoadTablatureText(path)).ReadTablature();
+  EXPECT_EQ(read.Value.MeasureText, "3/4 \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(read.Value.Rows[1][0], "R\xC3\xA9\xE2\x82\xAC");
 }
 
 TEST_F(TablatureFileTest, SavingReplacesTheFileAndKeepsItsPermissions) {
   const fs::path path = folder_ / "air.snv";
   Spit(path, "old");
   ::chmod(path.c_str(), 0640);
-  SaveTablature(path, Tune(2), "4/4", 120, 0);
+  SaveTablature(path, Tune(2, "4/4", 120, 0));
   EXPECT_NE(Slurp(path).find("<HTML>"), std::string::npos);
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -108,7 +102,7 @@ TEST_F(TablatureFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
   const fs::path link = folder_ / "link.snv";
   Spit(real, "old");
   fs::create_symlink(real, link);
-  SaveTablature(link, Tune(2), "4/4", 120, 0);
+  SaveTablature(link, Tune(2, "4/4", 120, 0));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(Slurp(real).find("<HTML>"), std::string::npos);
 }
@@ -117,7 +111,7 @@ TEST_F(TablatureFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
 // the path in its message, the previous file is whole and no temporary file is left behind.
 TEST_F(TablatureFileTest, AFailedSaveLeavesThePreviousFileWhole) {
   const fs::path path = folder_ / "precieux.snv";
-  const std::string previous = EncodeTablatureFile(BuildHtmlLines(Tune(3), "2/4", 100, 5));
+  const std::string previous = EncodeTablatureFile(BuildHtmlLines(Tune(3, "2/4", 100, 5)));
   Spit(path, previous);
 
   rlimit saved{};
@@ -128,7 +122,7 @@ TEST_F(TablatureFileTest, AFailedSaveLeavesThePreviousFileWhole) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
   try {
-    SaveTablature(path, Tune(2000), "2/4", 100, 5);
+    SaveTablature(path, Tune(2000, "2/4", 100, 5));
   } catch (const TabFileError& error) {
     message = error.what();
   }
@@ -146,7 +140,7 @@ TEST_F(TablatureFileTest, PlacesThatCannotBeWrittenOrReadSayWhich) {
   fs::create_directories(directory);
   for (const fs::path& path : {missingFolder, directory}) {
     try {
-      SaveTablature(path, Tune(1), "", 120, 0);
+      SaveTablature(path, Tune(1, "", 120, 0));
       ADD_FAILURE() << path;
     } catch (const TabFileError& error) {
       EXPECT_EQ(std::string(error.what()), "Ne peut créer le fichier " + path.string());
@@ -164,13 +158,10 @@ TEST_F(TablatureFileTest, PlacesThatCannotBeWrittenOrReadSayWhich) {
 TEST_F(TablatureFileTest, AnEmptyFileReadsAsOneEmptyColumn) {
   const fs::path path = folder_ / "vide.snv";
   Spit(path, "");
-  MemoryGrid read(4, 4);
-  RecordedSettings host;
-  ScriptedPrompts prompts(Answer::Yes);
-  EXPECT_TRUE(TChaineSource(LoadTablatureText(path)).ReadTablature(read, prompts, host));
-  EXPECT_EQ(read.ColCount(), 1);
-  EXPECT_EQ(read.RowCount(), 1);
-  EXPECT_EQ(host.MeasureText, "mesure inconnue");
+  const TablatureRead read = TChaineSource(LoadTablatureText(path)).ReadTablature();
+  EXPECT_FALSE(read.SignatureFound);
+  EXPECT_EQ(read.Value.Rows, (std::vector<std::vector<std::string>>{{""}}));
+  EXPECT_EQ(read.Value.MeasureText, "mesure inconnue");
 }
 
 }  // namespace

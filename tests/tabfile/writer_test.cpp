@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "notation/memory_grid.h"
+#include "tabfile/tablature.h"
 
 namespace sonavel {
 namespace {
@@ -28,10 +28,7 @@ Lines Join(Lines a, const Lines& b) {
 }
 
 TEST(BuildHtmlLinesTest, LineForLine) {
-  MemoryGrid grid(3, 3);
-  grid.SetRow(0, {"1", "1/2", ""});
-  grid.SetRow(1, {"C3", "E3-1", "="});
-  grid.SetRow(2, {"", "S", "G2~"});
+  const Tablature tablature{{{"1", "1/2", ""}, {"C3", "E3-1", "="}, {"", "S", "G2~"}}, "3/4", 120, 20};
   const Lines expected = Join(Head, {
                                         "<DT>Tempo<DD>120",
                                         "<DT>Instrument<DD>20",
@@ -45,11 +42,11 @@ TEST(BuildHtmlLinesTest, LineForLine) {
                                         "</BODY>",
                                         "</HTML>",
                                     });
-  EXPECT_EQ(BuildHtmlLines(grid, "3/4", 120, 20), expected);
+  EXPECT_EQ(BuildHtmlLines(tablature), expected);
 }
 
 TEST(BuildHtmlLinesTest, NoCaptionLineForAnEmptyCaptionAndNoVoiceRowsForAnEmptyGrid) {
-  MemoryGrid grid;  // one empty column, no voice
+  const Tablature tablature{{{""}}, "", 40, 0};  // one empty column, no voice
   const Lines expected = Join(Head, {
                                         "<DT>Tempo<DD>40",
                                         "<DT>Instrument<DD>0",
@@ -60,14 +57,11 @@ TEST(BuildHtmlLinesTest, NoCaptionLineForAnEmptyCaptionAndNoVoiceRowsForAnEmptyG
                                         "</BODY>",
                                         "</HTML>",
                                     });
-  EXPECT_EQ(BuildHtmlLines(grid, "", 40, 0), expected);
+  EXPECT_EQ(BuildHtmlLines(tablature), expected);
 }
 
 TEST(BuildHtmlLinesTest, TextsAreWrittenUnescaped) {
-  MemoryGrid grid(1, 2);
-  grid.SetRow(0, {"1 & <b>"});
-  grid.SetRow(1, {"A\r\nB&nbsp;"});
-  const Lines lines = BuildHtmlLines(grid, "<i>4/4</i>", 200, 128);
+  const Lines lines = BuildHtmlLines({{{"1 & <b>"}, {"A\r\nB&nbsp;"}}, "<i>4/4</i>", 200, 128});
   EXPECT_EQ(lines[11], "<CAPTION ALIGN=TOP><i>4/4</i></CAPTION>");
   EXPECT_EQ(lines[12], "<TR><TH>1 & <b></TH></TR>");
   EXPECT_EQ(lines[13], "<TR><TD>A\r\nB&nbsp;</TD></TR>");

@@ -2,7 +2,7 @@
 // click handlers, the measure line and the mute list.
 #include <QLineEdit>
 
-#include "ui/grid_store.h"
+#include "consort/grid_store.h"
 #include "ui/key_rules.h"
 #include "ui_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "commands_fixture.h"
-#include "midi/midi_import.h"
+#include "consort/midi_import.h"
 #include "ui/help_window.h"
 #include "ui/timportmidi.h"
 

@@ -32,9 +32,9 @@ TEST_F(TransportTest, ControlsWithoutATablatureChangeNothingButTheGlissando) {
   main_->TrackBarTempo->setValue(150);
   EXPECT_EQ(main_->Label1->text(), "tempo");
   main_->NumEditGliss->SetValeur(0);
-  EXPECT_EQ(GlissStep, 0.0);
+  EXPECT_EQ(main_->GlissStep(), 0.0);
   main_->NumEditGliss->SetValeur(7);
-  EXPECT_DOUBLE_EQ(GlissStep, 0.07);
+  EXPECT_DOUBLE_EQ(main_->GlissStep(), 0.07);
   main_->SpeedButtonJoueClick();
   main_->SpeedButtonSuivClick();
   main_->SpeedButtonPrecClick();

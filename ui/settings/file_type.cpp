@@ -1,6 +1,6 @@
 #include "ui/settings/file_type.h"
 
-#include "midi/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <cstdlib>
 #include <filesystem>

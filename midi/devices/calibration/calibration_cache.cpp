@@ -1,6 +1,6 @@
 #include "midi/devices/calibration/calibration_cache.h"
 
-#include "midi/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "midi/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

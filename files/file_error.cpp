@@ -1,4 +1,4 @@
-#include "midi/midi_file_error.h"
+#include "files/file_error.h"
 
 namespace sonavel {
 

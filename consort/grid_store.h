@@ -1,5 +1,6 @@
 // The texts and cell objects of a tablature grid in one contiguous store, column by column, so that
-// adding columns at the right end (as reading a file does) only appends.
+// adding columns at the right end (as reading a file does) only appends. It holds the cells of both
+// the in-memory grid and the desktop program's table model.
 #pragma once
 #include <memory>
 #include <string>

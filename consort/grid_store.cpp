@@ -1,4 +1,4 @@
-#include "ui/grid_store.h"
+#include "consort/grid_store.h"
 
 #include <algorithm>
 

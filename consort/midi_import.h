@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "tabfile/tablature.h"
+
 namespace sonavel {
 
-class TabGrid;
 class TLecteurMidi;
 
 // The items of the import dialog's resolution list; item k asks for 2^k columns per quarter note.
@@ -26,13 +27,23 @@ int ItemOfResolution(std::int32_t resolution);
 inline constexpr std::array<const char*, 12> NoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                           "F#", "G",  "G#", "A",  "A#", "B"};
 
-// Fills the grid (when there is one) with the tablature of the file and leaves in ImportResolution
-// the resolution used. A resolution below 1 is taken as 1. Throws MidiFileError when the file cannot
-// be read ("Ne peut ouvrir le fichier ...") or states no division of the quarter note; the grid is
-// then left untouched.
-void ImportMidiFile(TabGrid* grid, const std::string& fileName, std::int32_t& ImportResolution);
+// The tempo bar's position at which an imported tablature plays.
+inline constexpr int ImportTempoPosition = 100;
+
+// What an import made: the tablature (its rows, and the tempo position ImportTempoPosition; no
+// measure line, no instrument) and the resolution it used, which the file's division may make
+// coarser than the one asked for.
+struct ImportedMidi {
+  Tablature Value;
+  std::int32_t Resolution = 1;
+};
+
+// The tablature of the file at the resolution asked for (columns per quarter note; below 1 taken as
+// 1). Throws MidiFileError when the file cannot be read ("Ne peut ouvrir le fichier ...") or states
+// no division of the quarter note.
+ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution);
 // The same from a reader that has parsed its data already.
-void ImportMidi(TabGrid* grid, const TLecteurMidi& reader, std::int32_t& ImportResolution);
+ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolution);
 
 // "Le fichier MIDI %s n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"
 std::string ZeroDivisionMessage(const std::string& fileName);

@@ -1,7 +1,7 @@
-#include "midi/midi_out.h"
+#include "consort/midi_out.h"
 
+#include "consort/prompts.h"
 #include "midi/tmidi.h"
-#include "notation/prompts.h"
 
 namespace sonavel {
 

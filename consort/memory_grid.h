@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "consort/grid.h"
+#include "consort/grid_store.h"
 #include "notation/cellule.h"
-#include "notation/grid.h"
 
 namespace sonavel {
 
@@ -13,10 +14,10 @@ class MemoryGrid : public TabGrid {
  public:
   MemoryGrid(int cols = 1, int rows = 1);
 
-  int ColCount() const override { return cols_; }
-  int RowCount() const override { return rows_; }
-  void SetColCount(int count) override { Resize(count, rows_); }
-  void SetRowCount(int count) override { Resize(cols_, count); }
+  int ColCount() const override { return store_.Cols(); }
+  int RowCount() const override { return store_.Rows(); }
+  void SetColCount(int count) override { Resize(count, store_.Rows()); }
+  void SetRowCount(int count) override { Resize(store_.Cols(), count); }
 
   const std::string& Cell(int col, int row) const override;
   void SetCell(int col, int row, std::string text) override;
@@ -41,17 +42,9 @@ class MemoryGrid : public TabGrid {
   void SetRow(int row, const std::vector<std::string>& texts);
 
  private:
-  struct Slot {
-    std::string text;
-    std::unique_ptr<TCellule> object;
-  };
   void Resize(int cols, int rows);
-  bool Inside(int col, int row) const { return col >= 0 && col < cols_ && row >= 0 && row < rows_; }
-  std::size_t Index(int col, int row) const { return static_cast<std::size_t>(row) * cols_ + col; }
 
-  int cols_;
-  int rows_;
-  std::vector<Slot> slots_;  // row-major
+  GridStore store_;
   int col_ = 0;
   int row_ = 0;
   int leftCol_ = 0;

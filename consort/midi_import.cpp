@@ -1,4 +1,4 @@
-#include "midi/midi_import.h"
+#include "consort/midi_import.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,6 @@
 
 #include "midi/midi_file_error.h"
 #include "midi/smf_reader.h"
-#include "notation/grid.h"
 
 namespace sonavel {
 namespace {
@@ -163,22 +162,15 @@ std::int64_t ResolutionFor(std::int32_t division, std::int64_t& resolution) {
   return division / resolution;
 }
 
-void WriteGrid(TabGrid& grid, const ImportPass& pass) {
-  // Empty the grid first, so that nothing of its former content survives.
-  grid.SetColCount(1);
-  grid.SetRowCount(1);
-  grid.SetCell(0, 0, "");
-  grid.SetRowCount(pass.Voices + 1);
-  grid.SetColCount(static_cast<int>(pass.Columns.size()));
+std::vector<std::vector<std::string>> RowsOf(const ImportPass& pass) {
+  std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(pass.Voices) + 1,
+                                             std::vector<std::string>(pass.Columns.size()));
   for (std::size_t c = 0; c < pass.Columns.size(); ++c) {
     const Column& column = pass.Columns[c];
-    const int col = static_cast<int>(c);
-    grid.SetCell(col, 0, column.Duration);
-    for (int v = 0; v < pass.Voices; ++v) {
-      const CellText& cell = column.Cells[static_cast<std::size_t>(v)];
-      if (!cell.Empty()) grid.SetCell(col, v + 1, cell.Text);
-    }
+    rows[0][c] = column.Duration;
+    for (std::size_t v = 0; v < static_cast<std::size_t>(pass.Voices); ++v) rows[v + 1][c] = column.Cells[v].Text;
   }
+  return rows;
 }
 
 }  // namespace
@@ -201,28 +193,29 @@ std::string ZeroDivisionMessage(const std::string& fileName) {
   return "Le fichier MIDI " + fileName + " n'indique pas la durée d'une noire (division nulle) : il ne peut être importé";
 }
 
-void ImportMidi(TabGrid* grid, const TLecteurMidi& reader, std::int32_t& ImportResolution) {
-  if (!grid) return;
+ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked) {
   if (reader.Division <= 0) throw MidiFileError(ZeroDivisionMessage(reader.FileName));
-  std::int64_t resolution = std::max<std::int64_t>(ImportResolution, 1) * 2;
+  std::int64_t resolution = std::max<std::int64_t>(resolutionAsked, 1) * 2;
   std::int64_t ticksPerColumn = ResolutionFor(reader.Division, resolution);
+  ImportedMidi imported;
   for (;;) {
     ImportPass pass(reader.NoteList, reader.Division, ticksPerColumn);
     if (pass.Run(resolution > 1)) {
-      WriteGrid(*grid, pass);
+      imported.Value.Rows = RowsOf(pass);
       break;
     }
     // Start over at half the resolution.
     resolution = std::max<std::int64_t>(resolution / 2, 1);
     ticksPerColumn = reader.Division / resolution;
   }
-  ImportResolution = static_cast<std::int32_t>(resolution);
+  imported.Value.TempoPosition = ImportTempoPosition;
+  imported.Resolution = static_cast<std::int32_t>(resolution);
+  return imported;
 }
 
-void ImportMidiFile(TabGrid* grid, const std::string& fileName, std::int32_t& ImportResolution) {
-  if (!grid) return;
+ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution) {
   const TLecteurMidi reader(fileName);
-  ImportMidi(grid, reader, ImportResolution);
+  return ImportMidi(reader, resolution);
 }
 
 }  // namespace sonavel
