@@ -47,9 +47,10 @@ class KeyCollector : public OfflineSynth {
   int outputs_;
 };
 
-// Plays a copy of the texts of source into synth.
+// Plays a copy of the texts of source into synth; keys, when given, are the keys the piece plays,
+// handed to the synthesizer once it is open and before the first note.
 bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
-          const RenderProgress& progress, std::int64_t* renderedUs) {
+          const RenderProgress& progress, std::int64_t* renderedUs, const std::bitset<128>* keys) {
   MemoryGrid grid(std::max(source.ColCount(), 1), std::max(source.RowCount(), 1));
   for (int r = 0; r < source.RowCount(); ++r)
     for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
@@ -63,6 +64,7 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
   consort.Pythagorean = settings.Pythagorean;
   consort.Mute = settings.Mute;
   synth.PrepareProgram(std::clamp(settings.Instrument, 1, 128) - 1);
+  if (keys != nullptr) synth.PrepareKeys(std::clamp(settings.Instrument, 1, 128) - 1, *keys);
 
   // The play button: the check brings the cells up to date, the timer starts, the first column plays.
   consort.CheckSyntax(false);
@@ -108,12 +110,10 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
 
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
                      const RenderProgress& progress, std::int64_t* renderedUs) {
-  if (synth.WantsKeys()) {
-    KeyCollector keys(synth.OutputCount());
-    Play(source, settings, keys, {}, nullptr);
-    synth.PrepareKeys(std::clamp(settings.Instrument, 1, 128) - 1, keys.Keys);
-  }
-  return Play(source, settings, synth, progress, renderedUs);
+  if (!synth.WantsKeys()) return Play(source, settings, synth, progress, renderedUs, nullptr);
+  KeyCollector keys(synth.OutputCount());
+  Play(source, settings, keys, {}, nullptr, nullptr);
+  return Play(source, settings, synth, progress, renderedUs, &keys.Keys);
 }
 
 }  // namespace sonavel

@@ -124,16 +124,29 @@ TEST_F(CalibrationStoreTest, AbsentOrDamagedSoundfontNeverBlocks) {
   }
 }
 
-// The default soundfont matches the measurements shipped in the sources: every melodic program of
-// it is known before the first note, without measuring.
-TEST(ShippedCalibration, TheDefaultSoundfontIsCompletelyMeasured) {
+// The default soundfont matches the measurements shipped in the sources: the instruments of the
+// tuning target (General MIDI 1, 17, 20, 21, 57, 69, 72, 74, i.e. programs one less) are known before
+// the first note, without measuring, and every program the file holds is whole.
+TEST(ShippedCalibration, TheDefaultSoundfontIsMeasuredBeforeTheFirstNote) {
   if (!fs::exists(kDefaultFont)) GTEST_SKIP() << "soundfont absent: " << kDefaultFont;
+  const auto identity = SoundfontIdentity::Of(kDefaultFont);
+  ASSERT_TRUE(identity);
+  const auto file = FindCalibrationFile(SONAVEL_SHIPPED_CALIBRATION, *identity);
+  ASSERT_FALSE(file.empty()) << "no measurements in " << SONAVEL_SHIPPED_CALIBRATION
+                             << " for this FluidR3_GM.sf2 (tools/measure_soundfont.cpp)";
+  const auto loaded = LoadCalibrationFile(file, *identity);
+  ASSERT_EQ(loaded.State, CalibrationFileState::Loaded);
+  for (int program = 0; program < 128; ++program)
+    if (const auto& errors = loaded.Programs[std::size_t(program)]) {
+      EXPECT_EQ(errors->MeasuredCount(), 128) << program;
+    }
+
   CalibrationStore store(kDefaultFont, {{}, fs::path(SONAVEL_SHIPPED_CALIBRATION)});
   store.WaitReady();
-  ASSERT_TRUE(store.Shipped()) << "no measurements in " << SONAVEL_SHIPPED_CALIBRATION
-                               << " for this FluidR3_GM.sf2 (tools/measure_soundfont)";
-  for (int program = 0; program < 128; ++program) EXPECT_TRUE(store.Complete(program)) << program;
+  EXPECT_TRUE(store.Shipped());
+  for (int instrument : {1, 17, 20, 21, 57, 69, 72, 74}) EXPECT_TRUE(store.Complete(instrument - 1)) << instrument;
   EXPECT_EQ(store.TakeNotice(), "");
+  EXPECT_EQ(store.MeasuredKeys(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,12 @@ class RecordingSynth : public OfflineSynth {
     RenderedUs = std::max(RenderedUs, timeUs);
   }
   void PrepareProgram(int program) override { Prepared = program; }
+  bool WantsKeys() const override { return AsksForKeys; }
+  void PrepareKeys(int program, const std::bitset<128>& keys) override {
+    KeysProgram = program;
+    Keys = keys;
+    KeysAfterEvents = int(Events.size());
+  }
 
   std::vector<Event> Of(std::uint8_t statusKind, int channel) const {
     std::vector<Event> found;
@@ -52,6 +59,10 @@ class RecordingSynth : public OfflineSynth {
   }
   std::int64_t RenderedUs = 0;
   int Prepared = -1;
+  bool AsksForKeys = false;
+  int KeysProgram = -1;
+  int KeysAfterEvents = -1;
+  std::bitset<128> Keys;
   std::vector<Event> Events;
 };
 
@@ -93,6 +104,32 @@ TEST(RenderTablature, ColumnsSoundAtTheirIdealOnsetsThenStopAndTail) {
   EXPECT_EQ(last[last.size() - 2].TimeUs, 2'000'000);  // the stop's, before the closing one
   EXPECT_EQ(rendered, 3'000'000);
   EXPECT_EQ(synth.RenderedUs, 3'000'000);
+}
+
+// A synthesizer that corrects its tuning learns every key the piece plays once it is open and
+// before the first note, and only once: the piece sounds exactly as without.
+TEST(RenderTablature, TheKeysOfThePieceAreKnownBeforeItsFirstNote) {
+  const auto grid = Grid({{"1", "1", "1"}, {"C3", "E3-1", "G3~"}, {"C4", "S", "="}});
+  RenderSettings settings;
+  settings.Instrument = 20;
+  RecordingSynth plain;
+  ASSERT_TRUE(RenderTablature(grid, settings, plain));
+  EXPECT_EQ(plain.KeysProgram, -1);
+
+  RecordingSynth synth;
+  synth.AsksForKeys = true;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth));
+  EXPECT_EQ(synth.KeysProgram, 19);
+  std::bitset<128> expected;
+  for (int key : {60, 64, 67, 72}) expected.set(std::size_t(key));
+  EXPECT_EQ(synth.Keys, expected);
+  ASSERT_GE(synth.KeysAfterEvents, 0);
+  for (int i = 0; i < synth.KeysAfterEvents; ++i) EXPECT_NE(synth.Events[std::size_t(i)].Packed & 0xF0, 0x90u) << i;
+  ASSERT_EQ(synth.Events.size(), plain.Events.size());
+  for (std::size_t i = 0; i < synth.Events.size(); ++i) {
+    EXPECT_EQ(synth.Events[i].Packed, plain.Events[i].Packed) << i;
+    EXPECT_EQ(synth.Events[i].TimeUs, plain.Events[i].TimeUs) << i;
+  }
 }
 
 TEST(RenderTablature, GlidesMoveAtTheWirePace) {
