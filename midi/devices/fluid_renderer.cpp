@@ -30,7 +30,11 @@ int FluidWavRenderer::OpenDefault() {
   if (opened_) return 0;
   const int result = backend_.OpenDefault();
   if (result != 0 || !backend_.WaitUntilLoaded()) {
-    if (error_.empty()) error_ = "Impossible de démarrer le synthétiseur";
+    if (error_.empty()) {
+      // A soundfont that would not load says so itself.
+      const std::string notice = backend_.TakeNotice();
+      error_ = notice.empty() ? "Impossible de démarrer le synthétiseur" : notice;
+    }
     return result != 0 ? result : FluidSynthBackend::NoSynth;
   }
   opened_ = true;

@@ -358,6 +358,8 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
       {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
+      {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},
+      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Impossible de charger la banque de sons /nonexistent/gm.sf2"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);
