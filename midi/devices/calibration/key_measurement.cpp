@@ -169,6 +169,8 @@ constexpr double kMaxLayerSpreadCents = 12.0;
 // Layers closer than this sound as one note: they are corrected together; further apart, each is
 // corrected alone so that they stop beating against each other.
 constexpr double kTogetherCents = 3.0;
+// Layers this close sound the same pitch (a stereo pair of one sample): nothing to share out.
+constexpr double kSameCents = 0.01;
 
 }  // namespace
 
@@ -242,7 +244,7 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   result.Reliable = true;
   result.Cents = weighted / weights;
   const double spread = highest - lowest;
-  if (layers.Count > 1 && (spread <= kTogetherCents || spread > kMaxLayerSpreadCents)) {
+  if (layers.Count > 1 && spread > kSameCents && (spread <= kTogetherCents || spread > kMaxLayerSpreadCents)) {
     // Layers that sound as one (the two microphones of a piano, whose strings beat a little
     // differently in each) or that are detuned on purpose (a honky-tonk piano) move together, by
     // what the whole note sounds: its strongest component is then exact and their spread kept.
