@@ -6,6 +6,7 @@
 //   calibration_bench [INSTRUMENT...]   (1..128; the eight of the tuning target otherwise)
 //   calibration_bench --all             (every instrument)
 //   calibration_bench --render-only
+//   calibration_bench --cold-warm       (only the CPU of a first rendering against a later one)
 #include <unistd.h>
 
 #include <algorithm>
@@ -227,10 +228,12 @@ void RenderSpeed() {
 int main(int argc, char** argv) {
   std::vector<int> instruments;
   bool renderOnly = false;
+  bool coldWarmOnly = false;
   for (int i = 1; i < argc; ++i) {
     int n = -1;
     const std::string_view arg = argv[i];
     if (arg == "--render-only") renderOnly = true;
+    if (arg == "--cold-warm") coldWarmOnly = true;
     if (arg == "--all")
       for (int k = 1; k <= 128; ++k) instruments.push_back(k);
     if (std::from_chars(arg.data(), arg.data() + arg.size(), n).ec == std::errc() && n >= 1 && n <= 128)
@@ -238,11 +241,11 @@ int main(int argc, char** argv) {
   }
   if (instruments.empty()) instruments = {1, 17, 20, 21, 57, 69, 72, 74};
   if (!renderOnly) {
-    LineTable(instruments);
+    if (!coldWarmOnly) LineTable(instruments);
     std::printf("\n");
     ColdAndWarm("default soundfont", kSoundFont, kLine, 20, 1.3);
     ColdAndWarm("TimGM6mb (--soundfont)", kOtherSoundFont, {"C3", "E3-1", "G3", "E3", "A3-1"}, 20, 2.0);
   }
-  RenderSpeed();
+  if (!coldWarmOnly) RenderSpeed();
   return 0;
 }
