@@ -140,9 +140,10 @@ SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, 
 SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
   const double band = hiHz - loHz;
   if (!(band > 0.0) || !(loHz > 0.0) || hiHz >= rate / 2) return {};
-  const auto factor = std::size_t(rate / (8.0 * band));
   constexpr int kStages = 3;
-  if (factor < 4 || samples.size() < factor * (kStages + 64)) return PeakNear(samples, rate, loHz, hiHz);
+  // Some eight times the band, and never fewer than 64 samples left after the filters.
+  const auto factor = std::min(std::size_t(rate / (8.0 * band)), samples.size() / (kStages + 64));
+  if (factor < 4) return PeakNear(samples, rate, loHz, hiHz);
   const double centre = 0.5 * (loHz + hiHz);
   const double omega = 2.0 * std::numbers::pi * centre / rate;
   const std::size_t n = samples.size();
