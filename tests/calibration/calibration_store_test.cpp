@@ -124,10 +124,9 @@ TEST_F(CalibrationStoreTest, AbsentOrDamagedSoundfontNeverBlocks) {
   }
 }
 
-// The default soundfont matches the measurements shipped in the sources: the instruments shipped
-// (General MIDI numbers; the programs are one less), the piano and the church organ of the examples
-// among them, are known before the first note, without measuring, and every program the file holds
-// is whole.
+// The default soundfont matches the measurements shipped in the sources: the instruments of the
+// tuning target (General MIDI 1, 17, 20, 21, 57, 69, 72, 74; the programs are one less) are known
+// before the first note, without measuring, and every program the file holds is whole.
 TEST(ShippedCalibration, TheDefaultSoundfontIsMeasuredBeforeTheFirstNote) {
   if (!fs::exists(kDefaultFont)) GTEST_SKIP() << "soundfont absent: " << kDefaultFont;
   const auto identity = SoundfontIdentity::Of(kDefaultFont);
@@ -148,7 +147,7 @@ TEST(ShippedCalibration, TheDefaultSoundfontIsMeasuredBeforeTheFirstNote) {
   CalibrationStore store(kDefaultFont, {{}, fs::path(SONAVEL_SHIPPED_CALIBRATION)});
   store.WaitReady();
   EXPECT_TRUE(store.Shipped());
-  for (int instrument : {1, 20, 21, 57, 74}) EXPECT_TRUE(store.Complete(instrument - 1)) << instrument;
+  for (int instrument : {1, 17, 20, 21, 57, 69, 72, 74}) EXPECT_TRUE(store.Complete(instrument - 1)) << instrument;
   EXPECT_EQ(store.TakeNotice(), "");
   EXPECT_EQ(store.MeasuredKeys(), 0);
 }
