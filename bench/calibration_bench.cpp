@@ -1,9 +1,17 @@
-// The tuning of the embedded synthesizer before and after calibration, key by key over 36..96, and
-// the speed of offline rendering as a multiple of real time.
+// The tuning of the embedded synthesizer before and after calibration, instrument by instrument, the
+// CPU cost of a first rendering (empty cache) against a later one, and the speed of offline
+// rendering as a multiple of real time. Instruments are numbered 1..128 as the tablature numbers
+// them (General MIDI; the program byte is one less).
 //
-//   calibration_bench [PROGRAM...]     (General MIDI programs 0..127; a default set otherwise)
+//   calibration_bench [INSTRUMENT...]   (1..128; the eight of the tuning target otherwise)
+//   calibration_bench --all             (every instrument)
 //   calibration_bench --render-only
+//   calibration_bench --cold-warm       (only the CPU of a first rendering against a later one)
+#include <unistd.h>
+
 #include <algorithm>
+#include <bitset>
+#include <cstdlib>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -25,44 +33,144 @@ using namespace sonavel;
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-constexpr int kFirstKey = 36;
-constexpr int kLastKey = 96;
+constexpr const char* kOtherSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-void TuningTable(const std::vector<int>& programs) {
-  OfflineFluid measuring(kSoundFont, 44100.0, false);
-  OfflineFluid playing(kSoundFont, 44100.0, false);
-  if (!measuring.Ok() || !playing.Ok()) {
-    std::printf("soundfont absent: %s\n", kSoundFont);
-    return;
+// The embedded synthesizer as the program renders with it (reverb and chorus on), keeping the sum
+// of both channels in memory.
+class MemorySynth : public OfflineSynth {
+ public:
+  MemorySynth(const std::string& soundfont, bool calibration) : backend_(Options(soundfont, calibration)), calibration_(calibration) {}
+  int OutputCount() override { return backend_.OutputCount(); }
+  int OpenDefault() override {
+    const int result = backend_.OpenDefault();
+    return result != 0 ? result : (backend_.WaitUntilLoaded() ? 0 : FluidSynthBackend::NoSynth);
   }
-  std::printf("Residual pitch error over keys %d-%d, velocity %d, vibrato stilled (cents)\n", kFirstKey,
-              kLastKey, MeasureVelocity + 1);
-  std::printf("%-8s %9s %14s %16s %17s %14s\n", "program", "measured", "max |before|", "max |after| 0",
-              "max |after| bent", "keys after 0/bent");
-  for (int program : programs) {
-    const auto errors = MeasureProgram(measuring, program, kFirstKey, kLastKey);
-    const auto tuning = CorrectedKeyPitches(errors);
-    double before = 0.0, after = 0.0, afterBent = 0.0;
-    int after0Count = 0, bentCount = 0;
-    for (int key = kFirstKey; key <= kLastKey; ++key) {
-      const auto& k = errors.Keys[std::size_t(key)];
-      if (!k.Reliable) continue;
-      before = std::max(before, std::abs(k.Cents));
-      if (const auto e = SoundedCents(playing, program, key, {0.0, &tuning})) {
-        after = std::max(after, std::abs(*e));
-        ++after0Count;
-      }
-      // A bend between -50 and +50 cents, different for every key.
-      const double bend = double((key * 37) % 101) - 50.0;
-      if (const auto e = SoundedCents(playing, program, key, {bend, &tuning})) {
-        afterBent = std::max(afterBent, std::abs(*e));
-        ++bentCount;
-      }
+  void Send(std::uint32_t packed) override { backend_.Send(packed); }
+  void Close() override {}
+  void RenderUntil(std::int64_t timeUs) override {
+    const auto due = std::size_t(std::llround(double(timeUs) * kRate / 1e6));
+    if (due <= Audio.size()) return;
+    const std::size_t n = due - Audio.size();
+    left_.assign(n, 0.0f);
+    right_.assign(n, 0.0f);
+    for (std::size_t done = 0; done < n;) {
+      const int slice = int(std::min<std::size_t>(n - done, 4096));
+      backend_.Render(left_.data() + done, right_.data() + done, slice);
+      done += std::size_t(slice);
     }
-    std::printf("%-8d %5d/%-3d %14.3f %16.3f %17.3f %8d/%d\n", program, errors.ReliableCount(),
-                kLastKey - kFirstKey + 1, before, after, afterBent, after0Count, bentCount);
+    for (std::size_t i = 0; i < n; ++i) Audio.push_back(left_[i] + right_[i]);
+  }
+  bool WantsKeys() const override { return calibration_; }
+  void PrepareKeys(int program, const std::bitset<128>& keys) override { backend_.PrepareKeys(program, keys); }
+  std::vector<float> Audio;
+  static constexpr double kRate = 44100.0;
+
+ private:
+  static FluidSynthBackend::Options Options(const std::string& soundfont, bool calibration) {
+    FluidSynthBackend::Options o;
+    o.SoundFont = soundfont;
+    o.Audio = false;
+    o.SampleRate = kRate;
+    o.Calibration = calibration;
+    return o;
+  }
+  FluidSynthBackend backend_;
+  bool calibration_;
+  std::vector<float> left_, right_;
+};
+
+MemoryGrid Line(const std::vector<std::string>& notes) {
+  MemoryGrid grid(int(notes.size()), 2);
+  for (int c = 0; c < int(notes.size()); ++c) {
+    grid.SetCell(c, 0, "1");
+    grid.SetCell(c, 1, notes[std::size_t(c)]);
+  }
+  return grid;
+}
+
+// C3, E3-1, G3, E3, A3-1, C4 as the notation writes them: against C3 the just third 5/4, the fifth 3/2, the
+// Pythagorean third 81/64, the just sixth 5/3 and the octave.
+const std::vector<std::string> kLine = {"C3", "E3-1", "G3", "E3", "A3-1", "C4"};
+const int kLineKeys[] = {60, 64, 67, 64, 69, 72};
+const double kLineCents[] = {0.0, 386.3137, 701.9550, 407.8200, 884.3587, 1200.0};
+
+// The worst error, over every pair of notes of the line, of the interval they sound: each note at
+// six seconds, its pitch the strongest component near its fundamental over five seconds of sustain.
+double WorstLineError(const std::string& soundfont, int instrument, bool calibration) {
+  MemorySynth synth(soundfont, calibration);
+  RenderSettings settings;
+  settings.BeatMs = 6000;
+  settings.Instrument = instrument;
+  settings.Pythagorean = false;
+  settings.TailUs = 0;
+  RenderTablature(Line(kLine), settings, synth);
+  const double rate = MemorySynth::kRate;
+  std::vector<double> cents;
+  for (std::size_t n = 0; n < kLine.size(); ++n) {
+    const auto start = std::size_t((6.0 * double(n) + 0.5) * rate);
+    const auto length = std::size_t(5.0 * rate);
+    if (start + length > synth.Audio.size()) return NAN;
+    const double expected = EqualTemperedHz(kLineKeys[n]);
+    const auto peak = PeakNear(std::span<const float>(synth.Audio).subspan(start, length), rate,
+                               expected * std::exp2(-40.0 / 1200.0), expected * std::exp2(40.0 / 1200.0));
+    cents.push_back(CentsBetween(440.0, peak.Hz));
+  }
+  double worst = 0.0;
+  for (std::size_t i = 0; i < cents.size(); ++i)
+    for (std::size_t j = i + 1; j < cents.size(); ++j) {
+      const double error = (cents[j] - cents[i]) - (kLineCents[j] - kLineCents[i]);
+      if (std::abs(error) > std::abs(worst)) worst = error;
+    }
+  return worst;
+}
+
+void LineTable(const std::vector<int>& instruments) {
+  std::printf("Worst interval error of the line C3 E3-1 G3 E3 A3-1 C4 (6 s a note, "
+              "strongest component near the fundamental over 5 s of sustain, every pair of notes), "
+              "%s, in cents; instruments numbered 1-128 as in the tablature (General MIDI)\n",
+              kSoundFont);
+  std::printf("%-10s %10s %10s\n", "instrument", "before", "after");
+  for (int instrument : instruments) {
+    const double before = WorstLineError(kSoundFont, instrument, false);
+    const double after = WorstLineError(kSoundFont, instrument, true);
+    std::printf("%-10d %+10.3f %+10.3f\n", instrument, before, after);
     std::fflush(stdout);
   }
+}
+
+double ProcessCpuSeconds() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return double(cpu.tv_sec) + 1e-9 * double(cpu.tv_nsec);
+}
+
+// The CPU time (every thread of the process: measurements included) of rendering a line with an empty
+// cache, then again with the cache as the first rendering left it.
+void ColdAndWarm(const char* label, const std::string& soundfont, const std::vector<std::string>& notes,
+                 int instrument, double target) {
+  if (!std::filesystem::exists(soundfont)) {
+    std::printf("%s: soundfont absent: %s\n", label, soundfont.c_str());
+    return;
+  }
+  const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-cache-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(cache);
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  double cpu[2] = {0.0, 0.0};
+  for (int run = 0; run < 2; ++run) {
+    const double before = ProcessCpuSeconds();
+    MemorySynth synth(soundfont, true);
+    RenderSettings settings;
+    settings.BeatMs = 2000;
+    settings.Instrument = instrument;
+    settings.Pythagorean = false;
+    RenderTablature(Line(notes), settings, synth);
+    cpu[run] = ProcessCpuSeconds() - before;
+  }
+  std::filesystem::remove_all(cache);
+  std::printf("%s: %zu two-second notes on instrument %d, CPU cold %.2f s, warm %.2f s: cold/warm %.2f "
+              "(target at most %.1f)\n",
+              label, notes.size(), instrument, cpu[0], cpu[1], cpu[0] / cpu[1], target);
+  std::fflush(stdout);
 }
 
 // A piece of about three minutes: 8 voices, columns of half a beat at 120 to the beat, chords,
@@ -118,16 +226,26 @@ void RenderSpeed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> programs;
+  std::vector<int> instruments;
+  bool renderOnly = false;
+  bool coldWarmOnly = false;
   for (int i = 1; i < argc; ++i) {
-    int p = -1;
+    int n = -1;
     const std::string_view arg = argv[i];
-    if (std::from_chars(arg.data(), arg.data() + arg.size(), p).ec == std::errc() && p >= 0 && p <= 127)
-      programs.push_back(p);
+    if (arg == "--render-only") renderOnly = true;
+    if (arg == "--cold-warm") coldWarmOnly = true;
+    if (arg == "--all")
+      for (int k = 1; k <= 128; ++k) instruments.push_back(k);
+    if (std::from_chars(arg.data(), arg.data() + arg.size(), n).ec == std::errc() && n >= 1 && n <= 128)
+      instruments.push_back(n);
   }
-  const bool renderOnly = argc > 1 && std::string_view(argv[1]) == "--render-only";
-  if (programs.empty()) programs = {0, 19, 20, 22, 48, 57, 59, 71, 73};
-  if (!renderOnly) TuningTable(programs);
-  RenderSpeed();
+  if (instruments.empty()) instruments = {1, 17, 20, 21, 57, 69, 72, 74};
+  if (!renderOnly) {
+    if (!coldWarmOnly) LineTable(instruments);
+    std::printf("\n");
+    ColdAndWarm("default soundfont", kSoundFont, kLine, 20, 1.3);
+    ColdAndWarm("TimGM6mb (--soundfont)", kOtherSoundFont, {"C3", "E3-1", "G3", "E3", "A3-1"}, 20, 2.0);
+  }
+  if (!coldWarmOnly) RenderSpeed();
   return 0;
 }

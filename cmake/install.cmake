@@ -36,3 +36,13 @@ add_custom_target(sonavel_help ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/GPL.txt ${CMAKE_BINARY_DIR}/app/GPL.txt
   COMMENT "Copying the help beside the programs"
   VERBATIM)
+
+# The measured tuning of the default soundfont (data/calibration, made by sonavel-measure-soundfont):
+# <prefix>/share/sonavel/calibration, and build/app/calibration beside the programs of the build tree.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/calibration/
+        DESTINATION ${SONAVEL_DATA_DIR}/calibration
+        FILES_MATCHING PATTERN "*.txt")
+add_custom_target(sonavel_calibration_data ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data/calibration ${CMAKE_BINARY_DIR}/app/calibration
+  COMMENT "Copying the measured tuning of the default soundfont beside the programs"
+  VERBATIM)

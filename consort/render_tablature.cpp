@@ -1,6 +1,7 @@
 #include "consort/render_tablature.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "consort/playback_timer.h"
@@ -60,10 +61,28 @@ class ClockedOutput : public MidiBackend {
   std::int64_t renderedUs_ = 0;
 };
 
-}  // namespace
+// A synthesizer that sounds nothing and keeps the keys struck: a first pass of the piece tells
+// which keys the rendering will play, before any audio is computed.
+class KeyCollector : public OfflineSynth {
+ public:
+  explicit KeyCollector(int outputs) : outputs_(outputs) {}
+  int OutputCount() override { return outputs_; }
+  int OpenDefault() override { return 0; }
+  void Close() override {}
+  void Send(std::uint32_t packed) override {
+    if ((packed & 0xF0) == 0x90 && ((packed >> 16) & 0x7F) != 0) Keys.set((packed >> 8) & 0x7F);
+  }
+  void RenderUntil(std::int64_t) override {}
+  std::bitset<128> Keys;
 
-bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
-                     const RenderProgress& progress, std::int64_t* renderedUs) {
+ private:
+  int outputs_;
+};
+
+// Plays a copy of the texts of source into synth; keys, when given, are the keys the piece plays,
+// handed to the synthesizer once it is open and before the first note.
+bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
+          const RenderProgress& progress, std::int64_t* renderedUs, const std::bitset<128>* keys) {
   MemoryGrid grid(std::max(source.ColCount(), 1), std::max(source.RowCount(), 1));
   for (int r = 0; r < source.RowCount(); ++r)
     for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
@@ -79,6 +98,7 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
   consort.Pythagorean = settings.Pythagorean;
   consort.Mute = settings.Mute;
   synth.PrepareProgram(std::clamp(settings.Instrument, 1, 128) - 1);
+  if (keys != nullptr) synth.PrepareKeys(std::clamp(settings.Instrument, 1, 128) - 1, *keys);
 
   // The play button: the check brings the cells up to date, the timer starts, the first column plays.
   consort.CheckSyntax(false);
@@ -122,6 +142,16 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
   if (renderedUs) *renderedUs = end;
   if (finished && progress) progress(1.0);
   return finished;
+}
+
+}  // namespace
+
+bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
+                     const RenderProgress& progress, std::int64_t* renderedUs) {
+  if (!synth.WantsKeys()) return Play(source, settings, synth, progress, renderedUs, nullptr);
+  KeyCollector keys(synth.OutputCount());
+  Play(source, settings, keys, {}, nullptr, nullptr);
+  return Play(source, settings, synth, progress, renderedUs, &keys.Keys);
 }
 
 }  // namespace sonavel

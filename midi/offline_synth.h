@@ -1,6 +1,7 @@
 // A synthesizer that renders offline: a MIDI output whose audio is computed on demand, up to a time
 // of the clock that drives the rendering, with the messages received until then.
 #pragma once
+#include <bitset>
 #include <cstdint>
 
 #include "midi/midi_backend.h"
@@ -17,6 +18,11 @@ class OfflineSynth : public MidiBackend {
   // Told, before any audio, how long the rendering will be; false refuses it (a file that would be
   // too large, a disk too small), and the rendering stops before it starts.
   virtual bool Expect(std::int64_t /*durationUs*/) { return true; }
+  // Whether the synthesizer wants to know, before the piece starts, every key it will play.
+  virtual bool WantsKeys() const { return false; }
+  // The keys (0..127) that the piece plays on program: a synthesizer that corrects its tuning
+  // measures those it does not know yet here.
+  virtual void PrepareKeys(int /*program*/, const std::bitset<128>& /*keys*/) {}
 };
 
 }  // namespace sonavel

@@ -28,6 +28,7 @@ SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults
   s.Instrument = std::clamp(ReadInt32(ini, kMidi, "instrument", defaults.Instrument), 0, 128);
   s.ImportEnabled = ini.ReadBool(kMidi, "importation", defaults.ImportEnabled);
   s.MidiOutput = ini.ReadString(kMidi, "sortie", defaults.MidiOutput);
+  s.SoundFont = ini.ReadString(kMidi, "banque", defaults.SoundFont);
   s.Top = ReadInt32(ini, kWindow, "Haut", defaults.Top);
   s.Left = ReadInt32(ini, kWindow, "Gauche", defaults.Left);
   s.Height = ReadInt32(ini, kWindow, "Hauteur", defaults.Height);
@@ -45,6 +46,7 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   ini.Set(kMidi, "instrument", std::to_string(s.Instrument));
   ini.Set(kMidi, "importation", flag(s.ImportEnabled));
   if (!s.MidiOutput.empty()) ini.Set(kMidi, "sortie", s.MidiOutput);
+  if (!s.SoundFont.empty()) ini.Set(kMidi, "banque", s.SoundFont);
   ini.Set(kWindow, "Haut", std::to_string(s.Top));
   ini.Set(kWindow, "Gauche", std::to_string(s.Left));
   ini.Set(kWindow, "Hauteur", std::to_string(s.Height));

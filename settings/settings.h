@@ -11,6 +11,7 @@ struct SonavelSettings {
   int Instrument = 0;           // "Midi" / "instrument", 0..128
   bool ImportEnabled = false;   // "Midi" / "importation"
   std::string MidiOutput;       // "Midi" / "sortie": backend name (embedded, alsa:PORT); empty = default
+  std::string SoundFont;        // "Midi" / "banque": the embedded synthesizer's soundfont; empty = default
   int Top = 175;                // "Fenêtre" / "Haut", "Gauche", "Hauteur", "Largeur"
   int Left = 217;
   int Height = 160;

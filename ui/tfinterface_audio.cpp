@@ -87,6 +87,7 @@ void TFInterface::renderAudio() {
 
   FluidWavRenderer::Options options;
   options.Calibration = settings_.Calibration;
+  options.SoundFont = ChosenSoundFont({}, settings_.SoundFont);
   FluidWavRenderer synth(path, options);
   if (!synth.Ok()) {
     prompts_.Message(synth.Error());
@@ -163,7 +164,9 @@ void TFInterface::renderAudio() {
     prompts_.Message(synth.Error());
     return;
   }
-  prompts_.Message(path + " enregistré");
+  // Said once, with the result: a soundfont whose measurements were not shipped, or unreadable ones.
+  const std::string notice = synth.TakeNotice();
+  prompts_.Message(path + " enregistré" + (notice.empty() ? std::string() : "\n" + notice));
 }
 
 }  // namespace sonavel

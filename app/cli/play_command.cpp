@@ -1,4 +1,5 @@
-// play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]:
+// play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]
+// [--soundfont FICHIER]:
 // plays a tablature from its first column to its end, in real time, on the chosen MIDI output.
 #include <charconv>
 #include <chrono>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage : sonavel-cli play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] "
-    "[--pythagorean]\n";
+    "[--pythagorean] [--soundfont FICHIER]\n";
 
 bool ReadBoundedInt(const std::string& text, int low, int high, int& value) {
   const char* end = text.data() + text.size();
@@ -42,6 +43,7 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   int instrument = -1;
   int glissando = 7;
   bool pythagorean = false;
+  std::string soundfont;
   std::vector<const char*> outputArgs{"sonavel-cli"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -51,6 +53,8 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
       outputArgs.push_back(args[++i].c_str());
     } else if (arg.starts_with(std::string(MidiOutOption) + "=")) {
       outputArgs.push_back(arg.c_str());
+    } else if (arg == "--soundfont" && hasValue && !args[i + 1].empty()) {
+      soundfont = args[++i];
     } else if (arg == "--tempo" && hasValue &&
                ReadBoundedInt(args[i + 1], MinTempoPosition, MaxTempoPosition, tempo)) {
       ++i;
@@ -78,15 +82,18 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
     return ExitError;
   }
 
-  auto backend = MakeMidiBackend(outputName);
+  auto backend = MakeMidiBackend(outputName, true, ChosenSoundFont(soundfont));
   auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
   auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
   TMidi midi(std::move(backend));
   StreamPrompts prompts(err);
   if (!OpenMidiOut(midi, prompts)) return ExitError;
   if (synth && !synth->WaitUntilLoaded()) {
-    err << "sonavel-cli: la banque de sons " << DefaultSoundFont << " n'a pas pu être chargée\n";
+    err << "sonavel-cli: la banque de sons " << synth->SoundFont() << " n'a pas pu être chargée\n";
     return ExitError;
+  }
+  if (synth) {
+    if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
   }
 
   SteadyLoop loop;

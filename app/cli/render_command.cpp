@@ -1,4 +1,5 @@
-// render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]: the tablature played
+// render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]
+// [--soundfont FICHIER]: the tablature played
 // offline through the embedded synthesizer, as playback sounds it, into a 16-bit stereo WAV file.
 #include <charconv>
 #include <chrono>
@@ -15,7 +16,8 @@ namespace sonavel::cli {
 namespace {
 
 constexpr const char* Usage =
-    "Usage : sonavel-cli render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]\n";
+    "Usage : sonavel-cli render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100] "
+    "[--soundfont FICHIER]\n";
 
 bool ReadInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -64,10 +66,13 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   int instrument = 0;  // 0: the tablature's own
   int rate = 44100;
   bool pythagorean = false;
+  std::string soundfont;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument) && instrument >= 1 &&
+    if (arg == "--soundfont" && hasValue && !args[i + 1].empty()) {
+      soundfont = args[++i];
+    } else if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument) && instrument >= 1 &&
         instrument <= 128) {
       ++i;
     } else if (arg == "--rate" && hasValue && ReadInt(args[i + 1], rate) && rate >= 8000 && rate <= 192000) {
@@ -96,6 +101,7 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   FluidWavRenderer::Options options;
   options.SampleRate = rate;
+  options.SoundFont = ChosenSoundFont(soundfont);
   FluidWavRenderer synth(*files[1], options);
   if (!synth.Ok()) {
     err << "sonavel-cli: " << synth.Error() << '\n';
@@ -106,6 +112,7 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto keepGoing = [&signals] { return !signals.Interrupted(); };
   const bool rendered =
       RenderTablature(tablature.Grid, settings, synth, [&](double) { return keepGoing(); }, &renderedUs);
+  if (const auto notice = synth.TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
   if (!rendered || !synth.Finish(keepGoing)) {
     synth.Abandon();
     if (signals.Interrupted()) {

@@ -9,6 +9,7 @@
 #include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluid_log.h"
+#include "midi/devices/fluidsynth_backend.h"
 #include "midi/tmidi.h"
 #include "settings/settings.h"
 #include "ui/file_dialogs.h"
@@ -44,7 +45,10 @@ int main(int argc, char* argv[]) {
   sonavel::QtPrompts prompts;
   // The embedded synthesizer corrects the tuning of its instruments unless the settings say no.
   const bool calibration = settings.ReadBool("Options", "calibrage", true);
-  sonavel::TMidi midi(sonavel::MakeMidiBackend(output, calibration));
+  // The soundfont: SONAVEL_SOUNDFONT, else the setting "banque" of section "Midi", else the default.
+  const std::string soundfont =
+      sonavel::ChosenSoundFont({}, settings.ReadString("Midi", sonavel::SoundFontSettingKey, std::string()));
+  sonavel::TMidi midi(sonavel::MakeMidiBackend(output, calibration, soundfont));
   if (!midi.OpenDevice()) prompts.Message(sonavel::NoMidiInstrumentMessage);
 
   sonavel::QtFileDialogs dialogs;

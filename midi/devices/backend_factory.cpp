@@ -32,10 +32,12 @@ bool IsMidiBackendName(std::string_view name) {
   return name == "embedded" || name == "recording" || name == "alsa" || name.substr(0, kAlsaPrefix.size()) == kAlsaPrefix;
 }
 
-std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration) {
+std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration,
+                                             const std::string& soundfont) {
   if (name == "embedded") {
     FluidSynthBackend::Options options;
     options.Calibration = calibration;
+    options.SoundFont = ChosenSoundFont(soundfont);
     return std::make_unique<FluidSynthBackend>(std::move(options));
   }
   if (name == "recording") return std::make_unique<RecordingBackend>();

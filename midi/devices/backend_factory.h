@@ -22,8 +22,10 @@ bool IsMidiBackendName(std::string_view name);
 
 // The backend of that name. An unknown name gives an output with no instrument, so that the program
 // says "Aucun instrument MIDI n'a été trouvé"; check IsMidiBackendName first for a better message.
-// calibration: the tuning correction of the embedded synthesizer (the setting "calibrage").
-std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration = true);
+// calibration: the tuning correction of the embedded synthesizer (the setting "calibrage");
+// soundfont: the embedded synthesizer's (empty: ChosenSoundFont()).
+std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration = true,
+                                             const std::string& soundfont = {});
 
 // The name chosen by "--midi-out NAME" or "--midi-out=NAME" among the arguments, else by the
 // environment, else by the setting, else "embedded".

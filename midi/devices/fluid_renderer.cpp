@@ -31,19 +31,27 @@ int FluidWavRenderer::OpenDefault() {
   if (opened_) return 0;
   const int result = backend_.OpenDefault();
   if (result != 0 || !backend_.WaitUntilLoaded()) {
-    if (error_.empty()) error_ = "Impossible de démarrer le synthétiseur";
+    if (error_.empty()) {
+      // A soundfont that would not load says so itself.
+      const std::string notice = backend_.TakeNotice();
+      error_ = notice.empty() ? "Impossible de démarrer le synthétiseur" : notice;
+    }
     return result != 0 ? result : FluidSynthBackend::NoSynth;
   }
   opened_ = true;
   return 0;
 }
 
+bool FluidWavRenderer::WantsKeys() const { return calibration_ && CalibrationWantedByEnvironment(); }
+
 bool FluidWavRenderer::NeedsMeasurement(int program) const {
   if (!calibration_ || !CalibrationWantedByEnvironment() || program < 0 || program > 127) return false;
-  const auto font = SoundfontIdentity::Of(soundFont_);
-  const std::filesystem::path folder = DefaultCacheFolder();
-  if (!font || folder.empty()) return true;
-  return LoadCalibrationCache(CacheFileFor(folder, *font), *font)[std::size_t(program)] == nullptr;
+  // Asked on the window's thread: the soundfont is not read through, only its size is taken.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(soundFont_, ec);
+  if (ec) return false;  // nothing to measure: the soundfont cannot be read
+  return !CalibrationFileHoldsProgram(ShippedCalibrationFolder(), size, program) &&
+         !CalibrationFileHoldsProgram(DefaultCacheFolder(), size, program);
 }
 
 void FluidWavRenderer::Send(std::uint32_t packed) {

@@ -18,7 +18,7 @@ namespace sonavel {
 class FluidWavRenderer : public OfflineSynth {
  public:
   struct Options {
-    std::string SoundFont = DefaultSoundFont;
+    std::string SoundFont = ChosenSoundFont();
     int SampleRate = 44100;
     bool Calibration = true;  // off also with SONAVEL_CALIBRATION=0
   };
@@ -35,10 +35,13 @@ class FluidWavRenderer : public OfflineSynth {
   void Send(std::uint32_t packed) override;
   void Close() override {}
   void RenderUntil(std::int64_t timeUs) override;
-  void PrepareProgram(int program) override { backend_.WaitForCalibration(program); }
-  // True when PrepareProgram will first have to measure program (0..127): the correction is on and
-  // the cache of the soundfont does not hold the program yet.
+  bool WantsKeys() const override;
+  void PrepareKeys(int program, const std::bitset<128>& keys) override { backend_.PrepareKeys(program, keys); }
+  // True when a rendering may first have to measure keys of program (0..127): the correction is on
+  // and neither the shipped measurements nor the cache hold the whole program.
   bool NeedsMeasurement(int program) const;
+  // What the user should be told once about the soundfont or its measurements; empty when nothing.
+  std::string TakeNotice() { return backend_.TakeNotice(); }
 
   bool Expect(std::int64_t durationUs) override;
   // Writes the file over the target; false when it could not, or when keepGoing answered false

@@ -4,12 +4,16 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "midi/devices/calibration/calibration_store.h"
 #include "midi/devices/calibration/synth_calibration.h"
@@ -17,12 +21,19 @@
 namespace sonavel {
 namespace {
 
-// Whether the file starts like a SoundFont 2 file: "RIFF", a size, "sfbk".
+// Whether the file starts like a SoundFont file: "RIFF", a size, "sfbk" (SoundFont 2 and the
+// compressed SF3 alike).
 bool LooksLikeSoundFont(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 12> head{};
   if (!in.read(head.data(), head.size())) return false;
   return std::string(head.data(), 4) == "RIFF" && std::string(head.data() + 8, 4) == "sfbk";
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
 }
 
 bool DriverOffered(fluid_settings_t* settings, const char* name) {
@@ -39,6 +50,26 @@ bool DriverOffered(fluid_settings_t* settings, const char* name) {
 }
 
 }  // namespace
+
+std::string ChosenSoundFont(const std::string& option, const std::string& setting) {
+  if (!option.empty()) return option;
+  if (const char* env = std::getenv(SoundFontEnvironment); env != nullptr && *env != '\0') return env;
+  if (!setting.empty()) return setting;
+  return DefaultSoundFont;
+}
+
+std::string ShippedCalibrationFolder() {
+  std::error_code ec;
+  const auto program = ProgramFolder();
+  if (!program.empty()) {
+    for (const auto& candidate : {program / "calibration", program / ".." / "share" / "sonavel" / "calibration"})
+      if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  }
+#ifdef SONAVEL_SOURCE_CALIBRATION
+  if (std::filesystem::is_directory(SONAVEL_SOURCE_CALIBRATION, ec)) return SONAVEL_SOURCE_CALIBRATION;
+#endif
+  return {};
+}
 
 FluidSynthBackend::FluidSynthBackend() : FluidSynthBackend(Options{}) {}
 
@@ -186,8 +217,16 @@ bool FluidSynthBackend::Alive() const {
 
 void FluidSynthBackend::Load() {
   const bool loaded = fluid_synth_sfload(synth_, options_.SoundFont.c_str(), 1) != FLUID_FAILED;
+  // The shipped measurements are read meanwhile: the first note is in tune.
+  std::shared_ptr<CalibrationStore> store;
   {
     std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  if (loaded && store) store->WaitReady();
+  {
+    std::lock_guard lock(mutex_);
+    if (!loaded) notice_ = "La banque de sons " + options_.SoundFont + " n'a pas pu être chargée";
     loaded_ = loaded;
   }
   ready_.store(true, std::memory_order_release);
@@ -317,7 +356,7 @@ void FluidSynthBackend::Dispatch(std::uint32_t packed) {
     case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
     case 0x90:
       fluid_synth_noteon(synth_, channel, data1, data2);
-      if (calibration_) calibration_->NoteStarted(channel, data1, data2);
+      if (calibration_ && data2 > 0) calibration_->NoteStarted(channel, data1, data2);
       break;
     case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
     case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
@@ -350,10 +389,30 @@ void FluidSynthBackend::SetCalibration(bool on) {
   options_.Calibration = on;
   if (!calibration_) return;
   const bool wanted = on && CalibrationWantedByEnvironment();
-  if (wanted && !store_) store_ = std::make_shared<CalibrationStore>(options_.SoundFont, options_.CacheFolder);
+  std::lock_guard lock(mutex_);
+  if (wanted && !store_)
+    store_ = std::make_shared<CalibrationStore>(
+        options_.SoundFont, CalibrationStore::Folders{options_.CacheFolder, options_.ShippedFolder});
   // The audio thread dispatches through the calibration: it waits for the switch.
-  std::lock_guard lock(dispatchMutex_);
+  std::lock_guard dispatch(dispatchMutex_);
   calibration_->SetStore(wanted ? store_ : nullptr);
+}
+
+void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
+  if (!WaitUntilLoaded() || !calibration_) return;
+  calibration_->WaitForKeys(program, keys);
+}
+
+void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
+  std::lock_guard lock(mutex_);
+  if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
+}
+
+std::string FluidSynthBackend::TakeNotice() {
+  std::lock_guard lock(mutex_);
+  std::string notice = std::exchange(notice_, std::string());
+  if (notice.empty() && store_ && calibration_ && calibration_->Enabled() && ready_.load()) notice = store_->TakeNotice();
+  return notice;
 }
 
 void FluidSynthBackend::Render(float* left, float* right, int frames) {
@@ -390,6 +449,7 @@ void FluidSynthBackend::Close() {
   loaded_ = false;
   pending_.clear();
   head_ = tail_ = 0;
+  notice_.clear();
 }
 
 }  // namespace sonavel

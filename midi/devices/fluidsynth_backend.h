@@ -11,6 +11,7 @@
 // nothing is heard, but playback keeps its clock (and the window its highlight).
 #pragma once
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,11 +32,22 @@ class CalibrationStore;
 class SynthCalibration;
 
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// The environment variable that names another soundfont (SoundFont 2, or the compressed SF3).
+inline constexpr const char* SoundFontEnvironment = "SONAVEL_SOUNDFONT";
+// The settings key, in section "Midi", that names it.
+inline constexpr const char* SoundFontSettingKey = "banque";
+
+// The soundfont to play: option when given, else the environment's, else the setting's, else the
+// default one.
+std::string ChosenSoundFont(const std::string& option = {}, const std::string& setting = {});
+// Where the measurements shipped with the program lie: beside the program (build tree), in
+// <prefix>/share/sonavel/calibration (installed), else in the source tree it was built from.
+std::string ShippedCalibrationFolder();
 
 class FluidSynthBackend : public MidiBackend {
  public:
   struct Options {
-    std::string SoundFont = DefaultSoundFont;
+    std::string SoundFont = ChosenSoundFont();
     // False renders offline only, through Render (tests, file rendering): no audio driver is opened.
     bool Audio = true;
     double SampleRate = 44100.0;
@@ -47,6 +59,8 @@ class FluidSynthBackend : public MidiBackend {
     // With Audio, whether only the silent real-time thread is used, as where no device starts
     // (tests, benchmarks).
     bool SilentOnly = false;
+    // The measurements shipped with the program; empty: none.
+    std::string ShippedFolder = ShippedCalibrationFolder();
   };
   // The audio buffer asked of the driver: two periods of 256 frames, 11.6 ms at 44.1 kHz. Short
   // enough for a step command to sound at once, long enough not to break up on a loaded machine
@@ -124,6 +138,15 @@ class FluidSynthBackend : public MidiBackend {
   // Switches the tuning correction on or off at once (the setting "calibrage" changed); it stays off
   // when SONAVEL_CALIBRATION is "0". The measurements already made are kept.
   void SetCalibration(bool on);
+  // Measures at once, on every core, the keys of program that a tablature plays and that are not
+  // known yet (offline rendering with a soundfont whose measurements are not shipped).
+  void PrepareKeys(int program, const std::bitset<128>& keys);
+  // Asks for the keys that the opening columns of a playback need, ahead of everything else.
+  void RequestKeys(int program, const std::bitset<128>& keys);
+  // What the user should be told once about the soundfont or its measurements (in French); empty
+  // when nothing, or when it was already handed out.
+  std::string TakeNotice();
+  const std::string& SoundFont() const { return options_.SoundFont; }
 
  private:
   struct Event {
@@ -156,6 +179,7 @@ class FluidSynthBackend : public MidiBackend {
   std::mutex mutex_;
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
+  std::string notice_;
   std::shared_ptr<CalibrationStore> store_;
   std::unique_ptr<SynthCalibration> calibration_;
 

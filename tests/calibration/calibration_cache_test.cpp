@@ -1,8 +1,10 @@
-// The cache of measured key errors: kept per soundfont, refused when foreign or damaged.
+// The measurement files (the user's cache and the shipped measurements): kept per soundfont content,
+// refused whole when foreign, damaged, truncated or hostile.
 #include "midi/devices/calibration/calibration_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace sonavel {
@@ -20,67 +22,123 @@ class CalibrationCacheTest : public ::testing::Test {
     std::ofstream(font) << "RIFF....sfbk";
     identity = *SoundfontIdentity::Of(font);
     auto errors = std::make_shared<ProgramErrors>();
-    errors->Keys[60] = {true, -0.8519};
-    errors->Keys[61] = {true, 12.25};
+    // Two layers, the second refused; a single-layer key; a refused key; the rest unmeasured.
+    KeyError two;
+    two.Reliable = true;
+    two.Cents = -0.8519;
+    two.Refusal = KeyRefusal::NoPitch;
+    two.LayerCount = 2;
+    two.Layers[0] = {0x1234abcdu, true, -0.8519f};
+    two.Layers[1] = {0xffff0000u, false, 0.0f};
+    errors->Keys[60] = two;
+    KeyError one;
+    one.Reliable = true;
+    one.Cents = 12.25;
+    one.Refusal = KeyRefusal::None;
+    one.LayerCount = 1;
+    one.Layers[0] = {7u, true, 12.25f};
+    errors->Keys[61] = one;
+    errors->Keys[62].Refusal = KeyRefusal::Silent;
     table[0] = errors;
     table[73] = std::make_shared<ProgramErrors>();
+    file = CacheFileFor(folder, "font", identity);
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
 
-  std::filesystem::path folder, font;
+  std::filesystem::path folder, font, file;
   SoundfontIdentity identity;
   ProgramTable table;
 };
 
-TEST_F(CalibrationCacheTest, RoundTripKeepsEveryProgramAndKey) {
-  const auto file = CacheFileFor(folder, identity);
-  ASSERT_TRUE(SaveCalibrationCache(file, identity, table));
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
-  const auto read = LoadCalibrationCache(file, identity);
-  ASSERT_TRUE(read[0] && read[73]);
-  EXPECT_FALSE(read[1]);
-  EXPECT_TRUE(read[0]->Keys[60].Reliable);
-  EXPECT_NEAR(read[0]->Keys[60].Cents, -0.8519, 1e-9);
-  EXPECT_NEAR(read[0]->Keys[61].Cents, 12.25, 1e-9);
-  EXPECT_FALSE(read[0]->Keys[62].Reliable);
-  EXPECT_EQ(read[73]->ReliableCount(), 0);
+TEST_F(CalibrationCacheTest, RoundTripKeepsEveryLayerAndRefusal) {
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  const auto read = LoadCalibrationFile(file, identity);
+  ASSERT_EQ(read.State, CalibrationFileState::Loaded);
+  ASSERT_TRUE(read.Programs[0]);
+  EXPECT_FALSE(read.Programs[1]);
+  EXPECT_FALSE(read.Programs[73]);  // nothing measured in it: nothing written
+  const auto& key60 = read.Programs[0]->Keys[60];
+  EXPECT_TRUE(key60.Reliable);
+  EXPECT_EQ(key60.Refusal, KeyRefusal::NoPitch);
+  ASSERT_EQ(key60.LayerCount, 2);
+  ASSERT_NE(key60.Find(0x1234abcdu), nullptr);
+  EXPECT_NEAR(key60.Find(0x1234abcdu)->Cents, -0.8519, 1e-4);
+  EXPECT_FALSE(key60.Find(0xffff0000u)->Reliable);
+  EXPECT_EQ(key60.Find(42u), nullptr);
+  EXPECT_NEAR(read.Programs[0]->Keys[61].Layers[0].Cents, 12.25, 1e-6);
+  EXPECT_EQ(read.Programs[0]->Keys[62].Refusal, KeyRefusal::Silent);
+  EXPECT_FALSE(read.Programs[0]->Keys[63].Measured());
+  EXPECT_EQ(read.Programs[0]->MeasuredCount(), 3);
 }
 
-TEST_F(CalibrationCacheTest, ChangedSoundfontIsMeasuredAgain) {
-  const auto file = CacheFileFor(folder, identity);
-  ASSERT_TRUE(SaveCalibrationCache(file, identity, table));
-  auto bigger = identity;
-  bigger.Size += 1;
-  auto touched = identity;
-  touched.ModifiedNs += 1;
-  auto elsewhere = identity;
-  elsewhere.Path += "x";
-  for (const auto& other : {bigger, touched, elsewhere}) EXPECT_FALSE(LoadCalibrationCache(file, other)[0]);
-  EXPECT_NE(CacheFileFor(folder, identity), CacheFileFor(folder, elsewhere));
+// The file follows the soundfont's content: another content is refused wherever it lies, the same
+// content is accepted under another name or date.
+TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  const auto copy = folder / "elsewhere.sf2";
+  std::filesystem::copy_file(font, copy);
+  std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  EXPECT_EQ(SoundfontIdentity::Of(copy), identity);
+  EXPECT_EQ(LoadCalibrationFile(file, *SoundfontIdentity::Of(copy)).State, CalibrationFileState::Loaded);
+  EXPECT_EQ(FindCalibrationFile(folder, identity), file);
+
+  const auto changed = folder / "changed.sf2";
+  std::ofstream(changed) << "RIFF....sfbK";  // one byte differs, same size
+  const auto other = *SoundfontIdentity::Of(changed);
+  EXPECT_NE(other.ContentHash, identity.ContentHash);
+  const auto read = LoadCalibrationFile(file, other);
+  EXPECT_EQ(read.State, CalibrationFileState::Foreign);
+  EXPECT_FALSE(read.Programs[0]);
+  EXPECT_TRUE(FindCalibrationFile(folder, other).empty());
+  EXPECT_FALSE(SoundfontIdentity::Of(folder / "absent.sf2"));
 }
 
-TEST_F(CalibrationCacheTest, DamagedFilesAreIgnored) {
-  const auto file = CacheFileFor(folder, identity);
-  ASSERT_TRUE(SaveCalibrationCache(file, identity, table));
+// Anything but a whole, well-formed file is refused whole: a cut file, a number that is not one
+// (NaN would silence a layer: a pitch of NaN), a value out of range, a hostile size.
+TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
   std::ifstream in(file);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
+  const auto withoutEnd = good.substr(0, good.rfind("end\n"));
   const std::vector<std::string> damaged = {
       "",
       "garbage",
-      good.substr(0, good.size() / 2),                         // cut in the middle of a line
-      good + "program 5 1 2 3\n",                                // too few keys
-      good + "program 200" + std::string(128 * 2, ' ') + "\n",  // no such program
+      good.substr(0, good.size() / 2),                    // cut in the middle
+      withoutEnd,                                         // cut at a line's end: no closing line
+      withoutEnd + "0 64 ok - 00000001=nan\nend\n",       // NaN
+      withoutEnd + "0 64 ok - 00000001=inf\nend\n",       // infinity
+      withoutEnd + "0 64 ok - 00000001=-1e400\nend\n",    // out of double range
+      withoutEnd + "0 64 ok - 00000001=75.0\nend\n",      // beyond any tuning error
+      withoutEnd + "200 64 ok - 00000001=1.0\nend\n",     // no such program
+      withoutEnd + "0 128 ok - 00000001=1.0\nend\n",      // no such key
+      withoutEnd + "0 64 fine - 00000001=1.0\nend\n",     // unknown refusal
+      withoutEnd + "0 64 ok - 1=1.0\nend\n",              // signature not 8 digits
+      withoutEnd + "0 64 ok - 0000000g=1.0\nend\n",       // not hexadecimal
+      withoutEnd + "0 64 ok - 00000001=1.0" +
+          " 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0"
+          " 00000001=1.0\nend\n",                         // more layers than a note may have
+      good + "0 64 ok - 00000001=1.0\n",                  // lines after the end
   };
   for (const auto& text : damaged) {
-    std::ofstream(file, std::ios::trunc) << text;
-    const auto read = LoadCalibrationCache(file, identity);
-    EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](auto& p) { return !p; })) << text.size();
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+    const auto read = LoadCalibrationFile(file, identity);
+    EXPECT_EQ(read.State, CalibrationFileState::Damaged) << text.substr(text.size() > 60 ? text.size() - 60 : 0);
+    EXPECT_TRUE(std::all_of(read.Programs.begin(), read.Programs.end(), [](auto& p) { return !p; }));
   }
-  EXPECT_FALSE(LoadCalibrationCache(folder / "missing.txt", identity)[0]);
+  // An enormous file is not even read.
+  {
+    std::ofstream big(file, std::ios::trunc | std::ios::binary);
+    big << good.substr(0, good.rfind("end\n"));
+    const std::string line = "0 64 ok - 00000001=1.0000\n";
+    for (int i = 0; i < (17 << 20) / int(line.size()); ++i) big << line;
+    big << "end\n";
+  }
+  EXPECT_EQ(LoadCalibrationFile(file, identity).State, CalibrationFileState::Damaged);
+  EXPECT_EQ(LoadCalibrationFile(folder / "missing.txt", identity).State, CalibrationFileState::Absent);
 }
 
 TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {
-  EXPECT_FALSE(SaveCalibrationCache("/proc/sonavel/cache.txt", identity, table));
+  EXPECT_FALSE(SaveCalibrationFile("/proc/sonavel/cache.txt", identity, table));
 }
 
 }  // namespace
@@ -99,16 +157,6 @@ TEST(ExactFluidBend, StretchesAroundTheCentreAndClampsAtTheEnds) {
   } cases[] = {{8192, 8192}, {8192 + 127, 8192 + 128}, {8192 - 127, 8192 - 128}, {8192 + 801, 8192 + 807},
                {16383, 16383}, {0, 0}, {16380, 16383}, {100, 36}};
   for (const auto& c : cases) EXPECT_EQ(ExactFluidBend(c.Sent), c.Given) << c.Sent;
-}
-
-TEST(CorrectedKeyPitches, ReliableKeysLowerByTheirErrorAndEveryKeyGetsTheHalfCent) {
-  ProgramErrors errors;
-  errors.Keys[60] = {true, 12.5};
-  errors.Keys[61] = {false, 30.0};  // not trusted: left at its nominal pitch
-  const auto pitches = CorrectedKeyPitches(errors);
-  EXPECT_DOUBLE_EQ(pitches[60], 6000.0 - 12.5 + FractionDitherCents);
-  EXPECT_DOUBLE_EQ(pitches[61], 6100.0 + FractionDitherCents);
-  EXPECT_DOUBLE_EQ(pitches[0], 0.0 + FractionDitherCents);
 }
 
 }  // namespace

@@ -63,6 +63,30 @@ TEST(Fundamental, SteadyTonesAreMeasuredToAHundredthOfACent) {
   }
 }
 
+// The fast search of a narrow band finds what the full search finds, on long signals with strong
+// harmonics (which must not fold back into the band) and noise, low to high, one to five seconds.
+TEST(Fundamental, NarrowBandSearchAgreesWithTheFullSearch) {
+  const struct {
+    Tone T;
+    double Seconds;
+  } cases[] = {
+      {{261.6255653 * std::exp2(3.7 / 1200), {1.0, 0.5, 0.3, 0.2}}, 5.0},
+      {{98.0 * std::exp2(-11.2 / 1200), {0.4, 1.0, 0.9, 0.7, 0.5}, 0.8}, 5.0},  // weak first partial, decaying
+      {{1046.5 * std::exp2(0.35 / 1200), {1.0, 0.3}, 0.0, 0.0, 0.0, 0.02}, 2.0},
+      {{41.2, {1.0, 1.0, 1.0}}, 5.0},
+      {{440.0, {1.0, 0.5}}, 1.0},
+  };
+  for (const auto& c : cases) {
+    const auto audio = Render(c.T, c.Seconds);
+    const double lo = c.T.Hz * std::exp2(-60.0 / 1200), hi = c.T.Hz * std::exp2(60.0 / 1200);
+    const auto narrow = PeakInNarrowBand(audio, kRate, lo, hi);
+    const auto full = PeakNear(audio, kRate, lo, hi);
+    EXPECT_NEAR(CentsBetween(c.T.Hz, narrow.Hz), 0.0, 0.005) << c.T.Hz << " Hz";
+    EXPECT_NEAR(CentsBetween(full.Hz, narrow.Hz), 0.0, 0.002) << c.T.Hz << " Hz";
+    EXPECT_NEAR(narrow.Amplitude / full.Amplitude, 1.0, 0.03) << c.T.Hz << " Hz";
+  }
+}
+
 TEST(Fundamental, AWideSearchFindsTheFundamentalNotAnOctave) {
   const auto audio = Render({196.0, {0.5, 1.0, 0.7, 0.5}});
   const auto estimate = EstimateFundamental(audio, kRate);  // 20 Hz .. 5 kHz

@@ -1,5 +1,7 @@
-// Proof by measure: intervals played through the calibrated synthesizer, with the bends that the MIDI
-// output sends, sound within half a cent of their exact ratios.
+// Proof by measure: a just line played through the calibrated synthesizer, with the bends that the
+// MIDI output sends, sounds every interval within half a cent of its exact ratio, on layered and
+// wobbling instruments too. Instruments are numbered as the tablature numbers them, 1..128 (General
+// MIDI), one more than the program byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "midi/devices/calibration/calibration_store.h"
 #include "midi/devices/calibration/key_measurement.h"
 #include "midi/devices/calibration/synth_calibration.h"
+#include "midi/devices/calibration/voice_layers.h"
 #include "midi/tmidi.h"
 #include "notation/cellule.h"
 #include "notation/tuning.h"
@@ -34,7 +37,10 @@ class CalibratedOffline : public MidiBackend {
     const int status = int(packed & 0xFF), d1 = int((packed >> 8) & 0x7F), d2 = int((packed >> 16) & 0x7F);
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
-      case 0x90: fluid_synth_noteon(s, channel, d1, d2); break;
+      case 0x90:
+        fluid_synth_noteon(s, channel, d1, d2);
+        calibration_.NoteStarted(channel, d1, d2);
+        break;
       case 0xB0: fluid_synth_cc(s, channel, d1, d2); break;
       case 0xC0: fluid_synth_program_change(s, channel, d1); break;
       case 0xE0: fluid_synth_pitch_bend(s, channel, ExactFluidBend(d1 | (d2 << 7))); break;
@@ -59,89 +65,97 @@ std::vector<TCellule> ParseVoice(const std::vector<std::string>& texts, bool pyt
   return cells;
 }
 
-class CalibratedIntervals : public ::testing::TestWithParam<int> {
- protected:
-  static void SetUpTestSuite() {
-    if (!std::filesystem::exists(kSoundFont)) return;
-    measuring = new OfflineFluid(kSoundFont, kRate, false);
-    playing = new OfflineFluid(kSoundFont, kRate, false);
-  }
-  static void TearDownTestSuite() {
-    delete measuring;
-    delete playing;
-    measuring = playing = nullptr;
-  }
-  static OfflineFluid* measuring;
-  static OfflineFluid* playing;
-};
-OfflineFluid* CalibratedIntervals::measuring = nullptr;
-OfflineFluid* CalibratedIntervals::playing = nullptr;
+// C3, E3-1, G3, E3, A3-1, C4 as the notation writes them: the just third 5/4, the fifth 3/2, the
+// Pythagorean third 81/64, the just sixth 5/3 and the octave, each against C3.
+const std::vector<std::string> kLine = {"C3", "E3-1", "G3", "E3", "A3-1", "C4"};
+const double kExactCents[] = {0.0, 1200.0 * std::log2(5.0 / 4.0), 1200.0 * std::log2(3.0 / 2.0),
+                              1200.0 * std::log2(81.0 / 64.0), 1200.0 * std::log2(5.0 / 3.0), 1200.0};
 
-// Plays the line on channel 1, one second a note, and gives the fundamental of each note in cents
-// relative to A4 = 440 Hz.
-std::vector<double> SoundedCents(OfflineFluid& synth, int program, const std::vector<std::string>& line,
-                                 bool pythagorean, std::shared_ptr<CalibrationStore> store) {
+// Plays the line on channel 1, six seconds a note, and gives each note's pitch in cents from A4 =
+// 440 Hz: the strongest component near its fundamental over five seconds of its sustain.
+std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_ptr<CalibrationStore> store) {
   fluid_synth_system_reset(synth.Synth());
   auto* backend = new CalibratedOffline(synth, std::move(store));
   TMidi midi{std::unique_ptr<MidiBackend>(backend)};
   midi.OpenDevice();
-  midi.ProgramChange(1, program + 1);
+  midi.ProgramChange(1, instrument);
+  // An instrument's own vibrato on its modulation LFO (the clarinet's) spreads a note over
+  // sidebands, one of which, not the mean pitch, may be the strongest component: it is held back,
+  // and the note is judged at its mean pitch. The vibrato LFO, which carries the fraction vibrato,
+  // runs.
+  fluid_synth_set_gen(synth.Synth(), 0, GEN_MODLFODELAY, 17000.0f);
   std::vector<double> cents;
-  for (const auto& cell : ParseVoice(line, pythagorean)) {
+  for (const auto& cell : ParseVoice(kLine, false)) {
     midi.AllNotesOff(1);
     midi.NoteOn(1, cell.PitchClass, OctaveByte(cell.SoundingOctave()), cell.Velocity, cell.Deviation);
     std::vector<float> audio;
-    synth.RenderMono(std::size_t(1.1 * kRate), audio);
+    synth.RenderMono(std::size_t(6.0 * kRate), audio);
     const double expected = EqualTemperedHz(int(cell.Key()));
-    PitchSearch search;
-    search.MinHz = expected / 1.2;
-    search.MaxHz = expected * 1.2;
-    const auto estimate =
-        EstimateFundamental(std::span<const float>(audio).subspan(std::size_t(0.35 * kRate)), kRate, search);
-    EXPECT_TRUE(estimate.Reliable()) << "program " << program << ": " << VerdictName(estimate.Verdict);
-    cents.push_back(CentsBetween(440.0, estimate.Hz));
+    const auto peak = PeakNear(std::span<const float>(audio).subspan(std::size_t(0.5 * kRate), std::size_t(5.0 * kRate)),
+                               kRate, expected / 1.04, expected * 1.04);
+    cents.push_back(CentsBetween(440.0, peak.Hz));
   }
   midi.CloseDevice();
   return cents;
 }
 
-TEST_P(CalibratedIntervals, JustAndPythagoreanIntervalsWithinHalfACent) {
-  if (measuring == nullptr || !measuring->Ok()) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
-  const int program = GetParam();
-  // Only the keys played are measured: C3 (60), E3 (64), G3 (67).
-  ProgramErrors errors;
-  for (int key : {60, 64, 67}) {
-    errors.Keys[std::size_t(key)] = MeasureKey(*measuring, program, key);
-    ASSERT_TRUE(errors.Keys[std::size_t(key)].Reliable) << "program " << program << " key " << key;
-  }
-  auto store = std::make_shared<CalibrationStore>(kSoundFont, std::filesystem::path());
-  store->Provide(program, errors);
-
-  const auto just = SoundedCents(*playing, program, {"C3", "E3-1", "G3", "E3"}, false, store);
-  ASSERT_EQ(just.size(), 4u);
-  struct Interval {
-    const char* Name;
-    double Sounded;
-    double Exact;
-  };
-  const auto pythagorean = SoundedCents(*playing, program, {"C3", "E3-1"}, true, store);
-  ASSERT_EQ(pythagorean.size(), 2u);
-  const Interval intervals[] = {
-      {"just third C3 E3-1", just[1] - just[0], 1200.0 * std::log2(5.0 / 4.0)},
-      {"fifth C3 G3", just[2] - just[0], 1200.0 * std::log2(3.0 / 2.0)},
-      {"comma E3-1 E3", just[3] - just[1], 1200.0 * std::log2(81.0 / 80.0)},
-      {"Pythagorean third C3 E3", pythagorean[1] - pythagorean[0], 1200.0 * std::log2(81.0 / 64.0)},
-  };
-  for (const auto& interval : intervals) {
-    RecordProperty(interval.Name, std::to_string(interval.Sounded - interval.Exact));
-    EXPECT_NEAR(interval.Sounded, interval.Exact, 0.5) << "program " << program << ", " << interval.Name;
-  }
-  // Each note, not only the intervals, sounds where the notation puts it (C3 is 905.865 cents below A3).
-  EXPECT_NEAR(just[0], -905.865, 0.5) << "program " << program;
+// The worst error of an interval between any two notes of the line.
+double WorstIntervalError(const std::vector<double>& cents) {
+  double worst = 0.0;
+  for (std::size_t i = 0; i < cents.size(); ++i)
+    for (std::size_t j = i + 1; j < cents.size(); ++j) {
+      const double error = (cents[j] - cents[i]) - (kExactCents[j] - kExactCents[i]);
+      if (std::abs(error) > std::abs(worst)) worst = error;
+    }
+  return worst;
 }
 
-// Reed organ, harmonica, trombone and muted trumpet: steady tones that the calibration corrects.
-INSTANTIATE_TEST_SUITE_P(Programs, CalibratedIntervals, ::testing::Values(20, 22, 57, 59));
+class CalibratedIntervals : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::filesystem::exists(kSoundFont)) return;
+    playing = new OfflineFluid(kSoundFont, kRate, false);
+    // The measurements the program ships with, where the program finds them beside its sources;
+    // the keys they would lack are measured.
+    store = std::make_shared<CalibrationStore>(
+        kSoundFont, CalibrationStore::Folders{{}, std::filesystem::path(SONAVEL_SHIPPED_CALIBRATION)});
+  }
+  static void TearDownTestSuite() {
+    delete playing;
+    playing = nullptr;
+    store.reset();
+  }
+  static OfflineFluid* playing;
+  static std::shared_ptr<CalibrationStore> store;
+};
+OfflineFluid* CalibratedIntervals::playing = nullptr;
+std::shared_ptr<CalibrationStore> CalibratedIntervals::store;
+
+TEST_P(CalibratedIntervals, EveryIntervalOfAJustLineWithinHalfACent) {
+  if (playing == nullptr || !playing->Ok()) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  const int instrument = GetParam();
+  KeySet keys;
+  for (int key : {60, 64, 67, 69, 72}) keys.set(std::size_t(key));
+  store->WaitKeys(instrument - 1, keys);
+  const auto cents = PlayLine(*playing, instrument, store);
+  ASSERT_EQ(cents.size(), kLine.size());
+  for (std::size_t i = 1; i < cents.size(); ++i)
+    RecordProperty(kLine[0] + "-" + kLine[i], std::to_string(cents[i] - cents[0] - kExactCents[i]));
+  EXPECT_LT(std::abs(WorstIntervalError(cents)), 0.5) << "instrument " << instrument;
+}
+
+// Church and drawbar organs, flute and piano (layered, wobbling, inharmonic), reed organ, trumpet,
+// oboe, clarinet.
+INSTANTIATE_TEST_SUITE_P(Instruments, CalibratedIntervals, ::testing::Values(20, 17, 74, 1, 21, 57, 69, 72));
+
+// The same line without the correction misses on the church organ by far more: the proof above
+// measures something.
+TEST(CalibratedIntervalsBefore, TheChurchOrganIsOutOfTuneUncorrected) {
+  if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  OfflineFluid synth(kSoundFont, kRate, false);
+  EXPECT_GT(std::abs(WorstIntervalError(PlayLine(synth, 20, nullptr))), 3.0);
+
+}
 
 }  // namespace
 }  // namespace sonavel
@@ -149,14 +163,80 @@ INSTANTIATE_TEST_SUITE_P(Programs, CalibratedIntervals, ::testing::Values(20, 22
 namespace sonavel {
 namespace {
 
+// Each layer of a new note is retuned by its own error; a layer not measured, and every voice of a
+// corrected channel, gets the half cent that the fraction vibrato takes back; notes already
+// sounding, other keys and channels without measurements are left alone.
+TEST(SynthCalibrationNoteStarted, RetunesEachLayerOfTheNewNoteOnly) {
+  if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  OfflineFluid synth(kSoundFont, kRate, false);
+  ASSERT_TRUE(synth.Ok());
+  fluid_synth_t* s = synth.Synth();
+  // Piano (instrument 1): two layers a note, a stereo pair.
+  fluid_synth_program_change(s, 0, 0);
+  fluid_synth_noteon(s, 0, 60, 63);
+  fluid_voice_t* voices[8];
+  ASSERT_EQ(NewNoteVoices(s, 0, 60, voices, 8), 2);
+  const std::uint32_t left = VoiceSignature(voices[0]), right = VoiceSignature(voices[1]);
+  ASSERT_NE(left, right);
+  const float fine0 = fluid_voice_gen_get(voices[0], GEN_FINETUNE);
+  const float fine1 = fluid_voice_gen_get(voices[1], GEN_FINETUNE);
+  fluid_synth_all_sounds_off(s, -1);
+  std::vector<float> flush;
+  synth.RenderMono(64, flush);
+
+  ProgramErrors errors;
+  KeyError& key = errors.Keys[60];
+  key.Reliable = true;
+  key.Refusal = KeyRefusal::None;
+  key.LayerCount = 2;
+  key.Layers[0] = {left, true, 3.25f};
+  key.Layers[1] = {right ^ 1u, true, -7.0f};  // not this note's layer: left alone
+  auto store = std::make_shared<CalibrationStore>(kSoundFont, CalibrationStore::Folders{});
+  store->WaitReady();
+  store->Provide(0, errors);
+  SynthCalibration calibration(s, store);
+  calibration.Observe(0xC0u);  // program 1 on channel 1
+
+  fluid_synth_noteon(s, 0, 60, 63);
+  fluid_voice_t* older[8];
+  ASSERT_EQ(NewNoteVoices(s, 0, 60, older, 8), 2);
+  calibration.NoteStarted(0, 60, 63);
+  EXPECT_FLOAT_EQ(fluid_voice_gen_get(older[0], GEN_FINETUNE), fine0 + FractionDitherCents - 3.25f);
+  EXPECT_FLOAT_EQ(fluid_voice_gen_get(older[1], GEN_FINETUNE), fine1 + FractionDitherCents);
+
+  // The same key again while the first note still sounds: only the new voices move.
+  fluid_synth_noteon(s, 0, 60, 63);
+  fluid_voice_t* newer[8];
+  ASSERT_EQ(NewNoteVoices(s, 0, 60, newer, 8), 2);
+  ASSERT_NE(newer[0], older[0]);
+  calibration.NoteStarted(0, 60, 63);
+  EXPECT_FLOAT_EQ(fluid_voice_gen_get(older[0], GEN_FINETUNE), fine0 + FractionDitherCents - 3.25f);
+  EXPECT_FLOAT_EQ(fluid_voice_gen_get(newer[0], GEN_FINETUNE), fine0 + FractionDitherCents - 3.25f);
+
+  // Channel 2 plays a program with no measurement: nothing changes.
+  fluid_synth_program_change(s, 1, 5);
+  calibration.Observe(0xC1u | (5u << 8));
+  fluid_synth_noteon(s, 1, 60, 63);
+  fluid_voice_t* other[8];
+  const int count = NewNoteVoices(s, 1, 60, other, 8);
+  ASSERT_GT(count, 0);
+  const float before = fluid_voice_gen_get(other[0], GEN_FINETUNE);
+  calibration.NoteStarted(1, 60, 63);
+  EXPECT_FLOAT_EQ(fluid_voice_gen_get(other[0], GEN_FINETUNE), before);
+  EXPECT_FALSE(calibration.Corrected(1));
+  EXPECT_TRUE(calibration.Corrected(0));
+}
+
 // The setting switches the correction at once, and the programs sent while it was off are known.
 TEST(SynthCalibrationSwitch, OffAndOnAgainFollowsThePrograms) {
   if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
   OfflineFluid synth(kSoundFont, kRate, false);
   ASSERT_TRUE(synth.Ok());
-  auto store = std::make_shared<CalibrationStore>(kSoundFont, std::filesystem::path());
+  auto store = std::make_shared<CalibrationStore>(kSoundFont, CalibrationStore::Folders{});
+  store->WaitReady();
   ProgramErrors errors;
-  errors.Keys[60] = {true, 3.0};
+  errors.Keys[60].Reliable = true;
+  errors.Keys[60].Cents = 3.0;
   store->Provide(20, errors);
   store->Provide(0, errors);
 

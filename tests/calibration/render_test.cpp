@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <csignal>
 #include <thread>
@@ -47,6 +48,12 @@ class RecordingSynth : public OfflineSynth {
     RenderedUs = std::max(RenderedUs, timeUs);
   }
   void PrepareProgram(int program) override { Prepared = program; }
+  bool WantsKeys() const override { return AsksForKeys; }
+  void PrepareKeys(int program, const std::bitset<128>& keys) override {
+    KeysProgram = program;
+    Keys = keys;
+    KeysAfterEvents = int(Events.size());
+  }
 
   std::vector<Event> Of(std::uint8_t statusKind, int channel) const {
     std::vector<Event> found;
@@ -56,6 +63,10 @@ class RecordingSynth : public OfflineSynth {
   }
   std::int64_t RenderedUs = 0;
   int Prepared = -1;
+  bool AsksForKeys = false;
+  int KeysProgram = -1;
+  int KeysAfterEvents = -1;
+  std::bitset<128> Keys;
   std::vector<Event> Events;
 };
 
@@ -97,6 +108,32 @@ TEST(RenderTablature, ColumnsSoundAtTheirIdealOnsetsThenStopAndTail) {
   EXPECT_EQ(last[last.size() - 2].TimeUs, 2'000'000);  // the stop's, before the closing one
   EXPECT_EQ(rendered, 3'000'000);
   EXPECT_EQ(synth.RenderedUs, 3'000'000);
+}
+
+// A synthesizer that corrects its tuning learns every key the piece plays once it is open and
+// before the first note, and only once: the piece sounds exactly as without.
+TEST(RenderTablature, TheKeysOfThePieceAreKnownBeforeItsFirstNote) {
+  const auto grid = Grid({{"1", "1", "1"}, {"C3", "E3-1", "G3~"}, {"C4", "S", "="}});
+  RenderSettings settings;
+  settings.Instrument = 20;
+  RecordingSynth plain;
+  ASSERT_TRUE(RenderTablature(grid, settings, plain));
+  EXPECT_EQ(plain.KeysProgram, -1);
+
+  RecordingSynth synth;
+  synth.AsksForKeys = true;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth));
+  EXPECT_EQ(synth.KeysProgram, 19);
+  std::bitset<128> expected;
+  for (int key : {60, 64, 67, 72}) expected.set(std::size_t(key));
+  EXPECT_EQ(synth.Keys, expected);
+  ASSERT_GE(synth.KeysAfterEvents, 0);
+  for (int i = 0; i < synth.KeysAfterEvents; ++i) EXPECT_NE(synth.Events[std::size_t(i)].Packed & 0xF0, 0x90u) << i;
+  ASSERT_EQ(synth.Events.size(), plain.Events.size());
+  for (std::size_t i = 0; i < synth.Events.size(); ++i) {
+    EXPECT_EQ(synth.Events[i].Packed, plain.Events[i].Packed) << i;
+    EXPECT_EQ(synth.Events[i].TimeUs, plain.Events[i].TimeUs) << i;
+  }
 }
 
 TEST(RenderTablature, GlidesMoveAtTheWirePace) {
@@ -325,10 +362,11 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   fs::remove(target);
 }
 
-// Whether a first rendering must measure the instrument: only with the correction on and the
-// program missing from the soundfont's cache.
-TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingAndTheCache) {
-  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+// Whether a first rendering may have to measure the instrument: only with the correction on, for a
+// soundfont whose measurements are neither shipped nor in the cache.
+TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAndTheCache) {
+  constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!fs::exists(kSoundFont) || !fs::exists(kOtherFont)) GTEST_SKIP() << "soundfonts absent";
   struct SavedVariable {
     const char* Name;
     std::optional<std::string> Value;
@@ -343,21 +381,27 @@ TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingAndTheCache) {
   ::unsetenv("SONAVEL_CALIBRATION");
   const auto target = TempPath("measure.wav");
   FluidWavRenderer::Options on;
-  FluidWavRenderer::Options off;
+  on.SoundFont = kOtherFont;
+  FluidWavRenderer::Options off = on;
   off.Calibration = false;
+  FluidWavRenderer::Options shipped;
+  shipped.SoundFont = kSoundFont;
 
   EXPECT_TRUE(FluidWavRenderer(target, on).NeedsMeasurement(0));
   EXPECT_FALSE(FluidWavRenderer(target, off).NeedsMeasurement(0));
+  EXPECT_FALSE(FluidWavRenderer(target, shipped).NeedsMeasurement(19));
   ::setenv("SONAVEL_CALIBRATION", "0", 1);
   EXPECT_FALSE(FluidWavRenderer(target, on).NeedsMeasurement(0));
   ::unsetenv("SONAVEL_CALIBRATION");
 
-  // Program 19 in the cache: measured already, program 0 still not.
-  const auto font = SoundfontIdentity::Of(kSoundFont);
+  // Program 19 whole in the cache: measured already, program 0 still not.
+  const auto font = SoundfontIdentity::Of(kOtherFont);
   ASSERT_TRUE(font);
   ProgramTable table;
-  table[19] = std::make_shared<ProgramErrors>();
-  ASSERT_TRUE(SaveCalibrationCache(CacheFileFor(DefaultCacheFolder(), *font), *font, table));
+  auto whole = std::make_shared<ProgramErrors>();
+  for (auto& key : whole->Keys) key.Refusal = KeyRefusal::Silent;
+  table[19] = whole;
+  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table));
   FluidWavRenderer synth(target, on);
   EXPECT_FALSE(synth.NeedsMeasurement(19));
   EXPECT_TRUE(synth.NeedsMeasurement(0));
@@ -384,6 +428,8 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
       {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
+      {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},
+      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Impossible de charger la banque de sons /nonexistent/gm.sf2"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);

@@ -137,6 +137,110 @@ SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, 
   return PeakNearFull(samples, rate, loHz, hiHz);
 }
 
+SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  const double band = hiHz - loHz;
+  if (!(band > 0.0) || !(loHz > 0.0) || hiHz >= rate / 2) return {};
+  constexpr int kStages = 3;
+  // Some eight times the band, and never fewer than 64 samples left after the filters.
+  const auto factor = std::min(std::size_t(rate / (8.0 * band)), samples.size() / (kStages + 64));
+  if (factor < 4) return PeakNear(samples, rate, loHz, hiHz);
+  const double centre = 0.5 * (loHz + hiHz);
+  const double omega = 2.0 * std::numbers::pi * centre / rate;
+  const std::size_t n = samples.size();
+  // Shifted down by the centre frequency (a rotator restarted every block so that rounding never
+  // accumulates), then three moving sums of one decimation step each, whose response vanishes on
+  // every multiple of the decimated rate where the images would fold back.
+  std::vector<double> re(n), im(n);
+  constexpr std::size_t kBlock = 512;
+  const double dc = std::cos(omega), ds = -std::sin(omega);
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    double c = std::cos(omega * double(start)), sn = -std::sin(omega * double(start));
+    for (std::size_t i = start; i < std::min(n, start + kBlock); ++i) {
+      re[i] = samples[i] * c;
+      im[i] = samples[i] * sn;
+      const double nc = c * dc - sn * ds;
+      sn = c * ds + sn * dc;
+      c = nc;
+    }
+  }
+  for (int stage = 0; stage < kStages; ++stage) {
+    // In place, from the end: out[i] = mean of in[i - factor + 1 .. i].
+    double sumRe = 0.0, sumIm = 0.0;
+    std::vector<double> r2(n), i2(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      sumRe += re[i];
+      sumIm += im[i];
+      if (i >= factor) {
+        sumRe -= re[i - factor];
+        sumIm -= im[i - factor];
+      }
+      r2[i] = sumRe / double(factor);
+      i2[i] = sumIm / double(factor);
+    }
+    re.swap(r2);
+    im.swap(i2);
+  }
+  // The first outputs saw the filters fill: skipped.
+  std::vector<double> yr, yi;
+  for (std::size_t i = std::size_t(kStages) * factor; i < n; i += factor) {
+    yr.push_back(re[i]);
+    yi.push_back(im[i]);
+  }
+  const std::size_t m = yr.size();
+  const double decimated = rate / double(factor);
+  double windowSum = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(m - 1));
+    yr[i] *= w;
+    yi[i] *= w;
+    windowSum += w;
+  }
+  const auto magnitudeAt = [&](double offsetHz) {
+    const double step = -2.0 * std::numbers::pi * offsetHz / decimated;
+    double sr = 0.0, si = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double c = std::cos(step * double(i)), sn = std::sin(step * double(i));
+      sr += yr[i] * c - yi[i] * sn;
+      si += yr[i] * sn + yi[i] * c;
+    }
+    return std::hypot(sr, si);
+  };
+  const double lo = loHz - centre, hi = hiHz - centre;
+  const double bin = decimated / double(m);
+  const double gridStep = std::max(bin / 2.0, (hi - lo) / 2048.0);
+  double best = lo, bestMag = -1.0;
+  for (double f = lo; f <= hi + 1e-12; f += gridStep) {
+    const double mag = magnitudeAt(f);
+    if (mag > bestMag) {
+      bestMag = mag;
+      best = f;
+    }
+  }
+  double a = std::max(lo, best - gridStep), b = std::min(hi, best + gridStep);
+  const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
+  double x1 = b - invPhi * (b - a), x2 = a + invPhi * (b - a);
+  double m1 = magnitudeAt(x1), m2 = magnitudeAt(x2);
+  const double tolerance = centre * 1e-8;
+  for (int it = 0; it < 80 && b - a > tolerance; ++it) {
+    if (m1 < m2) {
+      a = x1;
+      x1 = x2;
+      m1 = m2;
+      x2 = a + invPhi * (b - a);
+      m2 = magnitudeAt(x2);
+    } else {
+      b = x2;
+      x2 = x1;
+      m2 = m1;
+      x1 = b - invPhi * (b - a);
+      m1 = magnitudeAt(x1);
+    }
+  }
+  const double offset = 0.5 * (a + b);
+  // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
+  return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
+}
+
 PitchEstimate EstimateFundamental(std::span<const float> x, double rate, const PitchSearch& search) {
   PitchEstimate result;
   const std::size_t n = x.size();

@@ -46,6 +46,12 @@ struct SpectralPeak {
 // sinusoid whose neighbours lie outside the main lobe (2 × rate / size on each side).
 SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, double hiHz);
 
+// PeakNear for a band narrow against the rate (a few tens of cents around a fundamental), much
+// faster on long signals: the band is shifted down to zero, filtered (three moving sums) and
+// decimated to some eight times its width before the same search. Outside such bands it is
+// PeakNear itself.
+SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz);
+
 // Cents from a frequency ratio.
 double CentsBetween(double fromHz, double toHz);
 
