@@ -52,6 +52,33 @@ double Magnitude(const std::vector<double>& y, double omega) {
   return std::hypot(re, im);
 }
 
+// The abscissa of the maximum of f over [a, b] by golden-section search, f being unimodal there
+// (a spectral peak already bracketed by a coarse grid), to within tolerance.
+template <class F>
+double GoldenSectionMaximum(double a, double b, double tolerance, const F& f) {
+  const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
+  double x1 = b - invPhi * (b - a);
+  double x2 = a + invPhi * (b - a);
+  double m1 = f(x1);
+  double m2 = f(x2);
+  for (int it = 0; it < 80 && b - a > tolerance; ++it) {
+    if (m1 < m2) {
+      a = x1;
+      x1 = x2;
+      m1 = m2;
+      x2 = a + invPhi * (b - a);
+      m2 = f(x2);
+    } else {
+      b = x2;
+      x2 = x1;
+      m2 = m1;
+      x1 = b - invPhi * (b - a);
+      m1 = f(x1);
+    }
+  }
+  return 0.5 * (a + b);
+}
+
 }  // namespace
 
 const char* VerdictName(PitchVerdict verdict) {
@@ -93,30 +120,8 @@ static SpectralPeak PeakNearFull(std::span<const float> samples, double rate, do
       best = f;
     }
   }
-  double a = std::max(loHz, best - step);
-  double b = std::min(hiHz, best + step);
-  const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double x1 = b - invPhi * (b - a);
-  double x2 = a + invPhi * (b - a);
-  double m1 = magnitudeAt(x1);
-  double m2 = magnitudeAt(x2);
-  const double tolerance = best * 1e-8;
-  for (int it = 0; it < 80 && b - a > tolerance; ++it) {
-    if (m1 < m2) {
-      a = x1;
-      x1 = x2;
-      m1 = m2;
-      x2 = a + invPhi * (b - a);
-      m2 = magnitudeAt(x2);
-    } else {
-      b = x2;
-      x2 = x1;
-      m2 = m1;
-      x1 = b - invPhi * (b - a);
-      m1 = magnitudeAt(x1);
-    }
-  }
-  const double hz = 0.5 * (a + b);
+  const double hz = GoldenSectionMaximum(std::max(loHz, best - step), std::min(hiHz, best + step),
+                                         best * 1e-8, magnitudeAt);
   return {hz, 2.0 * magnitudeAt(hz) / windowSum};
 }
 
@@ -216,27 +221,8 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
       best = f;
     }
   }
-  double a = std::max(lo, best - gridStep), b = std::min(hi, best + gridStep);
-  const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double x1 = b - invPhi * (b - a), x2 = a + invPhi * (b - a);
-  double m1 = magnitudeAt(x1), m2 = magnitudeAt(x2);
-  const double tolerance = centre * 1e-8;
-  for (int it = 0; it < 80 && b - a > tolerance; ++it) {
-    if (m1 < m2) {
-      a = x1;
-      x1 = x2;
-      m1 = m2;
-      x2 = a + invPhi * (b - a);
-      m2 = magnitudeAt(x2);
-    } else {
-      b = x2;
-      x2 = x1;
-      m2 = m1;
-      x1 = b - invPhi * (b - a);
-      m1 = magnitudeAt(x1);
-    }
-  }
-  const double offset = 0.5 * (a + b);
+  const double offset = GoldenSectionMaximum(std::max(lo, best - gridStep), std::min(hi, best + gridStep),
+                                             centre * 1e-8, magnitudeAt);
   // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
   return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
 }
