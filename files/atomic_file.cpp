@@ -136,20 +136,9 @@ void AtomicFile::Open(const std::string& requested) {
 
 bool AtomicFile::Write(std::string_view bytes) {
   if (!Ok() || done_) return false;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-      return false;
-    }
-    if (n == 0) {
-      Fail(ENOSPC);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    size_ += static_cast<std::uint64_t>(n);
-  }
+  const std::uint64_t written = bytes.size();
+  if (!WriteAll(bytes, nullptr)) return false;
+  size_ += written;
   return true;
 }
 
@@ -159,8 +148,14 @@ bool AtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     Fail(ESPIPE);
     return false;
   }
+  return WriteAll(bytes, &offset);
+}
+
+bool AtomicFile::WriteAll(std::string_view bytes, const std::uint64_t* offset) {
+  std::uint64_t at = offset ? *offset : 0;
   while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    const ssize_t n = offset ? ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at))
+                             : ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
@@ -171,7 +166,7 @@ bool AtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
+    at += static_cast<std::uint64_t>(n);
   }
   return true;
 }

@@ -45,6 +45,8 @@ class AtomicFile {
   void Abandon();
 
  private:
+  // Writes all of bytes, at offset when given (else at the current position); false after Fail.
+  bool WriteAll(std::string_view bytes, const std::uint64_t* offset);
   void Fail(int error);
   void Open(const std::string& target);
 
