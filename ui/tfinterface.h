@@ -183,6 +183,9 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void WindowActivated(QMdiSubWindow* sub);
   void OpenFile(const QString& path);
   void ShowHelp(int topic);
+  // Says, once, what the output has to say about its instruments (a soundfont that did not load,
+  // tuning measurements that do not match it), in a message and in the status bar.
+  void ShowOutputNotice();
 
   TMidi& midi_;
   Prompts& prompts_;

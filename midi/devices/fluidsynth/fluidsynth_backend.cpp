@@ -420,7 +420,8 @@ void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
 std::string FluidSynthBackend::TakeNotice() {
   std::lock_guard lock(mutex_);
   std::string notice = std::exchange(notice_, std::string());
-  if (notice.empty() && store_ && calibration_ && calibration_->Enabled() && ready_.load()) notice = store_->TakeNotice();
+  if (notice.empty() && loaded_ && store_ && calibration_ && calibration_->Enabled() && ready_.load())
+    notice = store_->TakeNotice();
   return notice;
 }
 
