@@ -202,6 +202,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void finishClosing();
   bool toggleFileType();
   bool ApplyFileType(bool registered);
+  // Says, once, what the output has to say about its instruments (a soundfont that did not load,
+  // tuning measurements that do not match it), in a message and in the status bar.
+  void ShowOutputNotice();
 
   TMidi& midi_;
   Prompts& prompts_;
