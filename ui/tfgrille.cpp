@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "midi/tmidi.h"
+#include "ui/pitch_pane.h"
 #include "ui/save_rules.h"
 #include "ui/tfinterface.h"
 
@@ -70,7 +71,24 @@ TFGrille::TFGrille(TFInterface& main, QWidget* parent) : QWidget(parent), main_(
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(measureEdit);
-  layout->addLayout(body, 1);
+  auto* gridAndPitches = new QVBoxLayout;
+  gridAndPitches->setSpacing(0);
+  gridAndPitches->addLayout(body, 1);
+  auto* views = new QHBoxLayout;
+  views->setSpacing(0);
+  views->addLayout(gridAndPitches, 1);
+  layout->addLayout(views, 1);
+  pitchPane = new PitchPane(*Grille, [this] {
+    PitchOptions options;
+    if (Consort) {
+      options.Pythagorean = Consort->Pythagorean;
+      options.Mute = Consort->Mute;
+    }
+    return options;
+  }, this);
+  gridAndPitches->addWidget(pitchPane, 1);
+  views->addWidget(pitchPane->latticeView);
+  pitchPane->setVisible(main_.PitchViewShown());
 
   // FormCreate: named after the open dialog's file.
   const std::string path = main_.OpenDialogFileName().toStdString();
@@ -140,8 +158,9 @@ void TFGrille::UpdateVoiceList() {
     const int grid = Grille->DefaultRowHeight() * Grille->RowCount() + 2 * Grille->frameWidth() +
                      Grille->horizontalScrollBar()->sizeHint().height();
     const int chrome = sub->height() - height();
-    int wanted = measureEdit->height() + grid + chrome;
+    int wanted = measureEdit->height() + grid + chrome + (pitchPane->isVisibleTo(this) ? pitchPane->sizeHint().height() : 0);
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
+    layout()->activate();  // the pitch pane may just have been shown
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
   }
 }
@@ -210,6 +229,7 @@ void TFGrille::muteListChanged() {
   }
   muteList->clearSelection();
   UpdateVoiceList();
+  pitchPane->Rebuild();
 }
 
 }  // namespace sonavel

@@ -14,6 +14,7 @@
 namespace sonavel {
 
 class TFInterface;
+class PitchPane;
 
 class TFGrille : public QWidget {
   Q_OBJECT
@@ -26,6 +27,7 @@ class TFGrille : public QWidget {
   QLabel* tacetLabel;
   QListWidget* muteList;
   TGridSonavel* Grille;
+  PitchPane* pitchPane;
 
   std::unique_ptr<TConsort> Consort;
   std::string FileName;

@@ -63,6 +63,9 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TConsort* ActiveConsort() const;
   // The tablature windows, index 0 the most recently active.
   QList<TFGrille*> TablatureWindows() const;
+  // The pitch pane under every tablature window's grid (menu Fenêtres, "hauteurs exactes").
+  bool PitchViewShown() const;
+  void ShowPitchViews(bool shown);
 
   void updateMenus();
   void FormActivate();
@@ -221,6 +224,7 @@ class TFInterface : public QMainWindow, public PlaybackHost {
     QAction* saveScale = nullptr;
     QAction* editToolbar = nullptr;
     QAction* fileType = nullptr;
+    QAction* pitchView = nullptr;
   } actions_;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;

@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "consort/consort.h"
+#include "ui/pitch_pane.h"
 #include "ui/tempo_bar.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -159,6 +160,7 @@ void TFInterface::BoutonPiClick() {
   if (!consort) return;
   consort->Pythagorean = BoutonPi->isChecked();
   consort->CheckSyntax(false);
+  if (TFGrille* window = ActiveTablatureWindow()) window->pitchPane->Rebuild();
 }
 
 void TFInterface::SpeedButtonJoueClick() {
