@@ -171,7 +171,6 @@ void PitchView::paintEvent(QPaintEvent* event) {
   painter.setClipRect(QRect(plotLeft_, 0, std::max(width() - plotLeft_, 0), height()).intersected(area));
   const double right = starts_.size() > 1 ? std::min(scene.ColumnX.back(), static_cast<double>(width())) : width();
   PaintKeyLines(painter, scene, std::max(static_cast<double>(area.left()), static_cast<double>(plotLeft_)), right);
-  painter.setRenderHint(QPainter::Antialiasing, true);
   PaintMarks(painter, picture_, scene, first, end);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setClipping(false);
