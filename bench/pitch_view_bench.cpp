@@ -84,14 +84,14 @@ int main(int argc, char** argv) {
   main.openTablature(false);
   QCoreApplication::processEvents();
   sonavel::TFGrille* window = main.ActiveTablatureWindow();
-  if (!window || window->Grille->ColCount() != LargeColumns) {
+  if (!window || window->grid->ColCount() != LargeColumns) {
     std::fprintf(stderr, "the tablature did not open whole\n");
     return 1;
   }
   window->parentWidget()->showMaximized();
   QCoreApplication::processEvents();
-  QScrollBar* bar = window->Grille->horizontalScrollBar();
-  auto paintGrid = [&] { window->Grille->viewport()->repaint(); };
+  QScrollBar* bar = window->grid->horizontalScrollBar();
+  auto paintGrid = [&] { window->grid->viewport()->repaint(); };
   const int pages = 200;
   const double gridOnly = ScrollPages(bar, pages, paintGrid);
 
@@ -126,20 +126,20 @@ int main(int argc, char** argv) {
   const double latticePaint = meanPaint([&] { pane.latticeView->repaint(); });
 
   // The highlight of a played column, with the pane following the cursor.
-  window->Grille->SetCursor(LargeColumns / 2, 1);
+  window->grid->SetCursor(LargeColumns / 2, 1);
   QCoreApplication::processEvents();
   timer.restart();
   const int columns = 200;
   for (int i = 0; i < columns; ++i) {
     window->Consort->Select(-1, LargeColumns / 2 + i % 8);
-    main.PaintPending();
+    window->grid->PaintCursorColumnNow();  // what the playback asks of the window
     pane.pitchView->repaint(pane.pitchView->ColumnRect(LargeColumns / 2 + i % 8));
   }
   const double highlightMs = Ms(timer) / columns;
 
   // The command line's picture of the whole piece.
   timer.restart();
-  const sonavel::PitchPicture picture = sonavel::BuildPitchPicture(*window->Grille, {});
+  const sonavel::PitchPicture picture = sonavel::BuildPitchPicture(*window->grid, {});
   const double pictureMs = Ms(timer);
   timer.restart();
   const std::string svg = sonavel::PitchSvg(

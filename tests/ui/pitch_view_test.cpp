@@ -56,7 +56,7 @@ TEST_F(PitchViewTest, ColumnsStayUnderTheGridsColumnsWhenItScrolls) {
   TFGrille* window = Shown(rows);
   ASSERT_NE(window, nullptr);
   window->parentWidget()->resize(1000, 500);
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   grid.setColumnWidth(3, 150);  // one wider column: the pane follows the grid's widths
   auto aligned = [&](int column) {
     const int gridX = grid.viewport()->mapToGlobal(QPoint(grid.columnViewportPosition(column), 0)).x();
@@ -76,12 +76,12 @@ TEST_F(PitchViewTest, ThePaneFollowsTheTextsTheCursorAndTheMuteList) {
   TFGrille* window = Shown({{"1", "1", "2"}, {"A3", "C4", "="}, {"C3", "E-1", "S"}});
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(View(window).Picture().Marks.size(), 4u);
-  window->Grille->SetCell(2, 2, "G");
+  window->grid->SetCell(2, 2, "G");
   window->pitchPane->Rebuild();
   EXPECT_EQ(View(window).Picture().Marks.size(), 5u);
 
   // The highlighted column and the lattice follow the cursor, as they follow playback.
-  window->Grille->SetCursor(1, 1);
+  window->grid->SetCursor(1, 1);
   EXPECT_EQ(View(window).HighlightedColumn(), 1);
   EXPECT_EQ(window->pitchPane->latticeView->Sounding(), (std::vector<LatticePoint>{{0, 0}, {0, 1}}));  // C, E-1
 
@@ -97,14 +97,14 @@ TEST_F(PitchViewTest, ClickingANoteSelectsTheCellUnderThePointer) {
     const auto point = PointOn(window, voice, column);
     ASSERT_TRUE(point) << voice << "," << column;
     QTest::mouseClick(&View(window), Qt::LeftButton, {}, *point);
-    EXPECT_EQ(window->Grille->Row(), voice);
-    EXPECT_EQ(window->Grille->Col(), column);
+    EXPECT_EQ(window->grid->Row(), voice);
+    EXPECT_EQ(window->grid->Col(), column);
   }
   // Where nothing sounds (voice 2 is silent in column 3) a click selects nothing.
-  window->Grille->SetCursor(0, 1);
+  window->grid->SetCursor(0, 1);
   const QRect silent = View(window).ColumnRect(2);
   QTest::mouseClick(&View(window), Qt::LeftButton, {}, QPoint(silent.center().x(), silent.bottom() - 1));
-  EXPECT_EQ(window->Grille->Col(), 0);
+  EXPECT_EQ(window->grid->Col(), 0);
 }
 
 TEST_F(PitchViewTest, TheReadOutGivesTheNoteItsFrequencyAndItsRatiosToTheOtherVoices) {
