@@ -60,6 +60,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   TFGrille* ActiveTablatureWindow() const;
   // The tablature windows, index 0 the most recently active.
   QList<TFGrille*> TablatureWindows() const;
+  // The pitch pane under every tablature window's grid (menu Fenêtres, "hauteurs exactes").
+  bool PitchViewShown() const;
+  void ShowPitchViews(bool shown);
 
   // Runs a command; an error it raises is shown with its text and the program goes on.
   void RunCommand(const std::function<void()>& command) override;
@@ -245,6 +248,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
     QAction* saveScale = nullptr;
     QAction* editToolbar = nullptr;
     QAction* fileType = nullptr;
+    QAction* pitchView = nullptr;
   } actions_;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;
