@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/stream_prompts.h"
@@ -25,56 +26,38 @@ constexpr const char* Usage =
     "Usage : sonavel-cli play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] "
     "[--pythagorean] [--soundfont FICHIER]\n";
 
-bool ReadBoundedInt(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  int read = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), end, read);
-  if (ec != std::errc() || ptr != end || read < low || read > high) return false;
-  value = read;
-  return true;
-}
-
 
 }  // namespace
 
 int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
-  const std::string* file = nullptr;
   int tempo = -1;
   int instrument = -1;
   int glissando = 7;
   bool pythagorean = false;
   std::string soundfont;
+  // The output is chosen as the desktop program chooses it: the option, else the environment.
+  std::vector<std::string> outputOptions;
+  ArgumentReader reader(Usage);
+  reader.Option(MidiOutOption, [&outputOptions](const std::string& value) {
+    outputOptions.insert(outputOptions.end(), {MidiOutOption, value});
+    return true;
+  });
+  reader.Option("--soundfont", [&soundfont](const std::string& value) {
+    soundfont = value;
+    return !value.empty();
+  });
+  reader.Option("--tempo", [&tempo](const std::string& value) {
+    return ReadInteger(value, MinTempoPosition, MaxTempoPosition, tempo);
+  });
+  reader.Option("--instrument", [&instrument](const std::string& value) {
+    return ReadInteger(value, MinInstrument, MaxInstrument, instrument);
+  });
+  reader.Option("--glissando", [&glissando](const std::string& value) { return ReadInteger(value, 0, 50, glissando); });
+  reader.Flag("--pythagorean", pythagorean);
+  if (!reader.Read(args, 1, err)) return ExitError;
+  const std::string* file = &reader.Files()[0];
   std::vector<const char*> outputArgs{"sonavel-cli"};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == MidiOutOption && hasValue) {
-      outputArgs.push_back(arg.c_str());
-      outputArgs.push_back(args[++i].c_str());
-    } else if (arg.starts_with(std::string(MidiOutOption) + "=")) {
-      outputArgs.push_back(arg.c_str());
-    } else if (arg == "--soundfont" && hasValue && !args[i + 1].empty()) {
-      soundfont = args[++i];
-    } else if (arg == "--tempo" && hasValue &&
-               ReadBoundedInt(args[i + 1], MinTempoPosition, MaxTempoPosition, tempo)) {
-      ++i;
-    } else if (arg == "--instrument" && hasValue && ReadBoundedInt(args[i + 1], MinInstrument, MaxInstrument, instrument)) {
-      ++i;
-    } else if (arg == "--glissando" && hasValue && ReadBoundedInt(args[i + 1], 0, 50, glissando)) {
-      ++i;
-    } else if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (!file && !arg.starts_with("--")) {
-      file = &arg;
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (!file) {
-    err << Usage;
-    return ExitError;
-  }
+  for (const std::string& word : outputOptions) outputArgs.push_back(word.c_str());
   const std::string outputName =
       MidiBackendNameFromArgsAndEnv(static_cast<int>(outputArgs.size()), outputArgs.data());
   if (!IsMidiBackendName(outputName)) {

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <ostream>
 #include <sstream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "consort/grid_tablature.h"
 #include "consort/memory_grid.h"
@@ -33,41 +33,29 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
-bool ReadInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 }  // namespace
 
 int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
-  const std::string* file = nullptr;
   int tempo = InitialTempoPosition;
   int instrument = MinInstrument;
   std::string caption = "4/4";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--tempo" && hasValue && ReadInt(args[i + 1], tempo)) {
-      tempo = ClampTempoPosition(tempo);
-      ++i;
-    } else if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument)) {
-      instrument = ClampInstrument(instrument);
-      ++i;
-    } else if (arg == "--caption" && hasValue) {
-      caption = args[++i];
-    } else if (!file && !arg.starts_with("--")) {
-      file = &arg;
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (!file) {
-    err << Usage;
-    return ExitError;
-  }
+  ArgumentReader reader(Usage);
+  reader.Option("--tempo", [&tempo](const std::string& value) {
+    if (!ReadInteger(value, tempo)) return false;
+    tempo = ClampTempoPosition(tempo);
+    return true;
+  });
+  reader.Option("--instrument", [&instrument](const std::string& value) {
+    if (!ReadInteger(value, instrument)) return false;
+    instrument = ClampInstrument(instrument);
+    return true;
+  });
+  reader.Option("--caption", [&caption](const std::string& value) {
+    caption = value;
+    return true;
+  });
+  if (!reader.Read(args, 1, err)) return ExitError;
+  const std::string* file = &reader.Files()[0];
 
   // The whole table is read before anything is written: an input that cannot be read, or that holds
   // no row, leaves the file as it was.
