@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
-#include "consort/grid_tablature.h"
-#include "consort/memory_grid.h"
 #include "files/file_error.h"
 #include "files/limits.h"
 #include "files/read_file.h"
@@ -31,6 +30,44 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     if (tab == std::string::npos) return cells;
     start = tab + 1;
   }
+}
+
+// The table on the standard input, every row as wide as the widest; nothing when it cannot be read,
+// holds too many cells or no row at all (the error stream told, naming `file` as not written).
+std::optional<std::vector<std::vector<std::string>>> ReadTable(const std::string& file, std::ostream& err) {
+  const ReadResult input = ReadWholeDescriptor(STDIN_FILENO, MaxTablatureBytes);
+  if (input.Error != 0) {
+    err << "sonavel-cli: ne peut lire l'entrée standard : " << FileErrorReason(input.Error) << ", " << file
+        << " n'est pas écrit\n";
+    return std::nullopt;
+  }
+  if (input.TooLarge) {
+    err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << file
+        << " n'est pas écrit\n";
+    return std::nullopt;
+  }
+  std::vector<std::vector<std::string>> rows;
+  std::size_t columns = 1;
+  std::istringstream lines(input.Bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    columns = std::max(columns, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+    // Refused before the row is split.
+    if ((rows.size() + 1) * columns > MaxTablatureCells) {
+      err << "sonavel-cli: Tablature trop grande pour être enregistrée : plus de " << MaxTablatureCells
+          << " cellules, " << file << " n'est pas écrit\n";
+      return std::nullopt;
+    }
+    rows.push_back(SplitTabs(line));
+  }
+  if (rows.empty()) {
+    err << "sonavel-cli: l'entrée standard ne contient aucune rangée, " << file << " n'est pas écrit\n";
+    return std::nullopt;
+  }
+  for (auto& row : rows) row.resize(columns);
+  return rows;
 }
 
 }  // namespace
@@ -59,44 +96,9 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
 
   // The whole table is read before anything is written: an input that cannot be read, or that holds
   // no row, leaves the file as it was.
-  const ReadResult input = ReadWholeDescriptor(STDIN_FILENO, MaxTablatureBytes);
-  if (input.Error != 0) {
-    err << "sonavel-cli: ne peut lire l'entrée standard : " << FileErrorReason(input.Error) << ", " << *file
-        << " n'est pas écrit\n";
-    return ExitError;
-  }
-  if (input.TooLarge) {
-    err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << *file
-        << " n'est pas écrit\n";
-    return ExitError;
-  }
-  std::vector<std::vector<std::string>> rows;
-  std::size_t columns = 1;
-  std::istringstream lines(input.Bytes);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
-    columns = std::max(columns, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
-    // Refused before the row is split and the grid made.
-    if ((rows.size() + 1) * columns > MaxTablatureCells) {
-      err << "sonavel-cli: Tablature trop grande pour être enregistrée : plus de " << MaxTablatureCells
-          << " cellules, " << *file << " n'est pas écrit\n";
-      return ExitError;
-    }
-    rows.push_back(SplitTabs(line));
-  }
-  if (rows.empty()) {
-    err << "sonavel-cli: l'entrée standard ne contient aucune rangée, " << *file << " n'est pas écrit\n";
-    return ExitError;
-  }
-  MemoryGrid grid(static_cast<int>(columns), static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      grid.SetCell(static_cast<int>(c), static_cast<int>(r), std::move(rows[r][c]));
-    }
-  }
-  SaveTablature(*file, Tablature{GridRows(grid), caption, tempo, instrument});
+  std::optional<std::vector<std::vector<std::string>>> rows = ReadTable(*file, err);
+  if (!rows) return ExitError;
+  SaveTablature(*file, Tablature{std::move(*rows), caption, tempo, instrument});
   return ExitOk;
 }
 
