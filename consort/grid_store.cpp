@@ -1,12 +1,31 @@
 #include "consort/grid_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace sonavel {
 namespace {
 
 // The first block holds this many cells; each further one as many as all before it.
 constexpr std::size_t FirstBlock = 1024;
+
+// A block of megabytes (the cells of a large tablature, all made by its first check) asks for huge
+// pages where the system gives them on request: a few faults instead of thousands of small ones.
+void AdviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * Huge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Huge - 1) & ~(Huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Huge - 1);
+  // Advice only: where it is refused the pages are simply small.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -68,6 +87,7 @@ void GridStore::Reserve(std::size_t count) {
   for (const auto& block : blocks_) held += block.size();
   blocks_.emplace_back();
   blocks_.back().reserve(std::max({FirstBlock, held, count}));
+  AdviseHugePages(blocks_.back().data(), blocks_.back().capacity() * sizeof(TCellule));
 }
 
 TCellule* GridStore::Allocate(const TCellule& cell) {
