@@ -39,12 +39,22 @@ inline Bytes16 Load16(const char* at) {
   return bytes;
 }
 
-// All ones in the lanes where the byte equals `c`, a letter compared without case.
-[[gnu::always_inline]] inline Bytes16 LanesEqual(const char* at, char c) {
-  const Bytes16 bytes = Load16(at);
-  const auto lower = static_cast<unsigned char>(Lower(c));
-  if (Lower(c) != Upper(c)) return reinterpret_cast<Bytes16>((bytes | 0x20) == lower);
-  return reinterpret_cast<Bytes16>(bytes == static_cast<unsigned char>(c));
+// One character of a pattern as sixteen lanes compare it: a byte or-ed with Fold matches Wanted,
+// so that a letter matches in either case (or-ing 0x20 lowers A-Z) and anything else exactly.
+struct LaneChar {
+  Bytes16 Fold;
+  Bytes16 Wanted;
+  explicit LaneChar(char c) {
+    const bool letter = Lower(c) != Upper(c);
+    std::memset(&Fold, letter ? 0x20 : 0, sizeof Fold);
+    std::memset(&Wanted, static_cast<unsigned char>(letter ? Lower(c) : c), sizeof Wanted);
+  }
+  LaneChar() : LaneChar('\0') {}
+};
+
+// All ones in the lanes where the byte matches.
+[[gnu::always_inline]] inline Bytes16 LanesEqual(const char* at, const LaneChar& c) {
+  return reinterpret_cast<Bytes16>((Load16(at) | c.Fold) == c.Wanted);
 }
 
 inline bool AnyLane(Bytes16 lanes) {
@@ -107,10 +117,12 @@ class NextOf {
     // Chunks of sixteen places, filtered on the pattern's first four characters at most; each
     // chunk's loads stay inside the range.
     const std::int64_t filtered = std::min<std::int64_t>(plen, 4);
+    LaneChar chars[4];
+    for (std::int64_t j = 0; j < filtered; ++j) chars[j] = LaneChar(pattern[static_cast<std::size_t>(j)]);
     const char* lastChunk = end - from >= 16 + filtered - 1 ? base + (end - 16 - (filtered - 1)) : nullptr;
     for (; lastChunk && cursor <= lastChunk; cursor += 16) {
-      Bytes16 lanes = LanesEqual(cursor, pattern[0]);
-      for (std::int64_t j = 1; j < filtered; ++j) lanes &= LanesEqual(cursor + j, pattern[static_cast<std::size_t>(j)]);
+      Bytes16 lanes = LanesEqual(cursor, chars[0]);
+      for (std::int64_t j = 1; j < filtered; ++j) lanes &= LanesEqual(cursor + j, chars[j]);
       if (!AnyLane(lanes)) continue;
       for (const char* at = cursor; at < cursor + 16 && at <= last; ++at) {
         if (Fold(*at) == Fold(pattern[0]) && MatchesAt(at, pattern)) return static_cast<std::int32_t>(at - base);
