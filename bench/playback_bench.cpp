@@ -25,7 +25,7 @@
 #include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
 #ifdef SONAVEL_BENCH_AUDIO
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #endif
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"

@@ -1,0 +1,98 @@
+// The layer errors of every program of one soundfont. The measurements shipped with the program are
+// used when the soundfont's content matches them; anything else is measured on threads of their
+// own, the keys a tablature needs first, and kept in the cache folder. Nothing here ever waits for
+// a measurement except the Wait calls, meant for offline rendering and for the soundfont loader.
+#pragma once
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
+
+namespace sonavel {
+
+using KeySet = std::bitset<128>;
+
+class CalibrationStore {
+ public:
+  struct Folders {
+    std::filesystem::path Cache;    // empty: measurements live as long as the store
+    std::filesystem::path Shipped;  // the measurements installed with the program; empty: none
+  };
+  CalibrationStore(std::string soundfont, Folders folders);
+  ~CalibrationStore();
+  CalibrationStore(const CalibrationStore&) = delete;
+  CalibrationStore& operator=(const CalibrationStore&) = delete;
+
+  // Queues every key of program (0..127) not known yet for measurement.
+  void Request(int program);
+  // Queues keys of program ahead of whole programs (the opening columns of a playback).
+  void RequestKeys(int program, const KeySet& keys);
+  // Gives the errors of program, measured elsewhere (a test that measured only the keys it plays).
+  void Provide(int program, ProgramErrors errors);
+  // The errors of program, or null while none of its keys is known.
+  std::shared_ptr<const ProgramErrors> Find(int program) const;
+  // Requests program and waits for every key of it.
+  std::shared_ptr<const ProgramErrors> Wait(int program);
+  // Measures the keys of program not known yet at once, in parallel on every core, and waits.
+  std::shared_ptr<const ProgramErrors> WaitKeys(int program, const KeySet& keys);
+  // Waits until the soundfont is identified and the shipped measurements and cache are read.
+  void WaitReady();
+  // Whether every key of program is known (nothing left to measure).
+  bool Complete(int program) const;
+  // Grows by one every time errors become known.
+  std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  // The keys measured since the store was made (not read from a file).
+  int MeasuredKeys() const { return measuredKeys_.load(); }
+  // Whether the shipped measurements matched the soundfont.
+  bool Shipped() const;
+  // What the user should be told about the measurements once (in French), empty when nothing; the
+  // text is handed out only once.
+  std::string TakeNotice();
+  std::filesystem::path CacheFile() const;
+
+ private:
+  struct Job {
+    int Program = 0;
+    KeySet Keys;
+    bool Urgent = false;  // keys a tablature needs now
+  };
+  void Work();
+  void Identify();
+  KeySet Missing(int program, const KeySet& keys) const;  // mutex held
+  void Merge(int program, const std::array<KeyError, 128>& measured, const KeySet& keys);
+  void Save();
+
+  std::string soundfont_;
+  Folders folders_;
+  std::optional<SoundfontIdentity> identity_;
+  std::filesystem::path cacheFile_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  ProgramTable known_;
+  std::deque<Job> queue_;
+  std::array<bool, 128> busy_{};  // being measured by the worker
+  bool ready_ = false;
+  bool shipped_ = false;
+  std::string notice_;
+  bool stop_ = false;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<int> measuredKeys_{0};
+  std::mutex saving_;
+  std::thread worker_;
+};
+
+// Off when the environment variable SONAVEL_CALIBRATION is "0".
+bool CalibrationWantedByEnvironment();
+
+}  // namespace sonavel

@@ -1,0 +1,336 @@
+#include "midi/devices/fluidsynth/calibration/fundamental.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace sonavel {
+namespace {
+
+// Normalized square difference (McLeod): 1 for a lag that repeats the waveform exactly.
+double Nsdf(std::span<const float> x, std::size_t start, std::size_t window, std::size_t lag) {
+  double cross = 0.0;
+  double energy = 0.0;
+  const float* a = x.data() + start;
+  const float* b = a + lag;
+  for (std::size_t i = 0; i < window; ++i) {
+    cross += double(a[i]) * b[i];
+    energy += double(a[i]) * a[i] + double(b[i]) * b[i];
+  }
+  return energy > 0.0 ? 2.0 * cross / energy : 0.0;
+}
+
+// Offset of the vertex of the parabola through (-1, a), (0, b), (1, c).
+double ParabolaOffset(double a, double b, double c) {
+  const double denom = a - 2.0 * b + c;
+  if (denom >= 0.0) return 0.0;
+  return std::clamp(0.5 * (a - c) / denom, -0.5, 0.5);
+}
+
+
+// |X(f)| of an already windowed signal.
+double Magnitude(const std::vector<double>& y, double omega) {
+  constexpr std::size_t kBlock = 512;
+  const double dc = std::cos(omega);
+  const double ds = -std::sin(omega);
+  double re = 0.0;
+  double im = 0.0;
+  for (std::size_t start = 0; start < y.size(); start += kBlock) {
+    // The rotator is restarted exactly at each block so that rounding never accumulates.
+    double c = std::cos(omega * double(start));
+    double s = -std::sin(omega * double(start));
+    const std::size_t end = std::min(y.size(), start + kBlock);
+    for (std::size_t i = start; i < end; ++i) {
+      re += y[i] * c;
+      im += y[i] * s;
+      const double nc = c * dc - s * ds;
+      s = c * ds + s * dc;
+      c = nc;
+    }
+  }
+  return std::hypot(re, im);
+}
+
+// The abscissa of the maximum of f over [a, b] by golden-section search, f being unimodal there
+// (a spectral peak already bracketed by a coarse grid), to within tolerance.
+template <class F>
+double GoldenSectionMaximum(double a, double b, double tolerance, const F& f) {
+  const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
+  double x1 = b - invPhi * (b - a);
+  double x2 = a + invPhi * (b - a);
+  double m1 = f(x1);
+  double m2 = f(x2);
+  for (int it = 0; it < 80 && b - a > tolerance; ++it) {
+    if (m1 < m2) {
+      a = x1;
+      x1 = x2;
+      m1 = m2;
+      x2 = a + invPhi * (b - a);
+      m2 = f(x2);
+    } else {
+      b = x2;
+      x2 = x1;
+      m2 = m1;
+      x1 = b - invPhi * (b - a);
+      m1 = f(x1);
+    }
+  }
+  return 0.5 * (a + b);
+}
+
+}  // namespace
+
+const char* VerdictName(PitchVerdict verdict) {
+  switch (verdict) {
+    case PitchVerdict::Reliable: return "reliable";
+    case PitchVerdict::Silent: return "silent";
+    case PitchVerdict::Aperiodic: return "aperiodic";
+    case PitchVerdict::Unsteady: return "unsteady";
+    case PitchVerdict::Inharmonic: return "inharmonic";
+  }
+  return "?";
+}
+
+double CentsBetween(double fromHz, double toHz) { return 1200.0 * std::log2(toHz / fromHz); }
+
+static SpectralPeak PeakNearFull(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  const std::size_t n = samples.size();
+  if (n < 16 || !(loHz > 0.0) || !(hiHz > loHz) || hiHz >= rate / 2) return {};
+  std::vector<double> y(n);
+  double windowSum = 0.0;
+  const double twoPi = 2.0 * std::numbers::pi;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(twoPi * double(i) / double(n - 1));
+    y[i] = w * samples[i];
+    windowSum += w;
+  }
+  const auto magnitudeAt = [&](double hz) { return Magnitude(y, twoPi * hz / rate); };
+
+  // A grid of half bins finds the main lobe; the Hann main lobe is four bins wide, so the maximum
+  // lies within one grid step of the best grid point, where the magnitude has a single peak.
+  const double bin = rate / double(n);
+  const double step = std::max(bin, (hiHz - loHz) / 2048.0);
+  double best = loHz;
+  double bestMag = -1.0;
+  for (double f = loHz; f <= hiHz + 1e-9; f += step) {
+    const double m = magnitudeAt(f);
+    if (m > bestMag) {
+      bestMag = m;
+      best = f;
+    }
+  }
+  const double hz = GoldenSectionMaximum(std::max(loHz, best - step), std::min(hiHz, best + step),
+                                         best * 1e-8, magnitudeAt);
+  return {hz, 2.0 * magnitudeAt(hz) / windowSum};
+}
+
+SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  // A wide range is first searched on a shorter stretch, whose coarser bins need fewer trials; the
+  // whole signal then only has to be searched close to the peak found.
+  const double bin = rate / double(samples.size());
+  if (samples.size() >= 4096 && hiHz - loHz > 32.0 * bin) {
+    const auto shorter = std::max<std::size_t>(2048, std::size_t(32.0 * rate / (hiHz - loHz)));
+    if (shorter < samples.size() / 2) {
+      const auto rough = PeakNear(samples.subspan((samples.size() - shorter) / 2, shorter), rate, loHz, hiHz);
+      if (rough.Hz > 0.0) {
+        const double reach = 2.0 * rate / double(shorter);
+        return PeakNearFull(samples, rate, std::max(loHz, rough.Hz - reach), std::min(hiHz, rough.Hz + reach));
+      }
+    }
+  }
+  return PeakNearFull(samples, rate, loHz, hiHz);
+}
+
+SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  const double band = hiHz - loHz;
+  if (!(band > 0.0) || !(loHz > 0.0) || hiHz >= rate / 2) return {};
+  constexpr int kStages = 3;
+  // Some eight times the band, and never fewer than 64 samples left after the filters.
+  const auto factor = std::min(std::size_t(rate / (8.0 * band)), samples.size() / (kStages + 64));
+  if (factor < 4) return PeakNear(samples, rate, loHz, hiHz);
+  const double centre = 0.5 * (loHz + hiHz);
+  const double omega = 2.0 * std::numbers::pi * centre / rate;
+  const std::size_t n = samples.size();
+  // Shifted down by the centre frequency (a rotator restarted every block so that rounding never
+  // accumulates), then three moving sums of one decimation step each, whose response vanishes on
+  // every multiple of the decimated rate where the images would fold back.
+  std::vector<double> re(n), im(n);
+  constexpr std::size_t kBlock = 512;
+  const double dc = std::cos(omega), ds = -std::sin(omega);
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    double c = std::cos(omega * double(start)), sn = -std::sin(omega * double(start));
+    for (std::size_t i = start; i < std::min(n, start + kBlock); ++i) {
+      re[i] = samples[i] * c;
+      im[i] = samples[i] * sn;
+      const double nc = c * dc - sn * ds;
+      sn = c * ds + sn * dc;
+      c = nc;
+    }
+  }
+  for (int stage = 0; stage < kStages; ++stage) {
+    // In place, from the end: out[i] = mean of in[i - factor + 1 .. i].
+    double sumRe = 0.0, sumIm = 0.0;
+    std::vector<double> r2(n), i2(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      sumRe += re[i];
+      sumIm += im[i];
+      if (i >= factor) {
+        sumRe -= re[i - factor];
+        sumIm -= im[i - factor];
+      }
+      r2[i] = sumRe / double(factor);
+      i2[i] = sumIm / double(factor);
+    }
+    re.swap(r2);
+    im.swap(i2);
+  }
+  // The first outputs saw the filters fill: skipped.
+  std::vector<double> yr, yi;
+  for (std::size_t i = std::size_t(kStages) * factor; i < n; i += factor) {
+    yr.push_back(re[i]);
+    yi.push_back(im[i]);
+  }
+  const std::size_t m = yr.size();
+  const double decimated = rate / double(factor);
+  double windowSum = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(m - 1));
+    yr[i] *= w;
+    yi[i] *= w;
+    windowSum += w;
+  }
+  const auto magnitudeAt = [&](double offsetHz) {
+    const double step = -2.0 * std::numbers::pi * offsetHz / decimated;
+    double sr = 0.0, si = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double c = std::cos(step * double(i)), sn = std::sin(step * double(i));
+      sr += yr[i] * c - yi[i] * sn;
+      si += yr[i] * sn + yi[i] * c;
+    }
+    return std::hypot(sr, si);
+  };
+  const double lo = loHz - centre, hi = hiHz - centre;
+  const double bin = decimated / double(m);
+  const double gridStep = std::max(bin / 2.0, (hi - lo) / 2048.0);
+  double best = lo, bestMag = -1.0;
+  for (double f = lo; f <= hi + 1e-12; f += gridStep) {
+    const double mag = magnitudeAt(f);
+    if (mag > bestMag) {
+      bestMag = mag;
+      best = f;
+    }
+  }
+  const double offset = GoldenSectionMaximum(std::max(lo, best - gridStep), std::min(hi, best + gridStep),
+                                             centre * 1e-8, magnitudeAt);
+  // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
+  return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
+}
+
+PitchEstimate EstimateFundamental(std::span<const float> x, double rate, const PitchSearch& search) {
+  PitchEstimate result;
+  const std::size_t n = x.size();
+  if (n == 0 || !(rate > 0.0)) return result;
+  double sumSquares = 0.0;
+  for (float v : x) sumSquares += double(v) * v;
+  if (std::sqrt(sumSquares / double(n)) < search.SilenceRms) return result;
+
+  result.Verdict = PitchVerdict::Aperiodic;
+  const auto minLag = std::max<std::size_t>(2, std::size_t(std::floor(rate / search.MaxHz)));
+  const auto maxLag = std::size_t(std::ceil(rate / search.MinHz));
+  if (maxLag <= minLag + 2) return result;
+  const std::size_t window = std::max<std::size_t>(2048, 2 * maxLag);
+  if (n < 3 * window + maxLag) return result;
+
+  // The period: the first normalized autocorrelation peak close to the highest one, in the middle.
+  const std::size_t middle = (n - window - maxLag - 2) / 2;
+  std::vector<double> curve(maxLag + 2, 0.0);
+  for (std::size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) curve[lag] = Nsdf(x, middle, window, lag);
+  std::vector<std::size_t> peaks;
+  double highest = 0.0;
+  for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
+    if (curve[lag] > 0.0 && curve[lag] > curve[lag - 1] && curve[lag] >= curve[lag + 1]) {
+      peaks.push_back(lag);
+      highest = std::max(highest, curve[lag]);
+    }
+  }
+  if (peaks.empty()) return result;
+  const auto chosen = *std::find_if(peaks.begin(), peaks.end(),
+                                    [&](std::size_t lag) { return curve[lag] >= 0.93 * highest; });
+  const double period0 =
+      double(chosen) + ParabolaOffset(curve[chosen - 1], curve[chosen], curve[chosen + 1]);
+
+  // The first partials, precisely, in the spectrum of the whole signal.
+  const double margin = std::exp2(40.0 / 1200.0);
+  const double coarseHz = rate / period0;
+  SpectralPeak partials[5];
+  // The period of the waveform can be a compromise between stretched partials: look wider for the
+  // first partial than for the others.
+  const double reach = std::exp2(150.0 / 1200.0);
+  partials[1] = PeakNear(x, rate, coarseHz / reach, std::min(coarseHz * reach, 0.45 * rate));
+  double strongest = partials[1].Amplitude;
+  const double firstHz = partials[1].Hz > 0.0 ? partials[1].Hz : coarseHz;
+  for (int h = 2; h <= 4; ++h) {
+    // Anywhere between the neighbouring harmonics, so that a stretched partial is found too.
+    const double lo = (h - 0.5) * firstHz;
+    const double hi = (h + 0.5) * firstHz;
+    if (hi >= 0.45 * rate) break;
+    partials[h] = PeakNear(x, rate, lo, hi);
+    strongest = std::max(strongest, partials[h].Amplitude);
+  }
+  const bool firstStrong = partials[1].Hz > 0.0 && partials[1].Amplitude >= 0.1 * strongest;
+
+  // Noise: the waveform must repeat itself near the period at the start, middle and end.
+  result.Clarity = 1.0;
+  const std::size_t clarityWindow = std::max<std::size_t>(1024, std::size_t(4.0 * period0));
+  const auto clarityLag = std::size_t(std::lround(period0));
+  const std::size_t claritySpan = clarityWindow + clarityLag + 4;
+  for (int part = 0; part < 3 && claritySpan < n; ++part) {
+    const std::size_t start = (n - claritySpan) * std::size_t(part) / 2;
+    double best = -1.0;
+    for (int d = -2; d <= 2; ++d) best = std::max(best, Nsdf(x, start, clarityWindow, clarityLag + d));
+    result.Clarity = std::min(result.Clarity, best);
+  }
+  if (result.Clarity < search.MinClarity) return result;
+
+  // Steadiness: the reference partial followed through successive frames.
+  const int reference = firstStrong ? 1 : int(std::max_element(partials + 2, partials + 5,
+                                                                [](auto& a, auto& b) {
+                                                                  return a.Amplitude < b.Amplitude;
+                                                                }) - partials);
+  const double referenceHz = partials[reference].Hz;
+  if (!(referenceHz > 0.0)) return result;
+  const auto minFrame = std::size_t(std::ceil(12.0 * rate / firstHz));
+  const auto frames = std::clamp<std::size_t>(n / std::max<std::size_t>(minFrame, 1), 1, 6);
+  double lowest = 0.0;
+  double highest2 = 0.0;
+  for (std::size_t f = 0; f < frames && frames > 1; ++f) {
+    const std::size_t length = n / frames;
+    const auto peak = PeakNear(x.subspan(f * length, length), rate, referenceHz / margin,
+                               std::min(referenceHz * margin, 0.45 * rate));
+    if (!(peak.Hz > 0.0)) return result;
+    const double cents = CentsBetween(referenceHz, peak.Hz);
+    lowest = f == 0 ? cents : std::min(lowest, cents);
+    highest2 = f == 0 ? cents : std::max(highest2, cents);
+  }
+  result.SpreadCents = highest2 - lowest;
+  if (result.SpreadCents > search.MaxSpreadCents) {
+    result.Verdict = PitchVerdict::Unsteady;
+    return result;
+  }
+
+  // Inharmonicity: every strong partial must sit on a multiple of the fundamental.
+  const double fundamentalHz = referenceHz / reference;
+  for (int h = 1; h <= 4; ++h) {
+    if (partials[h].Amplitude < 0.05 * strongest || !(partials[h].Hz > 0.0)) continue;
+    if (std::abs(CentsBetween(h * fundamentalHz, partials[h].Hz)) > search.MaxInharmonicCents) {
+      result.Verdict = PitchVerdict::Inharmonic;
+      return result;
+    }
+  }
+  result.Hz = fundamentalHz;
+  result.Verdict = PitchVerdict::Reliable;
+  return result;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,279 @@
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sonavel {
+
+const char* RefusalName(KeyRefusal refusal) {
+  switch (refusal) {
+    case KeyRefusal::None: return "ok";
+    case KeyRefusal::NotMeasured: return "unmeasured";
+    case KeyRefusal::Silent: return "silent";
+    case KeyRefusal::NoPitch: return "nopitch";
+    case KeyRefusal::TooFar: return "toofar";
+    case KeyRefusal::TooManyLayers: return "layers";
+  }
+  return "?";
+}
+
+const LayerError* KeyError::Find(std::uint32_t signature) const {
+  for (int i = 0; i < LayerCount && i < MaxLayers; ++i)
+    if (Layers[std::size_t(i)].Signature == signature) return &Layers[std::size_t(i)];
+  return nullptr;
+}
+
+int ProgramErrors::ReliableCount() const {
+  return int(std::count_if(Keys.begin(), Keys.end(), [](const KeyError& k) { return k.Reliable; }));
+}
+
+int ProgramErrors::MeasuredCount() const {
+  return int(std::count_if(Keys.begin(), Keys.end(), [](const KeyError& k) { return k.Measured(); }));
+}
+
+double EqualTemperedHz(int key) { return 440.0 * std::exp2((key - 69) / 12.0); }
+
+namespace {
+
+int BendMessageValue(double cents) { return std::clamp(int(std::lround(cents * 40.96)) + 8192, 0, 16383); }
+
+double SentBendCents(double cents) { return double(BendMessageValue(cents) - 8192) * 200.0 / 8192.0; }
+
+// A layer is taken over five seconds of its sustain, after half a second of attack: long enough to
+// average out a slow wobble of the recording.
+constexpr double kMeanSkipSeconds = 0.5;
+constexpr double kMeanSeconds = 5.0;
+// The first look at a layer, and how closely its two halves must agree for it to be steady.
+constexpr double kQuickSeconds = 2.0;
+constexpr double kSteadyCents = 0.02;
+// Root-mean-square level under which a layer is taken for silence (some -80 dB).
+constexpr double kSilenceRms = 1e-4;
+
+struct NoteLayers {
+  int Count = 0;
+  std::array<std::uint32_t, 64> Signatures{};
+};
+
+// Strikes key alone and renders seconds of the note after skip, the instrument's own LFOs held back;
+// with solo >= 0 only that voice of the note is heard. layers, when given, gets the note's voices.
+std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const Strike& strike, int solo,
+                             NoteLayers* layers, double skipSeconds, double seconds) {
+  fluid_synth_t* s = synth.Synth();
+  const double rate = synth.Rate();
+  fluid_synth_system_reset(s);
+  fluid_synth_bank_select(s, 0, 0);
+  fluid_synth_program_change(s, 0, program);
+  // The instrument's own vibrato swings evenly around the mean pitch measured here: it is held back
+  // by delaying its LFOs beyond the note (the longest delay, some 18 s). A raw strike is then exact:
+  // every pitch offset a soundfont can give is a whole number of cents, which FluidSynth's
+  // truncation keeps. A strike through the correction plays as a corrected channel does: with the
+  // fraction vibrato on the vibrato LFO, every voice given its half cent back and its layer's own.
+  constexpr float kBeyondTheNote = 17000.0f;  // timecents added to the usual -12000
+  fluid_synth_set_gen(s, 0, GEN_MODLFODELAY, kBeyondTheNote);
+  if (strike.Correction != nullptr) {
+    fluid_synth_set_gen(s, 0, GEN_VIBLFOTOPITCH, FractionDitherCents);
+    fluid_synth_set_gen(s, 0, GEN_VIBLFODELAY, 0.0f);
+  } else {
+    fluid_synth_set_gen(s, 0, GEN_VIBLFOTOPITCH, 0.0f);
+    fluid_synth_set_gen(s, 0, GEN_VIBLFODELAY, kBeyondTheNote);
+  }
+  const int bend = BendMessageValue(strike.BendCents);
+  fluid_synth_pitch_bend(s, 0, strike.Correction != nullptr ? ExactFluidBend(bend) : bend);
+  fluid_synth_noteon(s, 0, key, MeasureVelocity);
+  fluid_voice_t* voices[64];
+  const int count = NewNoteVoices(s, 0, key, voices, 64);
+  if (layers) {
+    layers->Count = count;
+    for (int i = 0; i < count; ++i) layers->Signatures[std::size_t(i)] = VoiceSignature(voices[i]);
+  }
+  if (strike.Correction != nullptr) RetuneNewVoices(s, 0, key, *strike.Correction, FractionDitherCents);
+  for (int i = 0; i < count && solo >= 0; ++i) {
+    if (i == solo) continue;
+    fluid_voice_gen_set(voices[i], GEN_ATTENUATION, 1440.0f);  // 144 dB: silent
+    fluid_voice_update_param(voices[i], GEN_ATTENUATION);
+  }
+  CommitVoiceChanges(s);
+  if (count == 0 || (solo >= count)) {
+    // Nothing sounds: nothing to render.
+    fluid_synth_all_sounds_off(s, -1);
+    return {};
+  }
+  const auto skip = std::size_t(skipSeconds * rate);
+  std::vector<float> audio;
+  audio.reserve(skip + std::size_t(seconds * rate));
+  synth.RenderMono(skip + std::size_t(seconds * rate), audio);
+  fluid_synth_all_sounds_off(s, -1);
+  audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(skip));
+  return audio;
+}
+
+double Energy(const std::vector<float>& audio) {
+  double sum = 0.0;
+  for (float v : audio) sum += double(v) * v;
+  return sum;
+}
+
+// The strongest component within MaxCorrectableCents of expected, if it stands out of what lies
+// around it (a tone, not noise) and is not at the edge of the search (a pitch further away).
+std::optional<double> MeanComponentCents(const std::vector<float>& audio, double rate, double expected,
+                                         KeyRefusal* refusal) {
+  const std::span<const float> all(audio);
+  const double reach = std::exp2(MaxCorrectableCents / 1200.0);
+  const double lo = expected / reach;
+  const double hi = std::min(expected * reach, 0.45 * rate);
+  const auto peak = PeakInNarrowBand(all, rate, lo, hi);
+  if (!(peak.Hz > 0.0) || !(peak.Amplitude > 0.0)) {
+    *refusal = KeyRefusal::NoPitch;
+    return std::nullopt;
+  }
+  // What lies around: the strongest component between 1.5 and 3 semitones on either side.
+  double around = 0.0;
+  for (const double side : {-1.0, 1.0}) {
+    const double a = expected * std::exp2(side * 150.0 / 1200.0);
+    const double b = expected * std::exp2(side * 300.0 / 1200.0);
+    if (std::max(a, b) >= 0.45 * rate) continue;
+    around = std::max(around, PeakInNarrowBand(all, rate, std::min(a, b), std::max(a, b)).Amplitude);
+  }
+  if (peak.Amplitude < 4.0 * around) {
+    *refusal = KeyRefusal::NoPitch;
+    return std::nullopt;
+  }
+  const double cents = CentsBetween(expected, peak.Hz);
+  if (std::abs(cents) > MaxCorrectableCents - 1.0) {
+    *refusal = KeyRefusal::TooFar;
+    return std::nullopt;
+  }
+  return cents;
+}
+
+// Whether both halves of audio sound the pitch found over the whole within kSteadyCents.
+bool Steady(const std::vector<float>& audio, double rate, double expected, double cents) {
+  const std::span<const float> all(audio);
+  const std::size_t half = all.size() / 2;
+  const double hz = expected * std::exp2(cents / 1200.0);
+  const double reach = std::exp2(20.0 / 1200.0);
+  for (int part = 0; part < 2; ++part) {
+    const auto peak = PeakInNarrowBand(all.subspan(std::size_t(part) * half, half), rate, hz / reach, std::min(hz * reach, 0.45 * rate));
+    if (!(peak.Hz > 0.0) || std::abs(CentsBetween(hz, peak.Hz)) > kSteadyCents) return false;
+  }
+  return true;
+}
+
+// Layers detuned further apart than this are an effect (a honky-tonk piano), not a tuning error:
+// they are shifted together.
+constexpr double kMaxLayerSpreadCents = 12.0;
+// Layers closer than this sound as one note: they are corrected together; further apart, each is
+// corrected alone so that they stop beating against each other.
+constexpr double kTogetherCents = 3.0;
+// Layers this close sound the same pitch (a stereo pair of one sample): nothing to share out.
+constexpr double kSameCents = 0.01;
+
+}  // namespace
+
+std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, const Strike& strike) {
+  if (synth.Synth() == nullptr || !synth.Ok() || key < 0 || key > 127) return std::nullopt;
+  const double expected = EqualTemperedHz(key) * std::exp2(SentBendCents(strike.BendCents) / 1200.0);
+  const auto audio = RenderKey(synth, program, key, strike, -1, nullptr, kMeanSkipSeconds, kMeanSeconds);
+  KeyRefusal refusal = KeyRefusal::None;
+  return MeanComponentCents(audio, synth.Rate(), expected, &refusal);
+}
+
+KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
+  KeyError result;
+  if (synth.Synth() == nullptr || !synth.Ok() || key < 0 || key > 127) return result;
+  const double rate = synth.Rate();
+  const double expected = EqualTemperedHz(key);
+  // Every layer is taken at the mean of its fundamental over five seconds of sustain: a steady
+  // layer gives its pitch, a wobbling one (a celeste rank, a recorded ensemble, a vibrato of the
+  // sample) its mean, an inharmonic one (a piano, a tonewheel organ) its first partial.
+  const double seconds = std::max(kMeanSeconds, 14.0 / expected);
+  // A steady layer shows its pitch in two seconds already; only the others are heard for five.
+  const double quick = std::max(kQuickSeconds, 14.0 / expected);
+  NoteLayers layers;
+  const auto first = RenderKey(synth, program, key, {}, 0, &layers, kMeanSkipSeconds, quick);
+  if (layers.Count == 0) {
+    result.Refusal = KeyRefusal::Silent;
+    return result;
+  }
+  if (layers.Count > MaxLayers) {
+    result.Refusal = KeyRefusal::TooManyLayers;
+    return result;
+  }
+  result.LayerCount = std::uint8_t(layers.Count);
+  result.Refusal = KeyRefusal::None;
+  double weighted = 0.0, weights = 0.0, lowest = 1e9, highest = -1e9;
+  int silent = 0;
+  for (int solo = 0; solo < layers.Count; ++solo) {
+    LayerError& layer = result.Layers[std::size_t(solo)];
+    layer.Signature = layers.Signatures[std::size_t(solo)];
+    auto audio = solo == 0 ? first : RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, quick);
+    double energy = Energy(audio);
+    if (std::sqrt(energy / double(std::max<std::size_t>(audio.size(), 1))) < kSilenceRms) {
+      ++silent;
+      continue;
+    }
+    KeyRefusal refusal = KeyRefusal::None;
+    auto cents = MeanComponentCents(audio, rate, expected, &refusal);
+    if (!cents || !Steady(audio, rate, expected, *cents)) {
+      // Not plainly steady: the mean over the whole five seconds.
+      audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
+      energy = Energy(audio) * quick / seconds;
+      refusal = KeyRefusal::None;
+      cents = MeanComponentCents(audio, rate, expected, &refusal);
+    }
+    if (!cents) {
+      if (result.Refusal == KeyRefusal::None) result.Refusal = refusal;
+      continue;
+    }
+    layer.Reliable = true;
+    layer.Cents = float(*cents);
+    weighted += energy * *cents;
+    weights += energy;
+    lowest = std::min(lowest, *cents);
+    highest = std::max(highest, *cents);
+  }
+  if (silent == layers.Count) {
+    result.Refusal = KeyRefusal::Silent;
+    return result;
+  }
+  if (!(weights > 0.0)) return result;
+  result.Reliable = true;
+  result.Cents = weighted / weights;
+  const double spread = highest - lowest;
+  if (layers.Count > 1 && spread > kSameCents && (spread <= kTogetherCents || spread > kMaxLayerSpreadCents)) {
+    // Layers that sound as one (the two microphones of a piano, whose strings beat a little
+    // differently in each) or that are detuned on purpose (a honky-tonk piano) move together, by
+    // what the whole note sounds: its strongest component is then exact and their spread kept.
+    auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, quick);
+    KeyRefusal quickRefusal = KeyRefusal::None;
+    const auto quickCents = MeanComponentCents(whole, rate, expected, &quickRefusal);
+    if (!quickCents || !Steady(whole, rate, expected, *quickCents))
+      whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, seconds);
+    KeyRefusal ignored = KeyRefusal::None;
+    if (const auto cents = MeanComponentCents(whole, rate, expected, &ignored)) {
+      result.Cents = *cents;
+      result.Detuned = spread > kMaxLayerSpreadCents;
+      for (int i = 0; i < layers.Count; ++i) {
+        auto& layer = result.Layers[std::size_t(i)];
+        if (layer.Reliable) layer.Cents = float(*cents);
+      }
+    }
+  }
+  return result;
+}
+
+ProgramErrors MeasureProgram(OfflineFluid& synth, int program, int first, int last,
+                             const std::function<bool()>& cancelled) {
+  ProgramErrors errors;
+  for (int key = std::max(first, 0); key <= std::min(last, 127); ++key) {
+    if (cancelled && cancelled()) break;
+    errors.Keys[std::size_t(key)] = MeasureKey(synth, program, key);
+  }
+  return errors;
+}
+
+}  // namespace sonavel

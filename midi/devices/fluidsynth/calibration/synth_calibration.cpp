@@ -1,0 +1,119 @@
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
+
+namespace sonavel {
+
+int ExactFluidBend(int value) {
+  const double scaled = double(value - 8192) * 128.0 / 127.0;
+  return std::clamp(8192 + int(std::lround(scaled)), 0, 16383);
+}
+
+SynthCalibration::SynthCalibration(fluid_synth_t* synth, std::shared_ptr<CalibrationStore> store)
+    : synth_(synth), store_(std::move(store)) {
+  applied_.fill(-1);
+  for (auto& a : active_) a.store(nullptr, std::memory_order_relaxed);
+}
+
+void SynthCalibration::Observe(std::uint32_t packed) {
+  if (synth_ == nullptr) return;
+  const auto status = std::uint8_t(packed & 0xFF);
+  if ((status & 0xF0) == 0xC0) {
+    const int channel = status & 0x0F;
+    const int program = int((packed >> 8) & 0x7F);
+    program_[std::size_t(channel)] = program;
+    if (!store_) return;
+    store_->Request(program);
+    Apply(channel);
+  } else if ((status & 0xF0) == 0x90 && ((packed >> 16) & 0x7F) != 0 && store_) {
+    // A key played before it is measured goes ahead of the rest of its program: the keys of the
+    // opening columns are measured first.
+    const int channel = status & 0x0F;
+    const auto key = std::size_t((packed >> 8) & 0x7F);
+    const auto& errors = held_[std::size_t(channel)];
+    if (!errors || !errors->Keys[key].Measured()) store_->RequestKeys(program_[std::size_t(channel)], KeySet().set(key));
+  }
+  Refresh();
+}
+
+void SynthCalibration::NoteStarted(int channel, int key, int /*velocity*/) {
+  if (synth_ == nullptr || channel < 0 || channel > 15) return;
+  const ProgramErrors* errors = active_[std::size_t(channel)].load(std::memory_order_acquire);
+  if (errors == nullptr) return;
+  RetuneNewVoices(synth_, channel, key, *errors, FractionDitherCents);
+}
+
+void SynthCalibration::Publish(int channel, std::shared_ptr<const ProgramErrors> errors) {
+  const auto c = std::size_t(channel);
+  active_[c].store(errors.get(), std::memory_order_release);
+  if (held_[c] && held_[c] != errors) retired_.push_back(std::move(held_[c]));
+  held_[c] = std::move(errors);
+}
+
+void SynthCalibration::SetStore(std::shared_ptr<CalibrationStore> store) {
+  if (synth_ == nullptr || store == store_) return;
+  for (int channel = 0; channel < 16; ++channel) {
+    if (applied_[std::size_t(channel)] < 0) continue;
+    Publish(channel, nullptr);
+    fluid_synth_set_gen(synth_, channel, GEN_VIBLFOTOPITCH, 0.0f);
+    applied_[std::size_t(channel)] = -1;
+  }
+  store_ = std::move(store);
+  generation_ = ~std::uint64_t{0};
+  if (!store_) return;
+  for (int program : program_) store_->Request(program);
+  Refresh();
+}
+
+void SynthCalibration::Refresh() {
+  if (!store_ || synth_ == nullptr) return;
+  const auto generation = store_->Generation();
+  if (generation == generation_) return;
+  generation_ = generation;
+  for (int channel = 0; channel < 16; ++channel) Apply(channel);
+}
+
+void SynthCalibration::WaitForPrograms(int program) {
+  if (!store_) return;
+  if (program >= 0) {
+    store_->Wait(program);
+  } else {
+    for (int channel = 0; channel < 16; ++channel) store_->Wait(program_[std::size_t(channel)]);
+  }
+  generation_ = ~std::uint64_t{0};
+  Refresh();
+}
+
+void SynthCalibration::WaitForKeys(int program, const KeySet& keys) {
+  if (!store_) return;
+  store_->WaitKeys(program, keys);
+  generation_ = ~std::uint64_t{0};
+  Refresh();
+}
+
+void SynthCalibration::Apply(int channel) {
+  const auto c = std::size_t(channel);
+  const int program = program_[c];
+  // A drum kit (bank 128, the General MIDI percussion channel) keeps its own tuning.
+  int fontId = 0, bank = 0, preset = 0;
+  const bool drums = fluid_synth_get_program(synth_, channel, &fontId, &bank, &preset) == FLUID_OK &&
+                     bank >= 128;
+  auto errors = drums ? nullptr : store_->Find(program);
+  if (!errors) {
+    if (applied_[c] >= 0) {
+      Publish(channel, nullptr);
+      fluid_synth_set_gen(synth_, channel, GEN_VIBLFOTOPITCH, 0.0f);
+      applied_[c] = -1;
+    }
+    return;
+  }
+  if (applied_[c] == program && held_[c] == errors) return;
+  Publish(channel, std::move(errors));
+  if (applied_[c] < 0) fluid_synth_set_gen(synth_, channel, GEN_VIBLFOTOPITCH, FractionDitherCents);
+  applied_[c] = program;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,73 @@
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+
+namespace sonavel {
+
+std::uint32_t VoiceSignature(fluid_voice_t* voice) {
+  std::uint32_t h = 2166136261u;
+  for (int gen = 0; gen < GEN_LAST; ++gen) {
+    const float value = fluid_voice_gen_get(voice, gen);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int byte = 0; byte < 4; ++byte) {
+      h ^= (bits >> (8 * byte)) & 0xFFu;
+      h *= 16777619u;
+    }
+  }
+  return h;
+}
+
+int NewNoteVoices(fluid_synth_t* synth, int channel, int key, fluid_voice_t** voices, int capacity) {
+  // Every voice that one note-on starts carries the same identifier, the newest of its key; the list
+  // also holds voices of earlier notes still sounding or not yet freed.
+  constexpr int kListed = 512;
+  fluid_voice_t* list[kListed];
+  std::fill(std::begin(list), std::end(list), nullptr);
+  fluid_synth_get_voicelist(synth, list, kListed, -1);
+  unsigned int newest = 0;
+  bool found = false;
+  for (fluid_voice_t* v : list) {
+    if (v == nullptr) break;
+    if (fluid_voice_get_channel(v) != channel || fluid_voice_get_key(v) != key || !fluid_voice_is_on(v)) continue;
+    const unsigned int id = fluid_voice_get_id(v);
+    if (!found || id > newest) newest = id;
+    found = true;
+  }
+  int count = 0;
+  for (fluid_voice_t* v : list) {
+    if (v == nullptr || count >= capacity) break;
+    if (fluid_voice_get_channel(v) != channel || fluid_voice_get_key(v) != key || !fluid_voice_is_on(v)) continue;
+    if (fluid_voice_get_id(v) == newest) voices[count++] = v;
+  }
+  return found ? count : 0;
+}
+
+void RetuneNewVoices(fluid_synth_t* synth, int channel, int key, const ProgramErrors& errors,
+                     float ditherCents) {
+  if (key < 0 || key > 127) return;
+  constexpr int kMostVoices = 64;
+  fluid_voice_t* voices[kMostVoices];
+  const int count = NewNoteVoices(synth, channel, key, voices, kMostVoices);
+  const KeyError& measured = errors.Keys[std::size_t(key)];
+  for (int i = 0; i < count; ++i) {
+    const LayerError* layer = measured.Find(VoiceSignature(voices[i]));
+    const float correction = ditherCents - (layer != nullptr && layer->Reliable ? layer->Cents : 0.0f);
+    if (correction == 0.0f) continue;
+    fluid_voice_gen_incr(voices[i], GEN_FINETUNE, correction);
+    fluid_voice_update_param(voices[i], GEN_FINETUNE);
+  }
+  if (count > 0) CommitVoiceChanges(synth);
+}
+
+void CommitVoiceChanges(fluid_synth_t* synth) {
+  // A voice's new parameters wait in FluidSynth's event queue until a call of its public API ends;
+  // made from outside such a call, they would be heard only at the next message, maybe seconds
+  // later. A call that changes nothing commits them now.
+  fluid_synth_get_polyphony(synth);
+}
+
+}  // namespace sonavel

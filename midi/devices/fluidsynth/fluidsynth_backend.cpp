@@ -1,0 +1,455 @@
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
+
+#include <fluidsynth.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+
+namespace sonavel {
+namespace {
+
+// Whether the file starts like a SoundFont file: "RIFF", a size, "sfbk" (SoundFont 2 and the
+// compressed SF3 alike).
+bool LooksLikeSoundFont(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 12> head{};
+  if (!in.read(head.data(), head.size())) return false;
+  return std::string(head.data(), 4) == "RIFF" && std::string(head.data() + 8, 4) == "sfbk";
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+bool DriverOffered(fluid_settings_t* settings, const char* name) {
+  struct Search {
+    const char* name;
+    bool found;
+  } search{name, false};
+  fluid_settings_foreach_option(settings, "audio.driver", &search,
+                                [](void* data, const char*, const char* option) {
+                                  auto* s = static_cast<Search*>(data);
+                                  if (std::string(option) == s->name) s->found = true;
+                                });
+  return search.found;
+}
+
+}  // namespace
+
+std::string ChosenSoundFont(const std::string& option, const std::string& setting) {
+  if (!option.empty()) return option;
+  if (const char* env = std::getenv(SoundFontEnvironment); env != nullptr && *env != '\0') return env;
+  if (!setting.empty()) return setting;
+  return DefaultSoundFont;
+}
+
+std::string ShippedCalibrationFolder() {
+  std::error_code ec;
+  const auto program = ProgramFolder();
+  if (!program.empty()) {
+    for (const auto& candidate : {program / "calibration", program / ".." / "share" / "sonavel" / "calibration"})
+      if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  }
+#ifdef SONAVEL_SOURCE_CALIBRATION
+  if (std::filesystem::is_directory(SONAVEL_SOURCE_CALIBRATION, ec)) return SONAVEL_SOURCE_CALIBRATION;
+#endif
+  return {};
+}
+
+FluidSynthBackend::FluidSynthBackend() : FluidSynthBackend(Options{}) {}
+
+FluidSynthBackend::FluidSynthBackend(Options options) : options_(std::move(options)) {}
+
+FluidSynthBackend::~FluidSynthBackend() { Close(); }
+
+std::string FluidSynthBackend::DefaultCacheFolderName() { return DefaultCacheFolder().string(); }
+
+int FluidSynthBackend::OutputCount() { return LooksLikeSoundFont(options_.SoundFont) ? 1 : 0; }
+
+int FluidSynthBackend::OpenDefault() {
+  Close();
+  settings_ = new_fluid_settings();
+  if (!settings_) return NoSynth;
+  fluid_settings_setnum(settings_, "synth.sample-rate", options_.SampleRate);
+  fluid_settings_setint(settings_, "audio.period-size", PeriodFrames);
+  fluid_settings_setint(settings_, "audio.periods", Periods);
+  // FluidSynth's drivers ask for SCHED_FIFO at this priority; where it is refused they run as any
+  // thread does.
+  fluid_settings_setint(settings_, "audio.realtime-prio", 70);
+  synth_ = new_fluid_synth(settings_);
+  if (!synth_) {
+    Close();
+    return NoSynth;
+  }
+  for (int channel = 0; channel < 16; ++channel) {
+    // The bend scale of the program assumes a range of plus or minus two semitones.
+    fluid_synth_pitch_wheel_sens(synth_, channel, 2);
+  }
+  // Every voice plays pitches, the tenth too: channel 10 is not left to percussion.
+  fluid_synth_set_channel_type(synth_, 9, CHANNEL_TYPE_MELODIC);
+  fluid_synth_bank_select(synth_, 9, 0);
+  // The measurements run on a thread of their own, from the first program change on.
+  calibration_ = std::make_unique<SynthCalibration>(synth_, nullptr);
+  SetCalibration(options_.Calibration);
+  pending_.clear();
+  pending_.reserve(QueueSize);
+  head_ = tail_ = 0;
+  frames_ = 0;
+
+  if (options_.Audio && !StartAudio()) {
+    Close();
+    return NoAudio;
+  }
+  loader_ = std::thread([this] { Load(); });
+  return 0;
+}
+
+// The device's driver when one starts (PipeWire, PulseAudio or ALSA, the first that does), else the
+// silent thread. False only when not even a thread can be started.
+bool FluidSynthBackend::StartAudio() {
+  live_ = true;
+  anchorUs_ = SteadyNowUs();
+  lastPullUs_ = SteadyNowUs();
+  running_ = true;
+  if (!options_.SilentOnly) {
+    for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
+      if (!DriverOffered(settings_, name)) continue;
+      fluid_settings_setstr(settings_, "audio.driver", name);
+      audio_ = new_fluid_audio_driver2(settings_, &FluidSynthBackend::AudioCallback, this);
+      if (audio_) {
+        driver_ = name;
+        latencyUs_ = std::int64_t(PeriodFrames) * Periods * 1'000'000 / std::int64_t(options_.SampleRate);
+        return true;
+      }
+    }
+  }
+  latencyUs_ = 0;  // nothing is heard: the highlight follows the clock itself
+  silentStop_ = false;
+  try {
+    silent_ = std::thread([this] { SilentLoop(); });
+  } catch (const std::system_error&) {
+    running_ = false;
+    return false;
+  }
+  return true;
+}
+
+// Pulls one period at a time when its frames fall due on the steady clock, as a sound card would.
+void FluidSynthBackend::SilentLoop() {
+  sched_param param{};
+  param.sched_priority = 70;
+  realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+  std::vector<float> left(PeriodFrames), right(PeriodFrames);
+  const double rate = options_.SampleRate;
+  std::unique_lock lock(silentMutex_);
+  while (!silentStop_) {
+    const std::int64_t frame = frames_.load(std::memory_order_relaxed);
+    const auto due = std::chrono::steady_clock::time_point(std::chrono::microseconds(
+        anchorUs_.load(std::memory_order_relaxed) + std::int64_t(double(frame) * 1e6 / rate)));
+    if (silentWake_.wait_until(lock, due, [this] { return silentStop_; })) break;
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    float* out[2] = {left.data(), right.data()};
+    lastPullUs_.store(SteadyNowUs(), std::memory_order_relaxed);
+    Process(PeriodFrames, 0, nullptr, 2, out);
+  }
+}
+
+int FluidSynthBackend::AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+  auto* self = static_cast<FluidSynthBackend*>(data);
+  if (!self->realTime_.load(std::memory_order_relaxed)) {
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_FIFO) self->realTime_ = true;
+  }
+  self->FollowTheDevice(len);
+  return self->Process(len, nfx, fx, nout, out);
+}
+
+// A sound card's clock is not quite the steady clock, and its driver pulls in bursts: the mapping
+// of frames to steady time follows the pulls slowly, and starts again after a gap (an underrun).
+void FluidSynthBackend::FollowTheDevice(int len) {
+  const std::int64_t now = SteadyNowUs();
+  lastPullUs_.store(now, std::memory_order_relaxed);
+  const std::int64_t frame = frames_.load(std::memory_order_relaxed);
+  const std::int64_t anchor = anchorUs_.load(std::memory_order_relaxed);
+  // The pull happens when the buffer has room for len frames: those frames are due about now.
+  const std::int64_t expected = anchor + std::int64_t(double(frame) * 1e6 / options_.SampleRate);
+  const std::int64_t error = now - expected;
+  const std::int64_t bufferUs = std::int64_t(double(len) * 1e6 / options_.SampleRate);
+  if (error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
+    anchorUs_.store(anchor + error, std::memory_order_relaxed);
+  } else {
+    anchorUs_.store(anchor + error / 64, std::memory_order_relaxed);
+  }
+}
+
+std::int64_t FluidSynthBackend::ClockUs() const {
+  if (!live_) return std::int64_t(double(frames_.load()) * 1e6 / options_.SampleRate);
+  return anchorUs_.load() + std::int64_t(double(frames_.load()) * 1e6 / options_.SampleRate);
+}
+
+std::int64_t FluidSynthBackend::FrameOf(std::int64_t timeUs) const {
+  const std::int64_t origin = live_ ? anchorUs_.load(std::memory_order_relaxed) : 0;
+  return std::llround(double(timeUs - origin) * options_.SampleRate / 1e6);
+}
+
+bool FluidSynthBackend::Alive() const {
+  if (!running_.load()) return !live_;  // offline, or not opened: nothing to lose
+  // A device pulls a period every few milliseconds; a second of silence means it went away.
+  return SteadyNowUs() - lastPullUs_.load() < 1'000'000;
+}
+
+void FluidSynthBackend::Load() {
+  const bool loaded = fluid_synth_sfload(synth_, options_.SoundFont.c_str(), 1) != FLUID_FAILED;
+  // The shipped measurements are read meanwhile: the first note is in tune.
+  std::shared_ptr<CalibrationStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  if (loaded && store) store->WaitReady();
+  {
+    std::lock_guard lock(mutex_);
+    if (!loaded) notice_ = "La banque de sons " + options_.SoundFont + " n'a pas pu être chargée";
+    loaded_ = loaded;
+  }
+  ready_.store(true, std::memory_order_release);
+}
+
+bool FluidSynthBackend::WaitUntilLoaded() {
+  if (loader_.joinable()) loader_.join();
+  std::lock_guard lock(mutex_);
+  return loaded_;
+}
+
+void FluidSynthBackend::Send(std::uint32_t packed) {
+  if (!synth_) return;
+  Push({packed, AtOnce, generation_.load()});
+}
+
+void FluidSynthBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
+  if (!synth_) return;
+  Push({packed, timeUs, generation_.load()});
+}
+
+// Messages before the soundfont has loaded wait in the queue, in order, and play once it has.
+// A full queue waits for the audio thread, a little; where it does not drain (the device is gone),
+// the message is dropped, except the all-notes-off, which FluidSynth takes directly so that no note
+// is left sounding.
+void FluidSynthBackend::Push(const Event& event) {
+  std::lock_guard lock(sendMutex_);
+  for (int waited = 0;; ++waited) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - head_.load(std::memory_order_acquire) < QueueSize) {
+      queue_[tail % QueueSize] = event;
+      tail_.store(tail + 1, std::memory_order_release);
+      if (!live_ && !running_.load(std::memory_order_relaxed)) return;
+      return;
+    }
+    const bool draining = live_ ? Alive() : false;
+    if (!draining || waited >= 2'000) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  if ((event.Packed & 0xF0) == 0xB0 && ((event.Packed >> 8) & 0x7F) == 123) {
+    fluid_synth_all_notes_off(synth_, int(event.Packed & 0x0F));
+  }
+}
+
+void FluidSynthBackend::DropScheduled() { generation_.fetch_add(1); }
+
+void FluidSynthBackend::TakeQueued() {
+  const std::size_t tail = tail_.load(std::memory_order_acquire);
+  std::size_t head = head_.load(std::memory_order_relaxed);
+  while (head != tail && pending_.size() < pending_.capacity()) {
+    pending_.push_back(queue_[head % QueueSize]);
+    ++head;
+  }
+  head_.store(head, std::memory_order_release);
+}
+
+// Applies, in the order they were sent, the messages due before the chunk that starts at
+// chunkStart; those dropped since they were sent go.
+void FluidSynthBackend::ApplyDue(std::int64_t chunkStart) {
+  const std::uint32_t generation = generation_.load(std::memory_order_acquire);
+  const std::int64_t nearest = chunkStart + ChunkFrames / 2;  // due when nearer this chunk than the next
+  int applied = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Event& e = pending_[i];
+    const bool dropped = e.TimeUs != AtOnce && e.Generation != generation;
+    if (dropped) continue;
+    const bool due = e.TimeUs == AtOnce || FrameOf(e.TimeUs) < nearest;
+    if (due && applied < MaxMessagesPerChunk) {
+      Dispatch(e.Packed);
+      if ((e.Packed & 0xF0) == 0x90 || ((e.Packed & 0xF0) == 0xB0 && ((e.Packed >> 8) & 0x7F) == 123)) {
+        const std::size_t n = appliedCount_.load(std::memory_order_relaxed);
+        if (n < applied_.size()) {
+          applied_[n] = {e.Packed, chunkStart};
+          appliedCount_.store(n + 1, std::memory_order_release);
+        }
+      }
+      ++applied;
+      continue;
+    }
+    // Not due, or beyond what one chunk takes: it keeps its place in the order.
+    pending_[kept++] = e;
+  }
+  pending_.resize(kept);
+}
+
+int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* out[]) {
+  constexpr int kMaxOut = 8;
+  nout = std::min(nout, kMaxOut);
+  nfx = std::min(nfx, kMaxOut);
+  TakeQueued();
+  // The calibration may be switching over on another thread: the messages then wait a chunk.
+  std::unique_lock lock(dispatchMutex_, std::try_to_lock);
+  const bool canApply = lock.owns_lock() && ready_.load(std::memory_order_acquire) && loaded_;
+  for (int done = 0; done < len; done += ChunkFrames) {
+    const int n = std::min(ChunkFrames, len - done);
+    if (canApply) {
+      ApplyDue(frames_.load(std::memory_order_relaxed));
+      if (pending_.size() < pending_.capacity()) TakeQueued();
+    }
+    float* o[kMaxOut];
+    float* f[kMaxOut];
+    for (int i = 0; i < nout; ++i) o[i] = out[i] + done;
+    int fxCount = nfx;
+    if (nfx > 0) {
+      for (int i = 0; i < nfx; ++i) f[i] = fx[i] + done;
+    } else if (nout >= 2) {
+      // No effect buffers: reverb and chorus are mixed into the dry ones.
+      f[0] = o[0];
+      f[1] = o[1];
+      f[2] = o[0];
+      f[3] = o[1];
+      fxCount = 4;
+    }
+    fluid_synth_process(synth_, n, fxCount, f, nout, o);
+    frames_.store(frames_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+  }
+  return FLUID_OK;
+}
+
+void FluidSynthBackend::Dispatch(std::uint32_t packed) {
+  const int status = static_cast<int>(packed & 0xFF);
+  const int data1 = static_cast<int>((packed >> 8) & 0x7F);
+  const int data2 = static_cast<int>((packed >> 16) & 0x7F);
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
+    case 0x90:
+      fluid_synth_noteon(synth_, channel, data1, data2);
+      if (calibration_ && data2 > 0) calibration_->NoteStarted(channel, data1, data2);
+      break;
+    case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth_, channel, ExactFluidBend(data1 | (data2 << 7))); break;
+    default: break;  // not a channel message
+  }
+  if (calibration_) calibration_->Observe(packed);
+}
+
+void FluidSynthBackend::KeepAppliedNoteOns(std::size_t capacity) {
+  applied_.assign(capacity, Applied{0, 0});
+  appliedCount_ = 0;
+}
+
+std::vector<FluidSynthBackend::Applied> FluidSynthBackend::AppliedNoteOns() const {
+  const std::size_t n = appliedCount_.load(std::memory_order_acquire);
+  return std::vector<Applied>(applied_.begin(), applied_.begin() + std::ptrdiff_t(n));
+}
+
+void FluidSynthBackend::WaitForCalibration(int program) {
+  if (!WaitUntilLoaded() || !calibration_) return;
+  calibration_->WaitForPrograms(program);
+}
+
+bool FluidSynthBackend::CalibrationOn() const { return calibration_ && calibration_->Enabled(); }
+
+void FluidSynthBackend::SetCalibration(bool on) {
+  options_.Calibration = on;
+  if (!calibration_) return;
+  const bool wanted = on && CalibrationWantedByEnvironment();
+  std::lock_guard lock(mutex_);
+  if (wanted && !store_)
+    store_ = std::make_shared<CalibrationStore>(
+        options_.SoundFont, CalibrationStore::Folders{options_.CacheFolder, options_.ShippedFolder});
+  // The audio thread dispatches through the calibration: it waits for the switch.
+  std::lock_guard dispatch(dispatchMutex_);
+  calibration_->SetStore(wanted ? store_ : nullptr);
+}
+
+void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
+  if (!WaitUntilLoaded() || !calibration_) return;
+  calibration_->WaitForKeys(program, keys);
+}
+
+void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
+  std::lock_guard lock(mutex_);
+  if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
+}
+
+std::string FluidSynthBackend::TakeNotice() {
+  std::lock_guard lock(mutex_);
+  std::string notice = std::exchange(notice_, std::string());
+  if (notice.empty() && store_ && calibration_ && calibration_->Enabled() && ready_.load()) notice = store_->TakeNotice();
+  return notice;
+}
+
+void FluidSynthBackend::Render(float* left, float* right, int frames) {
+  if (!synth_ || live_) return;
+  std::fill(left, left + frames, 0.0f);
+  std::fill(right, right + frames, 0.0f);
+  float* out[2] = {left, right};
+  Process(frames, 0, nullptr, 2, out);
+}
+
+void FluidSynthBackend::Close() {
+  if (loader_.joinable()) loader_.join();
+  if (audio_) delete_fluid_audio_driver(audio_);
+  if (silent_.joinable()) {
+    {
+      std::lock_guard lock(silentMutex_);
+      silentStop_ = true;
+    }
+    silentWake_.notify_all();
+    silent_.join();
+  }
+  running_ = false;
+  live_ = false;
+  realTime_ = false;
+  calibration_.reset();
+  store_.reset();
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+  audio_ = nullptr;
+  synth_ = nullptr;
+  settings_ = nullptr;
+  driver_.clear();
+  ready_.store(false);
+  loaded_ = false;
+  pending_.clear();
+  head_ = tail_ = 0;
+  notice_.clear();
+}
+
+}  // namespace sonavel
