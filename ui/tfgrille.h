@@ -16,6 +16,7 @@
 namespace sonavel {
 
 class DocumentHost;
+class PitchPane;
 struct TablatureValue;
 
 class TFGrille : public QWidget {
@@ -30,6 +31,7 @@ class TFGrille : public QWidget {
   QLabel* tacetLabel;
   QListWidget* muteList;
   TGridSonavel* grid;
+  PitchPane* pitchPane;
 
   std::unique_ptr<TConsort> Consort;
   std::string FileName;

@@ -226,6 +226,10 @@ void TFInterface::CreateMenus() {
     const QList<TFGrille*> windows = TablatureWindows();
     for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
   });
+  actions_.pitchView = item(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
+                            "la hauteur exacte de chaque note sous la grille, et le treillis de la colonne", 1000,
+                            [this] { ShowPitchViews(actions_.pitchView->isChecked()); });
+  actions_.pitchView->setCheckable(true);
   windowMenu_->addSeparator();
   connect(windowMenu_, &QMenu::aboutToShow, this, &TFInterface::UpdateWindowMenu);
 
