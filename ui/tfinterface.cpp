@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoGroup>
 #include <QVBoxLayout>
 
 #include "consort/consort.h"
@@ -139,6 +140,7 @@ void TFInterface::CreateMenus() {
 
   // The Edit menu's commands change the shape of the active tablature.
   editMenu_ = menu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
+  CreateUndoActions();
   QMenu* add = editMenu_->addMenu(QStringLiteral("&ajouter"));
   add->menuAction()->setObjectName("ajouter1");
   actions_.addColumn = item(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
@@ -213,6 +215,23 @@ void TFInterface::CreateMenus() {
   item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { about(); });
 }
 
+void TFInterface::CreateUndoActions() {
+  // One history per tablature window: the items follow the active one, and name its next edit.
+  undoGroup_ = new QUndoGroup(this);
+  actions_.undo = undoGroup_->createUndoAction(this, QStringLiteral("Annuler"));
+  actions_.undo->setObjectName("Annuler1");
+  actions_.undo->setShortcut(QKeySequence::Undo);
+  actions_.redo = undoGroup_->createRedoAction(this, QStringLiteral("Rétablir"));
+  actions_.redo->setObjectName("Rtablir1");
+  // Both keys, whatever the platform's own: X11's redo key is Ctrl+Shift+Z alone.
+  actions_.redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* action : {actions_.undo, actions_.redo}) {
+    action->setProperty("helpContext", 1007);
+    editMenu_->addAction(action);
+  }
+  editMenu_->addSeparator();
+}
+
 void TFInterface::RunCommand(const std::function<void()>& command) {
   try {
     command();
@@ -244,6 +263,7 @@ QList<TFGrille*> TFInterface::TablatureWindows() const {
 
 void TFInterface::updateMenus() {
   const bool any = !TablatureWindows().isEmpty();
+  if (!any) undoGroup_->setActiveStack(nullptr);
   for (QAction* action : documentActions_) action->setEnabled(any);
   editMenu_->menuAction()->setEnabled(any);
   editMenu_->setEnabled(any);
@@ -275,6 +295,7 @@ void TFInterface::UpdateWindowMenu() {
 void TFInterface::WindowActivated(QMdiSubWindow* sub) {
   if (sub) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
+    if (window && !window->Closed()) undoGroup_->setActiveStack(window->undoStack);
     if (window && !window->Closed() && window != lastActivated_) {
       lastActivated_ = window;
       RunCommand([window] { window->windowActivated(); });
@@ -285,6 +306,7 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
 
 TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this, openFileName_.toStdString());
+  undoGroup_->addStack(window->undoStack);
   QMdiSubWindow* sub = mdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->resize(std::max(480, mdiArea->viewport()->width() * 3 / 4), 240);
@@ -295,6 +317,7 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
   sub->show();
   mdiArea->setActiveSubWindow(sub);
+  undoGroup_->setActiveStack(window->undoStack);
   // The first activation makes the model, even when the frame is not the active window.
   if (!window->Consort) {
     lastActivated_ = window;
@@ -317,7 +340,7 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
   glissSpeedChanged();
   consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
-  const bool modified = consort.Modified;
+  const bool changed = window.ChangedBesideHistory();
   if (consort.BeatMs > 0) {
     const QSignalBlocker block(tempoSlider);
     tempoSlider->setValue(window.TempoPosition());
@@ -328,7 +351,7 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
     instrumentEdit->SetValeur(window.Instrument);
   }
   instrumentChanged();
-  consort.Modified = modified;
+  window.SetChangedBesideHistory(changed);
   consort.CheckSyntax(false);
 }
 

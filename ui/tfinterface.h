@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QSlider>
 #include <QToolButton>
+#include <QUndoGroup>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/qt_playback_timer.h"
 #include "ui/tnumedit.h"
+#include "ui/undo_commands.h"
 
 namespace sonavel {
 
@@ -153,6 +155,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // The frame
   TConsort* ActiveConsort() const;
   void CreateMenus();
+  void CreateUndoActions();
   void CreateTransportBar();
   void CreateCommands(const QString& programFolder);
   void CreateEditCommands();
@@ -184,10 +187,11 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // Editing (tfinterface_edit.cpp)
   TFGrille* EditTarget() const;
-  void ChangeShape(bool (TConsort::*command)());
+  void ChangeShape(ShapeEdit edit, bool (TConsort::*command)());
   void ShapeChanged(TFGrille& window);
-  // A toolbar button's or a shortcut's command on the active model; nothing without one.
-  void EditCell(void (*command)(TConsort&));
+  // A toolbar button's or a shortcut's command on the active model, named edit in the history;
+  // nothing without a model.
+  void EditCell(void (*command)(TConsort&), const QString& edit);
   void toggleEditToolbar();
   void ShowEditToolbar(bool visible);
 
@@ -242,7 +246,11 @@ class TFInterface : public QMainWindow, private DocumentHost {
     QAction* saveScale = nullptr;
     QAction* editToolbar = nullptr;
     QAction* fileType = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
   } actions_;
+  // The histories of the tablature windows, the active window's in front.
+  QUndoGroup* undoGroup_ = nullptr;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;
   QString openFolder_;

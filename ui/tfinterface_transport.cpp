@@ -129,7 +129,7 @@ void TFInterface::CreateTransportBar() {
     TFGrille* window = ActiveTablatureWindow();
     if (window && window->Consort && window->Instrument != instrumentEdit->Valeur()) {
       window->Instrument = instrumentEdit->Valeur();
-      window->Consort->Modified = true;
+      window->SetChangedBesideHistory(true);
     }
     instrumentChanged();
   });
@@ -137,12 +137,14 @@ void TFInterface::CreateTransportBar() {
 }
 
 void TFInterface::tempoChanged() {
-  TConsort* consort = ActiveConsort();
-  if (!consort) return;
-  consort->BeatMs = BeatMsOfPosition(tempoSlider->value());
-  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort->BeatMs)));
+  TFGrille* window = ActiveTablatureWindow();
+  if (!window || !window->Consort) return;
+  TConsort& consort = *window->Consort;
+  consort.BeatMs = BeatMsOfPosition(tempoSlider->value());
+  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs)));
   tempoBar_->PlaceLabel();
-  consort->Modified = true;
+  // The file keeps the tempo, but the history does not: it is a transport control.
+  window->SetChangedBesideHistory(true);
 }
 
 void TFInterface::glissSpeedChanged() {
