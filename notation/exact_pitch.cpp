@@ -40,6 +40,78 @@ ExactPitch SpelledPitch(char letter, int accidentals, std::int64_t commas, std::
   return p;
 }
 
+namespace {
+
+// Reads a note's text (filtered, without its glide mark) as the cell parser does, from left to right:
+// an octave digit sets `octave` (which the voice carries on, faulty cell or not), a letter sets the
+// pitch, so that an accidental written before it is lost, and a correction ends the text.
+std::optional<WrittenNote> ScanNote(std::string_view text, std::int64_t& octave, bool pythagorean) {
+  WrittenNote note;
+  bool fault = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      octave = c - '0';
+    } else if (c >= 'A' && c <= 'G') {
+      if (note.Letter) {
+        fault = true;
+      } else {
+        note.Letter = c;
+        note.Accidentals = 0;
+      }
+    } else if (c == '#') {
+      ++note.Accidentals;
+    } else if (c == 'b') {
+      --note.Accidentals;
+    } else if (c == '~') {
+      fault = true;
+    } else if (c == '+' || c == '-') {
+      if (!pythagorean) {
+        std::int32_t n = 0;
+        const char* first = text.data() + i + (c == '+' ? 1 : 0);
+        const char* last = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(first, last, n);
+        // "+-1" and the like are no integer for the parser either.
+        if (ec != std::errc() || ptr != last || (c == '+' && first != last && *first == '-')) fault = true;
+        note.Commas = n;
+      }
+      break;
+    }
+  }
+  if (!note.Letter || fault) return std::nullopt;
+  note.Octave = octave;
+  return note;
+}
+
+}  // namespace
+
+ExactPitch WrittenNote::Pitch() const { return SpelledPitch(Letter, Accidentals, Commas, Octave); }
+
+std::string WrittenNote::Name() const {
+  std::string name(1, Letter);
+  name.append(static_cast<std::size_t>(Accidentals > 0 ? Accidentals : 0), '#');
+  name.append(static_cast<std::size_t>(Accidentals < 0 ? -Accidentals : 0), 'b');
+  name += std::to_string(Octave);
+  if (Commas > 0) name += '+';
+  if (Commas != 0) name += std::to_string(Commas);
+  return name;
+}
+
+std::optional<WrittenNote> ReadNote(std::string_view cellText, std::int64_t octave, bool pythagorean) {
+  std::string text = FilterCellText(cellText);
+  if (text.empty() || text.find('S') != std::string::npos || text.find('=') != std::string::npos) {
+    return std::nullopt;
+  }
+  if (text.back() == '~') text.pop_back();
+  return ScanNote(text, octave, pythagorean);
+}
+
+std::optional<ExactPitch> NotePitch(std::string_view cellText, std::int64_t octave, bool pythagorean) {
+  const auto note = ReadNote(cellText, octave, pythagorean);
+  if (!note) return std::nullopt;
+  return note->Pitch();
+}
+
 std::vector<std::optional<ExactPitch>> VoicePitches(const std::vector<std::string>& cellTexts, bool pythagorean) {
   std::vector<std::optional<ExactPitch>> out;
   out.reserve(cellTexts.size());
@@ -55,37 +127,7 @@ std::vector<std::optional<ExactPitch>> VoicePitches(const std::vector<std::strin
       if (text.find('=') != std::string::npos) {
         pitch = previous;
       } else {
-        char letter = 0;
-        bool fault = false;
-        int accidentals = 0;
-        std::int64_t commas = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-          const char c = text[i];
-          if (c >= '0' && c <= '9') {
-            octave = c - '0';
-          } else if (c >= 'A' && c <= 'G') {
-            if (letter) fault = true;
-            else letter = c;
-          } else if (c == '#') {
-            ++accidentals;
-          } else if (c == 'b') {
-            --accidentals;
-          } else if (c == '~') {
-            fault = true;
-          } else if (c == '+' || c == '-') {
-            if (!pythagorean) {
-              std::int32_t n = 0;
-              const char* first = text.data() + i + (c == '+' ? 1 : 0);
-              const char* last = text.data() + text.size();
-              auto [ptr, ec] = std::from_chars(first, last, n);
-              // "+-1" and the like are no integer for the parser either.
-              if (ec != std::errc() || ptr != last || (c == '+' && *first == '-')) fault = true;
-              commas = n;
-            }
-            break;
-          }
-        }
-        if (letter && !fault) pitch = SpelledPitch(letter, accidentals, commas, octave);
+        if (const auto note = ScanNote(text, octave, pythagorean)) pitch = note->Pitch();
       }
     }
     out.push_back(pitch);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 
 namespace sonavel {
 namespace {

@@ -18,7 +18,7 @@
 #include "consort/scala_file.h"
 #include "files/atomic_file.h"
 #include "files/file_error.h"
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 #include "midi/smf_writer.h"
 #include "midi/time_signature.h"
 #include "midi/tmidi.h"
