@@ -54,7 +54,34 @@ std::string WithoutExtension(const std::string& name) {
 
 TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent) : QWidget(parent), host_(host) {
   setAttribute(Qt::WA_DeleteOnClose, false);
+  CreateMeasureLine();
+  grid = new TGridSonavel(this);
+  grid->setObjectName("Grille");
+  grid->setProperty("helpContext", 1007);
+  grid->hide();
+  CreateMutePanel();
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(mutePanel);
+  body->addWidget(grid, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(measureEdit);
+  layout->addLayout(body, 1);
 
+  Folder = FolderPart(path);
+  FileName = NamePart(path);
+  SetCaption("Sonavel - " + FileName);
+
+  connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
+  connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
+  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
+  KeepHistory();
+}
+
+void TFGrille::CreateMeasureLine() {
   measureEdit = new QLineEdit(QStringLiteral("<mesure>"), this);
   measureEdit->setObjectName("LCaption");
   measureEdit->setAlignment(Qt::AlignCenter);
@@ -66,12 +93,10 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   measureEdit->setToolTip(QStringLiteral("mesure (n/d)"));
   measureEdit->setStatusTip(measureEdit->toolTip());
   measureEdit->setProperty("helpContext", 1005);
+}
 
-  grid = new TGridSonavel(this);
-  grid->setObjectName("Grille");
-  grid->setProperty("helpContext", 1007);
-  grid->hide();
-
+// The list of muted voices, one entry beside each voice, under the column number.
+void TFGrille::CreateMutePanel() {
   mutePanel = new QWidget(this);
   mutePanel->setObjectName("Panel1");
   mutePanel->setFixedWidth(46);
@@ -99,26 +124,10 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   panelLayout->setSpacing(0);
   panelLayout->addWidget(tacetLabel);
   panelLayout->addWidget(muteList, 1);
+}
 
-  auto* body = new QHBoxLayout;
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
-  body->addWidget(mutePanel);
-  body->addWidget(grid, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(measureEdit);
-  layout->addLayout(body, 1);
-
-  Folder = FolderPart(path);
-  FileName = NamePart(path);
-  SetCaption("Sonavel - " + FileName);
-
-  connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
-  connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
-  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
-
+// The edits of the grid and of the measure line go into the history.
+void TFGrille::KeepHistory() {
   undoStack = new QUndoStack(this);
   connect(undoStack, &QUndoStack::indexChanged, this, &TFGrille::RefreshModified);
   connect(&grid->Model(), &GridModel::CellEdited, this, &TFGrille::cellEdited);

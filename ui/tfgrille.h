@@ -105,6 +105,9 @@ class TFGrille : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CreateMeasureLine();
+  void CreateMutePanel();
+  void KeepHistory();
   void currentCellChanged();
   void gridKeyPressed();
   void cellEdited(int col, int row, const std::string& before, const std::string& after);

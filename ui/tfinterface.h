@@ -154,9 +154,28 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // The frame
   TConsort* ActiveConsort() const;
+  // The reading gauge under the workspace, shown while a file is read.
+  void CreateProgressGauge();
+  // The MIDI output busy (the program ends) or without a sound card (it goes on, silent): said once.
+  void SayWhatTheOutputLacks();
   void CreateMenus();
+  void CreateFileMenu();
+  void CreateEditMenu();
+  void CreateMidiMenu();
+  void CreateOptionsMenu();
+  void CreateWindowMenu();
+  void CreateHelpMenu();
+  // A menu of the menu bar, and an item of a menu running command (through RunCommand); each with
+  // its identifier as objectName and its help topic.
+  QMenu* AddMenu(const char* name, const char* caption, const char* hint, int help);
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
+                   int help, std::function<void()> command);
   void CreateUndoActions();
   void CreateTransportBar();
+  void CreateTransportButtons();
+  // The labels of the glissando speed and of the instrument.
+  std::pair<QLabel*, QLabel*> CreateTransportControls();
+  void ConnectTransportBar();
   void CreateCommands(const QString& programFolder);
   void CreateEditCommands();
   void CreateHelp(const QString& programFolder);
