@@ -150,6 +150,8 @@ void TFInterface::toggleEditToolbar() {
 void TFInterface::EditCell(void (*command)(TConsort&), const QString& edit) {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
+  // The durations have no note to change: a tablature without voices leaves the cursor there.
+  if (!edit.isEmpty() && window->grid->Row() == 0) return;
   TConsort& consort = *window->Consort;
   window->EditCell(edit, [command, &consort] { command(consort); });
 }

@@ -224,3 +224,42 @@ TEST_F(UndoTest, AnUndoDuringPlaybackStopsItFirst) {
 
 }  // namespace
 }  // namespace sonavel::testing
+
+namespace sonavel::testing {
+namespace {
+
+using EditFaultsTest = CommandsTest;
+
+// A file of durations only: the cursor stays on them, and the note commands leave them alone.
+TEST_F(EditFaultsTest, NoteCommandsNeverWriteIntoTheDurations) {
+  TFGrille* window = Open(Write("durees.snv",
+                                "<HTML><BODY><TABLE><CAPTION ALIGN=TOP>2/2</CAPTION>\r\n"
+                                "<TR><TH>1</TH><TH>2</TH></TR>\r\n</TABLE></BODY></HTML>\r\n"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->grid->RowCount(), 1);
+  main_->editToolbarActivated();
+  for (QToolButton* button : {main_->editToolbar->BNotePlus, main_->editToolbar->BDieze,
+                              main_->editToolbar->BCommaPlus}) {
+    button->click();
+  }
+  main_->findChild<QAction*>("note1")->trigger();
+  EXPECT_EQ(Texts(window), (Rows{{"1", "2"}}));
+  EXPECT_EQ(window->undoStack->count(), 0);
+}
+
+TEST_F(EditFaultsTest, TheBatchDialogOpensOnItsFirstField) {
+  Make({{"1", "1"}, {"A", "B"}});
+  for (int showing = 0; showing < 2; ++showing) {
+    QTimer::singleShot(0, [this] {
+      EXPECT_EQ(main_->sizeDialog->focusWidget(), main_->sizeDialog->NumEditCols);
+      EXPECT_EQ(main_->sizeDialog->NumEditCols->selectedText(), "0");
+      // Left on the second field: the next showing starts on the first all the same.
+      main_->sizeDialog->NumEditVx->setFocus();
+      main_->sizeDialog->reject();
+    });
+    main_->addSeveral();
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::testing
