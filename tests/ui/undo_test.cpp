@@ -155,6 +155,40 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndTheQuestion) {
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
 }
 
+// By the keys, as a user does it: a note typed, a column added, two undos and a save give the file
+// back byte for byte; the redo keys bring the edits back.
+TEST_F(UndoTest, TheKeysUndoAndRedo) {
+  TFGrille* window = OpenSmall("clavier.snv");
+  // The file as the program writes it.
+  window->Consort->Modified = true;
+  ASSERT_TRUE(window->save());
+  const QByteArray original = Read("clavier.snv");
+  ActivateMain();
+  TGridSonavel& grid = *window->grid;
+  grid.setFocus();
+  grid.SetCursor(1, 1);
+  QTest::keyClick(&grid, Qt::Key_D);
+  for (auto* editor : grid.viewport()->findChildren<QLineEdit*>()) {
+    if (editor->isVisible()) QTest::keyClick(editor, Qt::Key_Return);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid.Cell(1, 1), "D");
+  QTest::keyClick(&grid, Qt::Key_T, Qt::ShiftModifier);  // a column added
+  ASSERT_EQ(grid.ColCount(), 4);
+  QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(grid.ColCount(), 3);
+  EXPECT_EQ(grid.Cell(1, 1), "C4");
+  EXPECT_FALSE(window->Consort->Modified);
+  window->Consort->Modified = true;  // written all the same, to compare the bytes
+  EXPECT_TRUE(window->save());
+  EXPECT_EQ(Read("clavier.snv"), original);
+  QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(grid.Cell(1, 1), "D");
+  QTest::keyClick(&grid, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(grid.ColCount(), 4);
+}
+
 // A window switched away from and back, by mouse or by keys, is no more modified than it was.
 TEST_F(UndoTest, AnUntouchedTablatureIsNotAskedAboutAfterASwitch) {
   TFGrille* first = OpenSmall("one.snv");
