@@ -263,6 +263,10 @@ void TFInterface::CreateUndoActions() {
     editMenu_->addAction(action);
   }
   editMenu_->addSeparator();
+  // What is being typed into a cell is an edit the items must see: the menu enters it.
+  connect(editMenu_, &QMenu::aboutToShow, this, [this] {
+    if (TFGrille* window = ActiveTablatureWindow()) CommitCellEditor(*window->grid);
+  });
 }
 
 void TFInterface::RunCommand(const std::function<void()>& command) {

@@ -107,6 +107,21 @@ TEST_F(UndoTest, AKeyTypedIsOneStepOnceTheCellIsEntered) {
   EXPECT_EQ(grid.Cell(1, 1), "");
 }
 
+// Opening the Edit menu while a cell is being typed enters it: "Annuler" then undoes it.
+TEST_F(UndoTest, TheEditMenuEntersTheCellBeingTyped) {
+  TFGrille* window = Make(Start);
+  TGridSonavel& grid = *window->grid;
+  grid.setFocus();
+  grid.SetCursor(1, 1);
+  QTest::keyClick(&grid, Qt::Key_E);
+  ASSERT_EQ(window->undoStack->count(), 0);
+  emit main_->findChild<QMenu*>("Musique1")->aboutToShow();
+  EXPECT_EQ(grid.Cell(1, 1), "E");
+  EXPECT_EQ(Undo()->text(), "Annuler la saisie");
+  Undo()->trigger();
+  EXPECT_EQ(grid.Cell(1, 1), "");
+}
+
 TEST_F(UndoTest, TheMeasureLineTypedAtOnceIsOneStep) {
   TFGrille* window = OpenSmall();
   window->measureEdit->setFocus();
