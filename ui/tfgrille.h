@@ -19,6 +19,7 @@
 namespace sonavel {
 
 class DocumentHost;
+class PitchPane;
 struct TablatureValue;
 
 class TFGrille : public QWidget {
@@ -33,6 +34,7 @@ class TFGrille : public QWidget {
   QLabel* tacetLabel;
   QListWidget* muteList;
   TGridSonavel* grid;
+  PitchPane* pitchPane;
 
   // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing
   // back to the state saved clears it.
@@ -107,6 +109,7 @@ class TFGrille : public QWidget {
  private:
   void CreateMeasureLine();
   void CreateMutePanel();
+  void LayOut();
   void KeepHistory();
   void currentCellChanged();
   void gridKeyPressed();

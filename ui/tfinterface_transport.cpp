@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "consort/consort.h"
+#include "ui/pitch_pane.h"
 #include "ui/tempo_bar.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -179,6 +180,7 @@ void TFInterface::togglePythagorean() {
   if (!consort) return;
   consort->Pythagorean = pythagoreanButton->isChecked();
   consort->CheckSyntax(false);
+  if (TFGrille* window = ActiveTablatureWindow()) window->pitchPane->Rebuild();
 }
 
 void TFInterface::play() {
