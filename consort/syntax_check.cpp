@@ -24,7 +24,7 @@ int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
   for (const auto& [row, col] : faulty) {
     consort.Select(row, col);
     grid.SetLeftCol(col);
-    const std::string& text = consort.CellAt(row, col)->ErrorText;
+    const std::string text(consort.CellAt(row, col)->ErrorText);
     if (!series) {
       prompts.Message(text);
     } else if (prompts.Question(PromptKind::Information, text, Buttons::OkStop) == Answer::Stop) {
