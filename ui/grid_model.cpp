@@ -28,7 +28,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
   if (!index.isValid() || role != Qt::EditRole) return false;
   // A text that the file cannot store (see GridCellDelegate) is refused, however it comes.
   if (value.toString().contains(QLatin1Char('<'))) return false;
-  SetText(index.column(), index.row(), value.toString().toStdString());
+  const std::string before = store_.Text(index.column(), index.row());
+  std::string after = value.toString().toStdString();
+  if (after == before) return true;
+  SetText(index.column(), index.row(), after);
+  emit CellEdited(index.column(), index.row(), before, after);
   return true;
 }
 

@@ -28,6 +28,10 @@ class GridModel : public QAbstractTableModel {
   void EndBulk();
   bool InBulk() const { return bulk_ > 0; }
 
+ signals:
+  // A text typed into a cell, once its editor closed (never a text that the program sets).
+  void CellEdited(int col, int row, const std::string& before, const std::string& after);
+
  private:
   GridStore store_;
   int bulk_ = 0;

@@ -52,4 +52,10 @@ TDVxCol::TDVxCol(QWidget* parent) : QDialog(parent) {
   resize(313, 154);
 }
 
+void TDVxCol::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  NumEditCols->setFocus(Qt::OtherFocusReason);
+  NumEditCols->selectAll();
+}
+
 }  // namespace sonavel

@@ -12,6 +12,10 @@ class TDVxCol : public QDialog {
   explicit TDVxCol(QWidget* parent = nullptr);
   TNumEdit* NumEditCols;
   TNumEdit* NumEditVx;
+
+ protected:
+  // Each showing starts on the first field, its number selected, wherever the last one left the focus.
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace sonavel

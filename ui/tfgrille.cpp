@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -54,52 +55,27 @@ std::string WithoutExtension(const std::string& name) {
 
 TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent) : QWidget(parent), host_(host) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-
-  measureEdit = new QLineEdit(QStringLiteral("<mesure>"), this);
-  measureEdit->setObjectName("LCaption");
-  measureEdit->setAlignment(Qt::AlignCenter);
-  measureEdit->setMaxLength(80);
-  measureEdit->setFrame(false);
-  measureEdit->setFixedHeight(22);
-  measureEdit->setBackgroundRole(QPalette::Midlight);
-  measureEdit->setAutoFillBackground(true);
-  measureEdit->setToolTip(QStringLiteral("mesure (n/d)"));
-  measureEdit->setStatusTip(measureEdit->toolTip());
-  measureEdit->setProperty("helpContext", 1005);
-
+  CreateMeasureLine();
   grid = new TGridSonavel(this);
   grid->setObjectName("Grille");
   grid->setProperty("helpContext", 1007);
   grid->hide();
+  CreateMutePanel();
+  LayOut();
 
-  mutePanel = new QWidget(this);
-  mutePanel->setObjectName("Panel1");
-  mutePanel->setFixedWidth(46);
-  tacetLabel = new QLabel(QStringLiteral("1 tacet"), mutePanel);
-  tacetLabel->setObjectName("Label3");
-  tacetLabel->setAlignment(Qt::AlignCenter);
-  tacetLabel->setWordWrap(true);
-  tacetLabel->setFixedHeight(grid->DefaultRowHeight() + grid->frameWidth());
-  QFont small = tacetLabel->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  tacetLabel->setFont(small);
-  muteList = new QListWidget(mutePanel);
-  muteList->setObjectName("ChequeMuti");
-  muteList->setFrameShape(QFrame::NoFrame);
-  muteList->setFocusPolicy(Qt::NoFocus);
-  muteList->setBackgroundRole(QPalette::Window);
-  muteList->viewport()->setBackgroundRole(QPalette::Window);
-  muteList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  muteList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  muteList->setToolTip(QStringLiteral("Voix muettes"));
-  muteList->setStatusTip(muteList->toolTip());
-  muteList->setProperty("helpContext", 1000);
-  auto* panelLayout = new QVBoxLayout(mutePanel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
-  panelLayout->addWidget(tacetLabel);
-  panelLayout->addWidget(muteList, 1);
+  Folder = FolderPart(path);
+  FileName = NamePart(path);
+  SetCaption("Sonavel - " + FileName);
 
+  connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
+  connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
+  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
+  KeepHistory();
+}
+
+// The measure line above, the mute panel beside the grid, the pitch view under it and the lattice
+// at the right.
+void TFGrille::LayOut() {
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(0);
@@ -127,18 +103,65 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   gridAndPitches->addWidget(pitchPane, 1);
   views->addWidget(pitchPane->latticeView);
   pitchPane->setVisible(host_.Settings().PitchView);
+}
 
-  Folder = FolderPart(path);
-  FileName = NamePart(path);
-  SetCaption("Sonavel - " + FileName);
+void TFGrille::CreateMeasureLine() {
+  measureEdit = new QLineEdit(QStringLiteral("<mesure>"), this);
+  measureEdit->setObjectName("LCaption");
+  measureEdit->setAlignment(Qt::AlignCenter);
+  measureEdit->setMaxLength(80);
+  measureEdit->setFrame(false);
+  measureEdit->setFixedHeight(22);
+  measureEdit->setBackgroundRole(QPalette::Midlight);
+  measureEdit->setAutoFillBackground(true);
+  measureEdit->setToolTip(QStringLiteral("mesure (n/d)"));
+  measureEdit->setStatusTip(measureEdit->toolTip());
+  measureEdit->setProperty("helpContext", 1005);
+}
 
-  connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
-  connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
-  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
+// The list of muted voices, one entry beside each voice, under the column number.
+void TFGrille::CreateMutePanel() {
+  mutePanel = new QWidget(this);
+  mutePanel->setObjectName("Panel1");
+  mutePanel->setFixedWidth(46);
+  tacetLabel = new QLabel(QStringLiteral("1 tacet"), mutePanel);
+  tacetLabel->setObjectName("Label3");
+  tacetLabel->setAlignment(Qt::AlignCenter);
+  tacetLabel->setWordWrap(true);
+  tacetLabel->setFixedHeight(grid->DefaultRowHeight() + grid->frameWidth());
+  QFont small = tacetLabel->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  tacetLabel->setFont(small);
+  muteList = new QListWidget(mutePanel);
+  muteList->setObjectName("ChequeMuti");
+  muteList->setFrameShape(QFrame::NoFrame);
+  muteList->setFocusPolicy(Qt::NoFocus);
+  muteList->setBackgroundRole(QPalette::Window);
+  muteList->viewport()->setBackgroundRole(QPalette::Window);
+  muteList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList->setToolTip(QStringLiteral("Voix muettes"));
+  muteList->setStatusTip(muteList->toolTip());
+  muteList->setProperty("helpContext", 1000);
+  auto* panelLayout = new QVBoxLayout(mutePanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+  panelLayout->addWidget(tacetLabel);
+  panelLayout->addWidget(muteList, 1);
+}
+
+// The edits of the grid and of the measure line go into the history.
+void TFGrille::KeepHistory() {
+  undoStack = new QUndoStack(this);
+  connect(undoStack, &QUndoStack::indexChanged, this, &TFGrille::RefreshModified);
+  connect(&grid->Model(), &GridModel::CellEdited, this, &TFGrille::cellEdited);
   // A changed measure is a change of the tablature.
-  connect(measureEdit, &QLineEdit::textEdited, this, [this] {
-    if (Consort) Consort->Modified = true;
-  });
+  measureShown_ = MeasureLine();
+  connect(measureEdit, &QLineEdit::textEdited, this, &TFGrille::measureEdited);
+  connect(measureEdit, &QLineEdit::editingFinished, this, [this] { ++measureTyping_; });
+  // The history's keys work in the measure line too, which would otherwise undo its own typing
+  // out of the history's sight.
+  measureEdit->installEventFilter(this);
 }
 
 TFGrille::~TFGrille() {
@@ -156,6 +179,7 @@ std::string TFGrille::MeasureLine() const {
 
 void TFGrille::SetMeasure(const std::string& text) {
   measureEdit->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
+  measureShown_ = MeasureLine();
 }
 
 int TFGrille::TempoPosition() const {
@@ -228,7 +252,10 @@ void TFGrille::UpdateVoiceList() {
 }
 
 bool TFGrille::maybeSave() {
-  if (!Consort || !Consort->Modified) return true;
+  if (!Consort) return true;
+  // What is being typed into a cell counts.
+  CommitCellEditor(*grid);
+  if (!Consort->Modified) return true;
   const Answer answer = host_.UserPrompts().Question(
       PromptKind::Warning, "Enregistrer la tablature " + FileName + " avant de quitter ?", Buttons::YesNoCancel);
   switch (answer) {
@@ -274,8 +301,9 @@ void TFGrille::currentCellChanged() {
 
 void TFGrille::gridKeyPressed() {
   if (!Consort) return;
+  // A key alone changes nothing (the modified mark waits for the text typed, when the cell editor
+  // closes), but the cells are no longer known to be checked.
   Consort->Stop();
-  Consort->Modified = true;
   Consort->MarkUnchecked(true);
   Consort->CurrentColumn = grid->Col();
   ShowColumn(grid->Col());
@@ -299,6 +327,7 @@ void TFGrille::StopPlayback() {
 }
 
 bool TFGrille::save() {
+  if (Consort) CommitCellEditor(*grid);
   if (FileName != UntitledName && !NeverSaved) return WriteTablature(false, "Enregistrer sous");
   return saveAs(false);
 }
@@ -336,7 +365,7 @@ bool TFGrille::WriteTablature(bool askWhere, const char* title) {
   Folder = FolderPart(path);
   SetCaption("Sonavel - " + FileName);
   NeverSaved = false;
-  Consort->Modified = false;
+  MarkSaved();
   return true;
 }
 
@@ -445,6 +474,111 @@ void TFGrille::saveScale() {
     return;
   }
   host_.UserPrompts().Message(*path + " enregistré");
+}
+
+void TFGrille::cellEdited(int col, int row, const std::string& before, const std::string& after) {
+  undoStack->push(new CellEditCommand(*this, {col, row}, before, after));
+}
+
+void TFGrille::measureEdited(const QString& text) {
+  const std::string after = text.toStdString();
+  undoStack->push(new MeasureLineCommand(*this, measureTyping_, measureShown_, after));
+  measureShown_ = after;
+}
+
+bool TFGrille::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == measureEdit && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+        key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y) ||
+        key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)) {
+      // Not taken by the line: the history's shortcut gets the key.
+      event->ignore();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFGrille::SetChangedBesideHistory(bool changed) {
+  changedBesideHistory_ = changed;
+  RefreshModified();
+}
+
+void TFGrille::MarkSaved() {
+  changedBesideHistory_ = false;
+  undoStack->setClean();
+  if (Consort) Consort->Modified = false;
+}
+
+void TFGrille::RefreshModified() {
+  if (Consort) Consort->Modified = !undoStack->isClean() || changedBesideHistory_;
+}
+
+TFGrille::Edit TFGrille::Record(const std::function<void()>& change) {
+  CommitCellEditor(*grid);
+  Edit edit;
+  edit.Before = Cursor();
+  const GridTexts before = TextsOf(*grid);
+  change();
+  edit.Change = GridChange::Between(before, TextsOf(*grid));
+  edit.After = Cursor();
+  return edit;
+}
+
+void TFGrille::EditShape(ShapeEdit kind, const std::function<void()>& change) {
+  Edit edit = Record(change);
+  if (!edit.Change.Empty()) undoStack->push(new ShapeCommand(*this, kind, std::move(edit.Change), edit.Before, edit.After));
+}
+
+void TFGrille::EditFillEmptyCells(const std::function<void()>& change) {
+  Edit edit = Record(change);
+  if (!edit.Change.Empty()) {
+    undoStack->push(new FillEmptyCellsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
+  }
+}
+
+void TFGrille::EditResolveColumns(const std::function<void()>& change) {
+  Edit edit = Record(change);
+  if (!edit.Change.Empty()) {
+    undoStack->push(new ResolveColumnsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
+  }
+}
+
+void TFGrille::EditCell(const QString& caption, const std::function<void()>& change) {
+  CommitCellEditor(*grid);
+  const GridCursor cell = Cursor();
+  const std::string before = grid->Cell(cell.Col, cell.Row);
+  change();
+  const std::string& after = grid->Cell(cell.Col, cell.Row);
+  if (after != before) undoStack->push(new CellToolCommand(*this, caption, cell, before, after));
+}
+
+void TFGrille::ApplyCellText(GridCursor cell, const std::string& text) {
+  if (Consort) StopPlayback();
+  grid->SetCell(cell.Col, cell.Row, text);
+  grid->SetCursor(cell.Col, cell.Row);
+  if (Consort) Consort->MarkUnchecked(true);
+}
+
+void TFGrille::ApplyGridChange(const GridChange& change, bool redo, GridCursor cursor) {
+  if (Consort) StopPlayback();
+  redo ? change.Redo(*grid) : change.Undo(*grid);
+  if (Consort) {
+    Consort->EnsureCells();
+    Consort->MarkUnchecked(true);
+    Consort->CurrentColumn = std::min(Consort->CurrentColumn, grid->ColCount() - 1);
+    // A voice that comes back sounds with the tablature's instrument, as an added one does.
+    if (change.OldRows() != change.NewRows()) Consort->SetInstrument(Instrument);
+  }
+  if (change.ChangesShape()) UpdateVoiceList();
+  grid->SetCursor(cursor.Col, cursor.Row);
+}
+
+void TFGrille::ApplyMeasure(const std::string& text) {
+  if (Consort) StopPlayback();
+  SetMeasure(text);
+  ++measureTyping_;
 }
 
 // Ends the typing in an open cell: what was typed is kept, and the command then works on it.

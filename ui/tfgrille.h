@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QUndoStack>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "consort/consort.h"
 #include "ui/render_audio_dialog.h"
+#include "ui/undo_commands.h"
 #include "ui/tgridsonavel.h"
 
 namespace sonavel {
@@ -32,6 +35,10 @@ class TFGrille : public QWidget {
   QListWidget* muteList;
   TGridSonavel* grid;
   PitchPane* pitchPane;
+
+  // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing
+  // back to the state saved clears it.
+  QUndoStack* undoStack;
 
   std::unique_ptr<TConsort> Consort;
   std::string FileName;
@@ -75,12 +82,50 @@ class TFGrille : public QWidget {
   // Makes the model at the first activation; afterwards shows the tablature's own settings again.
   void windowActivated();
 
+  // Edits, each one step of the history. A change of the grid by a command of the Edit menu (or
+  // any change of its texts and shape): what it changed is kept under a command of the kind given.
+  void EditShape(ShapeEdit edit, const std::function<void()>& change);
+  void EditFillEmptyCells(const std::function<void()>& change);
+  void EditResolveColumns(const std::function<void()>& change);
+  // A toolbar button's or a shortcut's command on the cursor's cell, named by caption ("le dièze").
+  void EditCell(const QString& caption, const std::function<void()>& change);
+
+  // What the undo commands apply. Each stops playback first and leaves the model to check the
+  // cells again.
+  void ApplyCellText(GridCursor cell, const std::string& text);
+  void ApplyGridChange(const GridChange& change, bool redo, GridCursor cursor);
+  void ApplyMeasure(const std::string& text);
+
+  // The changes that the history does not hold, yet the file keeps: the tempo, the instrument, a
+  // tablature not yet written (new or imported).
+  void SetChangedBesideHistory(bool changed);
+  bool ChangedBesideHistory() const { return changedBesideHistory_; }
+  // The tablature is as its file holds it.
+  void MarkSaved();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CreateMeasureLine();
+  void CreateMutePanel();
+  void LayOut();
+  void KeepHistory();
   void currentCellChanged();
   void gridKeyPressed();
+  void cellEdited(int col, int row, const std::string& before, const std::string& after);
+  void measureEdited(const QString& text);
+  void RefreshModified();
+  // Snapshots the grid around change and returns what it changed, with the cursors. An edit that
+  // changes nothing is not kept, and the modified mark stays as the command left it.
+  struct Edit {
+    GridChange Change;
+    GridCursor Before;
+    GridCursor After;
+  };
+  Edit Record(const std::function<void()>& change);
+  GridCursor Cursor() const { return {grid->Col(), grid->Row()}; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void muteListChanged();
   void finishClosing();
   void ShowColumn(int col);
@@ -98,6 +143,11 @@ class TFGrille : public QWidget {
   DocumentHost& host_;
   bool closed_ = false;
   bool answered_ = false;
+  bool changedBesideHistory_ = false;
+  // The measure line as the history last left it, and the typing session in it: the keys typed
+  // without leaving it are one edit.
+  std::string measureShown_;
+  int measureTyping_ = 0;
 };
 
 // Ends the typing in an open cell of grid, keeping what was typed.

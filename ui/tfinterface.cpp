@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoGroup>
 #include <QVBoxLayout>
 
 #include "consort/consort.h"
@@ -29,19 +30,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  progressGauge = new QFrame(this);
-  progressGauge->setObjectName("jauge");
-  progressGauge->setFrameShape(QFrame::Box);
-  progressGauge->setFixedHeight(4);
-  progressBar_ = new QWidget(progressGauge);
-  progressBar_->setObjectName("Pavancement");
-  progressBar_->setAutoFillBackground(true);
-  QPalette red = progressBar_->palette();
-  red.setColor(QPalette::Window, Qt::red);
-  progressBar_->setPalette(red);
-  progressBar_->setGeometry(1, 1, 1, 2);
-  progressGauge->hide();
-
+  CreateProgressGauge();
   CreateTransportBar();
 
   auto* central = new QWidget(this);
@@ -74,6 +63,26 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
 
   glissSpeedChanged();
   updateMenus();
+  SayWhatTheOutputLacks();
+  firstActivation_ = true;
+}
+
+void TFInterface::CreateProgressGauge() {
+  progressGauge = new QFrame(this);
+  progressGauge->setObjectName("jauge");
+  progressGauge->setFrameShape(QFrame::Box);
+  progressGauge->setFixedHeight(4);
+  progressBar_ = new QWidget(progressGauge);
+  progressBar_->setObjectName("Pavancement");
+  progressBar_->setAutoFillBackground(true);
+  QPalette red = progressBar_->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  progressBar_->setPalette(red);
+  progressBar_->setGeometry(1, 1, 1, 2);
+  progressGauge->hide();
+}
+
+void TFInterface::SayWhatTheOutputLacks() {
   if (midi_.OpenResult != 0) {
     prompts_.Message(MidiBusyMessage);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -91,7 +100,6 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
     connect(outputNotice, &QTimer::timeout, this, &TFInterface::ShowOutputNotice);
     outputNotice->start(250);
   }
-  firstActivation_ = true;
 }
 
 void TFInterface::ShowOutputNotice() {
@@ -127,93 +135,117 @@ void TFInterface::Route(QAction* action, std::function<void()> command) {
 }
 
 void TFInterface::CreateMenus() {
-  auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
-                     int help, std::function<void()> command) {
-    auto* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    if (hint && *hint) action->setStatusTip(QString::fromUtf8(hint));
-    action->setProperty("helpContext", help);
-    if (command) connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-    return action;
-  };
-  auto menu = [this](const char* name, const char* caption, const char* hint, int help) {
-    QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
-    m->setObjectName(QString::fromLatin1(name));
-    m->menuAction()->setObjectName(QString::fromLatin1(name));
-    if (hint && *hint) m->menuAction()->setStatusTip(QString::fromUtf8(hint));
-    m->menuAction()->setProperty("helpContext", help);
-    m->setToolTipsVisible(false);
-    return m;
-  };
+  CreateFileMenu();
+  CreateEditMenu();
+  CreateMidiMenu();
+  CreateOptionsMenu();
+  CreateWindowMenu();
+  CreateHelpMenu();
+}
 
-  QMenu* file = menu("Fichier1", "&Fichier", "gestion des fichiers Sonavel/HTML", 1009);
-  item(file, "Nouveau1", "&Nouveau", QKeySequence(Qt::CTRL | Qt::Key_N), "Nouveau fichier au format Sonavel/HTML",
+QAction* TFInterface::AddItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut,
+                              const char* hint, int help, std::function<void()> command) {
+  auto* action = menu->addAction(QString::fromUtf8(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  if (hint && *hint) action->setStatusTip(QString::fromUtf8(hint));
+  action->setProperty("helpContext", help);
+  if (command) connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+  return action;
+}
+
+QMenu* TFInterface::AddMenu(const char* name, const char* caption, const char* hint, int help) {
+  QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
+  m->setObjectName(QString::fromLatin1(name));
+  m->menuAction()->setObjectName(QString::fromLatin1(name));
+  if (hint && *hint) m->menuAction()->setStatusTip(QString::fromUtf8(hint));
+  m->menuAction()->setProperty("helpContext", help);
+  m->setToolTipsVisible(false);
+  return m;
+}
+
+// The File menu: new, open, save, close, quit.
+void TFInterface::CreateFileMenu() {
+  QMenu* file = AddMenu("Fichier1", "&Fichier", "gestion des fichiers Sonavel/HTML", 1009);
+  AddItem(file, "Nouveau1", "&Nouveau", QKeySequence(Qt::CTRL | Qt::Key_N), "Nouveau fichier au format Sonavel/HTML",
        1009, [this] { newTablature(); });
-  item(file, "Ouvrir1", "&Ouvrir", QKeySequence(Qt::CTRL | Qt::Key_O),
+  AddItem(file, "Ouvrir1", "&Ouvrir", QKeySequence(Qt::CTRL | Qt::Key_O),
        "Ouvrir un fichier HTML contenant une table Sonavel", 1009, [this] { openTablature(true); });
-  documentActions_ << item(file, "Enregistrer1", "&Enregistrer", QKeySequence(Qt::CTRL | Qt::Key_E), "enregistrer le travail en HTML",
+  documentActions_ << AddItem(file, "Enregistrer1", "&Enregistrer", QKeySequence(Qt::CTRL | Qt::Key_E), "enregistrer le travail en HTML",
        1009, [this] { save(); });
-  documentActions_ << item(file, "Enregistrersous1", "Enregistrer &sous", QKeySequence(Qt::CTRL | Qt::Key_S),
+  documentActions_ << AddItem(file, "Enregistrersous1", "Enregistrer &sous", QKeySequence(Qt::CTRL | Qt::Key_S),
        "Enregistrer le fichier sous un autre nom", 1009, [this] { saveAs(); });
-  documentActions_ << item(file, "Fermer1", "&Fermer", QKeySequence(Qt::CTRL | Qt::Key_F4), "", 1009,
+  documentActions_ << AddItem(file, "Fermer1", "&Fermer", QKeySequence(Qt::CTRL | Qt::Key_F4), "", 1009,
                            [this] { closeTablature(); });
-  documentActions_ << item(file, "ToutFermer1", "&Tout Fermer", {}, "", 1009, [this] { closeAllTablatures(); });
+  documentActions_ << AddItem(file, "ToutFermer1", "&Tout Fermer", {}, "", 1009, [this] { closeAllTablatures(); });
   file->addSeparator()->setObjectName("N3");
-  item(file, "Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000, [this] { quit(); });
+  AddItem(file, "Quitter1", "&Quitter", {}, "As-tu enregistré ton travail ?", 1000, [this] { quit(); });
+}
 
+// The Edit menu: the history, then the commands that change the shape of the active tablature.
+void TFInterface::CreateEditMenu() {
   // The Edit menu's commands change the shape of the active tablature.
-  editMenu_ = menu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
+  editMenu_ = AddMenu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
+  CreateUndoActions();
   QMenu* add = editMenu_->addMenu(QStringLiteral("&ajouter"));
   add->menuAction()->setObjectName("ajouter1");
-  actions_.addColumn = item(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
-  actions_.addVoice = item(add, "voix1", "&voix", QKeySequence(Qt::SHIFT | Qt::Key_V), "", 1007, nullptr);
+  actions_.addColumn = AddItem(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
+  actions_.addVoice = AddItem(add, "voix1", "&voix", QKeySequence(Qt::SHIFT | Qt::Key_V), "", 1007, nullptr);
   QMenu* insert = editMenu_->addMenu(QStringLiteral("&insérer"));
   insert->menuAction()->setObjectName("insrer1");
   actions_.insertColumn =
-      item(insert, "temps2", "&colonne", QKeySequence(Qt::CTRL | Qt::Key_T), "", 1007, nullptr);
-  actions_.insertVoice = item(insert, "voix2", "&voix", QKeySequence(Qt::CTRL | Qt::Key_L), "", 1007, nullptr);
+      AddItem(insert, "temps2", "&colonne", QKeySequence(Qt::CTRL | Qt::Key_T), "", 1007, nullptr);
+  actions_.insertVoice = AddItem(insert, "voix2", "&voix", QKeySequence(Qt::CTRL | Qt::Key_L), "", 1007, nullptr);
   QMenu* remove = editMenu_->addMenu(QStringLiteral("&supprimer"));
   remove->menuAction()->setObjectName("supprimer1");
   actions_.deleteColumn =
-      item(remove, "temps3", "&colonne", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "", 1007, nullptr);
+      AddItem(remove, "temps3", "&colonne", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "", 1007, nullptr);
   actions_.deleteVoice =
-      item(remove, "voix3", "&voix", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "", 1007, nullptr);
+      AddItem(remove, "voix3", "&voix", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "", 1007, nullptr);
   actions_.addSeveral =
-      item(editMenu_, "plusieurs1", "par &lot", {}, "ajouter plusieus lignes et/ou colonnes", 1007, nullptr);
+      AddItem(editMenu_, "plusieurs1", "par &lot", {}, "ajouter plusieus lignes et/ou colonnes", 1007, nullptr);
   editMenu_->addSeparator()->setObjectName("N2");
-  actions_.fillEmptyCells = item(editMenu_, "signedanslescellulesvides1", "= dans toutes les cellules vides",
+  actions_.fillEmptyCells = AddItem(editMenu_, "signedanslescellulesvides1", "= dans toutes les cellules vides",
        QKeySequence(Qt::CTRL | Qt::Key_Equal), "placer un = dans toutes les cellules vides", 1007, nullptr);
-  actions_.resolveColumns = item(editMenu_, "rsoudrelescolonnes1", "&résoudre les colonnes =", {},
+  actions_.resolveColumns = AddItem(editMenu_, "rsoudrelescolonnes1", "&résoudre les colonnes =", {},
        "ajout à la précédente de toute colonne entièrement =", 1007, nullptr);
   editMenu_->addSeparator()->setObjectName("N1");
-  actions_.checkSyntax = item(editMenu_, "vrifierlasyntaxe1", "&vérifier la syntaxe", {}, "", 0, nullptr);
+  actions_.checkSyntax = AddItem(editMenu_, "vrifierlasyntaxe1", "&vérifier la syntaxe", {}, "", 0, nullptr);
+}
 
-  QMenu* midi = menu("MIDI1", "&MIDI", "Conversion HTML - MIDI", 1000);
+// The MIDI menu: the import, and the exports of the active tablature.
+void TFInterface::CreateMidiMenu() {
+  QMenu* midi = AddMenu("MIDI1", "&MIDI", "Conversion HTML - MIDI", 1000);
   actions_.importMidi =
-      item(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
+      AddItem(midi, "Ouvrir2", "&Ouvrir", {}, "Convertir un fichier MIDI en HTML", 1009, nullptr);
   actions_.exportMidi =
-      item(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
-  actions_.renderAudio = item(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {},
+      AddItem(midi, "Enregistrer2", "&Enregistrer", {}, "Convertir un fichier HTML en fichier MIDI", 1009, nullptr);
+  actions_.renderAudio = AddItem(midi, "Enregistrerenaudio1", "Enregistrer en &audio", {},
                               "Convertir la tablature en fichier audio WAV", 1009, nullptr);
-  actions_.saveScale = item(midi, "Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
+  actions_.saveScale = AddItem(midi, "Enregistrerlagamme1", "Enregistrer la &gamme (.scl)", {},
                              "Enregistrer les hauteurs exactes de la tablature en fichier Scala", 1009, nullptr);
   documentActions_ << actions_.exportMidi << actions_.renderAudio << actions_.saveScale;
+}
 
-  QMenu* options = menu("Options1", "&Options", "", 1000);
-  QAction* toolbar = actions_.editToolbar = item(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
+// The Options menu: the edit toolbar and the file type.
+void TFInterface::CreateOptionsMenu() {
+  QMenu* options = AddMenu("Options1", "&Options", "", 1000);
+  QAction* toolbar = actions_.editToolbar = AddItem(options, "Barredoutilsddition1", "&Barre d'outils d'édition", {},
                           "présence ou non de la barre d'outils", 1013, nullptr);
   toolbar->setCheckable(true);
   toolbar->setChecked(true);
-  QAction* extension = actions_.fileType = item(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
+  QAction* extension = actions_.fileType = AddItem(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
   extension->setCheckable(true);
   extension->setChecked(true);
+}
 
-  windowMenu_ = menu("Fentres1", "Fenê&tres", "", 1000);
-  documentActions_ << item(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
+// The Windows menu: the arrangements, then one entry per tablature window.
+void TFInterface::CreateWindowMenu() {
+  windowMenu_ = AddMenu("Fentres1", "Fenê&tres", "", 1000);
+  documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
                            [this] { mdiArea->cascadeSubWindows(); });
-  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { mdiArea->tileSubWindows(); });
-  documentActions_ << item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
+  documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { mdiArea->tileSubWindows(); });
+  documentActions_ << AddItem(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
     // Minimised windows go back to a row at the bottom of the frame.
     int x = 0;
     for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
@@ -222,24 +254,48 @@ void TFInterface::CreateMenus() {
       x += sub->width();
     }
   });
-  documentActions_ << item(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
+  documentActions_ << AddItem(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
     const QList<TFGrille*> windows = TablatureWindows();
     for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
   });
-  actions_.pitchView = item(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
+  actions_.pitchView = AddItem(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
                             "la hauteur exacte de chaque note sous la grille, et le treillis de la colonne", 1000,
                             [this] { ShowPitchViews(actions_.pitchView->isChecked()); });
   actions_.pitchView->setCheckable(true);
   windowMenu_->addSeparator();
   connect(windowMenu_, &QMenu::aboutToShow, this, &TFInterface::UpdateWindowMenu);
+}
 
-  QMenu* help = menu("Aide1", "&Aide", "", 1000);
-  item(help, "Sommaire1", "&Sommaire", {}, "", 1000, [this] { ShowHelpTopic(1000); });
-  item(help, "Index1", "&Index", {}, "", 1000, [this] { ShowHelpTopic(0); });
-  item(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelpTopic(1010); });
-  item(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelpTopic(1005); });
-  item(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelpTopic(1011); });
-  item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { about(); });
+// The Help menu.
+void TFInterface::CreateHelpMenu() {
+  QMenu* help = AddMenu("Aide1", "&Aide", "", 1000);
+  AddItem(help, "Sommaire1", "&Sommaire", {}, "", 1000, [this] { ShowHelpTopic(1000); });
+  AddItem(help, "Index1", "&Index", {}, "", 1000, [this] { ShowHelpTopic(0); });
+  AddItem(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelpTopic(1010); });
+  AddItem(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelpTopic(1005); });
+  AddItem(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelpTopic(1011); });
+  AddItem(help, "Apropos1", "&A propos", {}, "", 1000, [this] { about(); });
+}
+
+void TFInterface::CreateUndoActions() {
+  // One history per tablature window: the items follow the active one, and name its next edit.
+  undoGroup_ = new QUndoGroup(this);
+  actions_.undo = undoGroup_->createUndoAction(this, QStringLiteral("Annuler"));
+  actions_.undo->setObjectName("Annuler1");
+  actions_.undo->setShortcut(QKeySequence::Undo);
+  actions_.redo = undoGroup_->createRedoAction(this, QStringLiteral("Rétablir"));
+  actions_.redo->setObjectName("Rtablir1");
+  // Both keys, whatever the platform's own: X11's redo key is Ctrl+Shift+Z alone.
+  actions_.redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* action : {actions_.undo, actions_.redo}) {
+    action->setProperty("helpContext", 1007);
+    editMenu_->addAction(action);
+  }
+  editMenu_->addSeparator();
+  // What is being typed into a cell is an edit the items must see: the menu enters it.
+  connect(editMenu_, &QMenu::aboutToShow, this, [this] {
+    if (TFGrille* window = ActiveTablatureWindow()) CommitCellEditor(*window->grid);
+  });
 }
 
 void TFInterface::RunCommand(const std::function<void()>& command) {
@@ -273,6 +329,7 @@ QList<TFGrille*> TFInterface::TablatureWindows() const {
 
 void TFInterface::updateMenus() {
   const bool any = !TablatureWindows().isEmpty();
+  if (!any) undoGroup_->setActiveStack(nullptr);
   for (QAction* action : documentActions_) action->setEnabled(any);
   editMenu_->menuAction()->setEnabled(any);
   editMenu_->setEnabled(any);
@@ -304,6 +361,7 @@ void TFInterface::UpdateWindowMenu() {
 void TFInterface::WindowActivated(QMdiSubWindow* sub) {
   if (sub) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
+    if (window && !window->Closed()) undoGroup_->setActiveStack(window->undoStack);
     if (window && !window->Closed() && window != lastActivated_) {
       lastActivated_ = window;
       RunCommand([window] { window->windowActivated(); });
@@ -314,6 +372,7 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
 
 TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this, openFileName_.toStdString());
+  undoGroup_->addStack(window->undoStack);
   QMdiSubWindow* sub = mdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->resize(std::max(480, mdiArea->viewport()->width() * 3 / 4), 240);
@@ -324,6 +383,7 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
   sub->show();
   mdiArea->setActiveSubWindow(sub);
+  undoGroup_->setActiveStack(window->undoStack);
   // The first activation makes the model, even when the frame is not the active window.
   if (!window->Consort) {
     lastActivated_ = window;
@@ -346,7 +406,7 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
   glissSpeedChanged();
   consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
-  const bool modified = consort.Modified;
+  const bool changed = window.ChangedBesideHistory();
   if (consort.BeatMs > 0) {
     const QSignalBlocker block(tempoSlider);
     tempoSlider->setValue(window.TempoPosition());
@@ -357,7 +417,7 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
     instrumentEdit->SetValeur(window.Instrument);
   }
   instrumentChanged();
-  consort.Modified = modified;
+  window.SetChangedBesideHistory(changed);
   consort.CheckSyntax(false);
 }
 

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QSlider>
 #include <QToolButton>
+#include <QUndoGroup>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/qt_playback_timer.h"
 #include "ui/tnumedit.h"
+#include "ui/undo_commands.h"
 
 namespace sonavel {
 
@@ -155,8 +157,28 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // The frame
   TConsort* ActiveConsort() const;
+  // The reading gauge under the workspace, shown while a file is read.
+  void CreateProgressGauge();
+  // The MIDI output busy (the program ends) or without a sound card (it goes on, silent): said once.
+  void SayWhatTheOutputLacks();
   void CreateMenus();
+  void CreateFileMenu();
+  void CreateEditMenu();
+  void CreateMidiMenu();
+  void CreateOptionsMenu();
+  void CreateWindowMenu();
+  void CreateHelpMenu();
+  // A menu of the menu bar, and an item of a menu running command (through RunCommand); each with
+  // its identifier as objectName and its help topic.
+  QMenu* AddMenu(const char* name, const char* caption, const char* hint, int help);
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
+                   int help, std::function<void()> command);
+  void CreateUndoActions();
   void CreateTransportBar();
+  void CreateTransportButtons();
+  // The labels of the glissando speed and of the instrument.
+  std::pair<QLabel*, QLabel*> CreateTransportControls();
+  void ConnectTransportBar();
   void CreateCommands(const QString& programFolder);
   void CreateEditCommands();
   void CreateHelp(const QString& programFolder);
@@ -187,10 +209,11 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // Editing (tfinterface_edit.cpp)
   TFGrille* EditTarget() const;
-  void ChangeShape(bool (TConsort::*command)());
+  void ChangeShape(ShapeEdit edit, bool (TConsort::*command)());
   void ShapeChanged(TFGrille& window);
-  // A toolbar button's or a shortcut's command on the active model; nothing without one.
-  void EditCell(void (*command)(TConsort&));
+  // A toolbar button's or a shortcut's command on the active model, named edit in the history;
+  // nothing without a model.
+  void EditCell(void (*command)(TConsort&), const QString& edit);
   void toggleEditToolbar();
   void ShowEditToolbar(bool visible);
 
@@ -248,8 +271,12 @@ class TFInterface : public QMainWindow, private DocumentHost {
     QAction* saveScale = nullptr;
     QAction* editToolbar = nullptr;
     QAction* fileType = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
     QAction* pitchView = nullptr;
   } actions_;
+  // The histories of the tablature windows, the active window's in front.
+  QUndoGroup* undoGroup_ = nullptr;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;
   QString openFolder_;

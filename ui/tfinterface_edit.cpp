@@ -17,23 +17,26 @@ namespace {
 using CellCommand = void (*)(TConsort&);
 
 // The twelve buttons of the edit toolbar and their commands.
+// The twelve buttons of the edit toolbar, their commands and the names of their edits in the Edit
+// menu's "Annuler ..." (the moves change no text, so they are never named there).
 struct ToolbarButton {
   QToolButton* TBarreDOutils::*Button;
   CellCommand Command;
+  const char* Edit;
 };
 const ToolbarButton ToolbarButtons[] = {
-    {&TBarreDOutils::BNotePlus, [](TConsort& m) { m.StepLetter(true); }},
-    {&TBarreDOutils::BNoteMoins, [](TConsort& m) { m.StepLetter(false); }},
-    {&TBarreDOutils::BDieze, [](TConsort& m) { m.Sharpen(); }},
-    {&TBarreDOutils::BBMol, [](TConsort& m) { m.Flatten(); }},
-    {&TBarreDOutils::BCommaPlus, [](TConsort& m) { m.StepComma(true); }},
-    {&TBarreDOutils::BCommaMoins, [](TConsort& m) { m.StepComma(false); }},
-    {&TBarreDOutils::SpeeBOctavePlus, [](TConsort& m) { m.StepOctave(true); }},
-    {&TBarreDOutils::BOctaveMoins, [](TConsort& m) { m.StepOctave(false); }},
-    {&TBarreDOutils::BVoixSup, [](TConsort& m) { m.MoveVoice(true); }},
-    {&TBarreDOutils::BVoixInf, [](TConsort& m) { m.MoveVoice(false); }},
-    {&TBarreDOutils::BColGauche, [](TConsort& m) { m.MoveColumn(false); }},
-    {&TBarreDOutils::BColDroite, [](TConsort& m) { m.MoveColumn(true); }},
+    {&TBarreDOutils::BNotePlus, [](TConsort& m) { m.StepLetter(true); }, "la note +"},
+    {&TBarreDOutils::BNoteMoins, [](TConsort& m) { m.StepLetter(false); }, "la note -"},
+    {&TBarreDOutils::BDieze, [](TConsort& m) { m.Sharpen(); }, "le dièze"},
+    {&TBarreDOutils::BBMol, [](TConsort& m) { m.Flatten(); }, "le bémol"},
+    {&TBarreDOutils::BCommaPlus, [](TConsort& m) { m.StepComma(true); }, "le comma +"},
+    {&TBarreDOutils::BCommaMoins, [](TConsort& m) { m.StepComma(false); }, "le comma -"},
+    {&TBarreDOutils::SpeeBOctavePlus, [](TConsort& m) { m.StepOctave(true); }, "l'octave +"},
+    {&TBarreDOutils::BOctaveMoins, [](TConsort& m) { m.StepOctave(false); }, "l'octave -"},
+    {&TBarreDOutils::BVoixSup, [](TConsort& m) { m.MoveVoice(true); }, ""},
+    {&TBarreDOutils::BVoixInf, [](TConsort& m) { m.MoveVoice(false); }, ""},
+    {&TBarreDOutils::BColGauche, [](TConsort& m) { m.MoveColumn(false); }, ""},
+    {&TBarreDOutils::BColDroite, [](TConsort& m) { m.MoveColumn(true); }, ""},
 };
 
 // The items of the hidden menu "télécommandes" and their shortcuts.
@@ -42,14 +45,15 @@ struct ShortcutItem {
   const char* Caption;
   QKeyCombination Key;
   CellCommand Command;
+  const char* Edit;
 };
 const ShortcutItem ShortcutItems[] = {
-    {"note1", "note+", Qt::CTRL | Qt::Key_A, [](TConsort& m) { m.StepLetter(true); }},
-    {"note2", "note-", Qt::CTRL | Qt::Key_G, [](TConsort& m) { m.StepLetter(false); }},
-    {"dize1", "dièze", Qt::CTRL | Qt::Key_D, [](TConsort& m) { m.Sharpen(); }},
-    {"bmol1", "bmol", Qt::CTRL | Qt::Key_B, [](TConsort& m) { m.Flatten(); }},
-    {"comma1", "comma+", Qt::CTRL | Qt::Key_P, [](TConsort& m) { m.StepComma(true); }},
-    {"comma2", "comma-", Qt::CTRL | Qt::Key_M, [](TConsort& m) { m.StepComma(false); }},
+    {"note1", "note+", Qt::CTRL | Qt::Key_A, [](TConsort& m) { m.StepLetter(true); }, "la note +"},
+    {"note2", "note-", Qt::CTRL | Qt::Key_G, [](TConsort& m) { m.StepLetter(false); }, "la note -"},
+    {"dize1", "dièze", Qt::CTRL | Qt::Key_D, [](TConsort& m) { m.Sharpen(); }, "le dièze"},
+    {"bmol1", "bmol", Qt::CTRL | Qt::Key_B, [](TConsort& m) { m.Flatten(); }, "le bémol"},
+    {"comma1", "comma+", Qt::CTRL | Qt::Key_P, [](TConsort& m) { m.StepComma(true); }, "le comma +"},
+    {"comma2", "comma-", Qt::CTRL | Qt::Key_M, [](TConsort& m) { m.StepComma(false); }, "le comma -"},
 };
 
 // Lets the editing shortcuts win over the focused control: a cell editor would otherwise take Ctrl+A
@@ -105,7 +109,9 @@ void TFInterface::CreateEditCommands() {
     addAction(action);
     editToolbar->addAction(action);
     const CellCommand command = item.Command;
-    connect(action, &QAction::triggered, this, [this, command] { RunCommand([this, command] { EditCell(command); }); });
+    const QString edit = QString::fromUtf8(item.Edit);
+    connect(action, &QAction::triggered, this,
+            [this, command, edit] { RunCommand([this, command, edit] { EditCell(command, edit); }); });
   }
   QList<QKeyCombination> keys;
   for (const ShortcutItem& item : ShortcutItems) keys.push_back(item.Key);
@@ -118,8 +124,9 @@ void TFInterface::CreateEditCommands() {
   // The edit toolbar.
   for (const ToolbarButton& button : ToolbarButtons) {
     const CellCommand command = button.Command;
+    const QString edit = QString::fromUtf8(button.Edit);
     connect(editToolbar->*button.Button, &QToolButton::clicked, this,
-            [this, command] { RunCommand([this, command] { EditCell(command); }); });
+            [this, command, edit] { RunCommand([this, command, edit] { EditCell(command, edit); }); });
   }
   connect(editToolbar, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { editToolbarActivated(); }); });
   connect(editToolbar, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
@@ -140,11 +147,13 @@ void TFInterface::toggleEditToolbar() {
   ShowEditToolbar(actions_.editToolbar->isChecked());
 }
 
-void TFInterface::EditCell(void (*command)(TConsort&)) {
+void TFInterface::EditCell(void (*command)(TConsort&), const QString& edit) {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
-  CommitCellEditor(*window->grid);
-  command(*window->Consort);
+  // The durations have no note to change: a tablature without voices leaves the cursor there.
+  if (!edit.isEmpty() && window->grid->Row() == 0) return;
+  TConsort& consort = *window->Consort;
+  window->EditCell(edit, [command, &consort] { command(consort); });
 }
 
 void TFInterface::editToolbarActivated() {
@@ -165,24 +174,26 @@ void TFInterface::ShapeChanged(TFGrille& window) {
   window.UpdateVoiceList();
 }
 
-void TFInterface::ChangeShape(bool (TConsort::*command)()) {
+void TFInterface::ChangeShape(ShapeEdit edit, bool (TConsort::*command)()) {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->grid);
-  // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
-  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
-  const bool changed = (consort.*command)();
-  ShapeChanged(*window);
+  bool changed = false;
+  window->EditShape(edit, [&] {
+    // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
+    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    changed = (consort.*command)();
+    ShapeChanged(*window);
+  });
   if (changed && command == &TConsort::AddVoice) instrumentChanged();
 }
 
-void TFInterface::addColumn() { ChangeShape(&TConsort::AddColumn); }
-void TFInterface::addVoice() { ChangeShape(&TConsort::AddVoice); }
-void TFInterface::insertColumn() { ChangeShape(&TConsort::InsertColumn); }
-void TFInterface::insertVoice() { ChangeShape(&TConsort::InsertVoice); }
-void TFInterface::deleteColumn() { ChangeShape(&TConsort::DeleteColumn); }
-void TFInterface::deleteVoice() { ChangeShape(&TConsort::DeleteVoice); }
+void TFInterface::addColumn() { ChangeShape(ShapeEdit::AddColumn, &TConsort::AddColumn); }
+void TFInterface::addVoice() { ChangeShape(ShapeEdit::AddVoice, &TConsort::AddVoice); }
+void TFInterface::insertColumn() { ChangeShape(ShapeEdit::InsertColumn, &TConsort::InsertColumn); }
+void TFInterface::insertVoice() { ChangeShape(ShapeEdit::InsertVoice, &TConsort::InsertVoice); }
+void TFInterface::deleteColumn() { ChangeShape(ShapeEdit::DeleteColumn, &TConsort::DeleteColumn); }
+void TFInterface::deleteVoice() { ChangeShape(ShapeEdit::DeleteVoice, &TConsort::DeleteVoice); }
 
 void TFInterface::addSeveral() {
   TFGrille* window = EditTarget();
@@ -207,26 +218,31 @@ void TFInterface::addSeveral() {
   if (!ok) return;
   // The window may have closed while the dialog was open.
   if (EditTarget() != window) return;
-  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
-  consort.AddSeveral(addCols, addVoices);
-  ShapeChanged(*window);
+  window->EditShape(ShapeEdit::AddSeveral, [&] {
+    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    consort.AddSeveral(addCols, addVoices);
+    ShapeChanged(*window);
+  });
 }
 
 void TFInterface::fillEmptyCells() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  CommitCellEditor(*window->grid);
-  if (window->Consort->FillEmptyCells()) window->Consort->MarkUnchecked();
+  TConsort& consort = *window->Consort;
+  window->EditFillEmptyCells([&consort] {
+    if (consort.FillEmptyCells()) consort.MarkUnchecked();
+  });
 }
 
 void TFInterface::resolveColumns() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->grid);
-  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
-  consort.ResolveColumns();
-  ShapeChanged(*window);
+  window->EditResolveColumns([&] {
+    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    consort.ResolveColumns();
+    ShapeChanged(*window);
+  });
 }
 
 void TFInterface::checkSyntax() {

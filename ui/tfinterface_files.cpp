@@ -47,7 +47,8 @@ void TFInterface::newTablature() {
   const int voices = std::min(sizeDialog->NumEditVx->Valeur(), MaxVoices);
 
   TFGrille* window = CreateTablatureWindow();
-  window->Consort->Modified = true;
+  // Not written yet: closing it asks, even untouched.
+  window->SetChangedBesideHistory(true);
   window->SetCaption(UntitledName);
   window->FileName = UntitledName;
   window->grid->SetRowCount(voices + 1);
@@ -108,7 +109,7 @@ void TFInterface::OpenFile(const QString& path) {
   }
   tempoChanged();
   window->Instrument = instrumentEdit->Valeur();
-  window->Consort->Modified = false;
+  window->MarkSaved();
 }
 
 bool TFInterface::save() {

@@ -52,7 +52,7 @@ void TFInterface::importMidi() {
   if (!path) return;
 
   TFGrille* window = CreateTablatureWindow();
-  window->Consort->Modified = true;
+  window->SetChangedBesideHistory(true);
   importMidiDialog->LBResolutionClick();
   ImportedMidi imported;
   try {

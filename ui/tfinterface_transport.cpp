@@ -34,10 +34,34 @@ void CheckIfNeeded(TConsort& consort) {
 void TFInterface::CreateTransportBar() {
   transportBar_ = new QWidget(this);
   transportBar_->setObjectName("PCommande");
+  CreateTransportButtons();
+  const auto [glissLabel, instrLabel] = CreateTransportControls();
   auto* layout = new QHBoxLayout(transportBar_);
   layout->setContentsMargins(8, 2, 8, 2);
   layout->setSpacing(2);
+  layout->addWidget(idleButton);
+  layout->addWidget(playButton);
+  layout->addWidget(stopButton_);
+  layout->addWidget(rewindButton_);
+  layout->addSpacing(4);
+  layout->addWidget(previousColumnButton_);
+  layout->addWidget(nextColumnButton_);
+  layout->addSpacing(10);
+  layout->addWidget(pythagoreanButton);
+  layout->addSpacing(12);
+  layout->addWidget(glissLabel);
+  layout->addWidget(glissEdit);
+  layout->addSpacing(12);
+  layout->addWidget(instrLabel);
+  layout->addWidget(instrumentEdit);
+  layout->addSpacing(12);
+  layout->addWidget(tempoBar_);
+  layout->addStretch(1);
+  ConnectTransportBar();
+}
 
+// The transport buttons, one of them checked at a time (the invisible one when none is), and π.
+void TFInterface::CreateTransportButtons() {
   idleButton = TransportButton(transportBar_, "SpeedButtonInvisible", "", false);
   idleButton->hide();
   playButton = TransportButton(transportBar_, "SpeedButtonJoue", "Lecture", true);
@@ -71,7 +95,10 @@ void TFInterface::CreateTransportBar() {
   piFont.setBold(true);
   pythagoreanButton->setFont(piFont);
   pythagoreanButton->setToolTip(pythagoreanButton->statusTip());
+}
 
+// The glissando speed, the instrument and the tempo, with their labels.
+std::pair<QLabel*, QLabel*> TFInterface::CreateTransportControls() {
   auto* glissLabel = new QLabel(QStringLiteral("vitesse\n&glissando"), transportBar_);
   glissLabel->setObjectName("LGlissando");
   glissLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -98,26 +125,10 @@ void TFInterface::CreateTransportBar() {
   tempoBar_ = new TempoBar(transportBar_);
   tempoSlider = tempoBar_->slider;
   tempoLabel = tempoBar_->label;
+  return {glissLabel, instrLabel};
+}
 
-  layout->addWidget(idleButton);
-  layout->addWidget(playButton);
-  layout->addWidget(stopButton_);
-  layout->addWidget(rewindButton_);
-  layout->addSpacing(4);
-  layout->addWidget(previousColumnButton_);
-  layout->addWidget(nextColumnButton_);
-  layout->addSpacing(10);
-  layout->addWidget(pythagoreanButton);
-  layout->addSpacing(12);
-  layout->addWidget(glissLabel);
-  layout->addWidget(glissEdit);
-  layout->addSpacing(12);
-  layout->addWidget(instrLabel);
-  layout->addWidget(instrumentEdit);
-  layout->addSpacing(12);
-  layout->addWidget(tempoBar_);
-  layout->addStretch(1);
-
+void TFInterface::ConnectTransportBar() {
   connect(playButton, &QToolButton::clicked, this, [this] { RunCommand([this] { play(); }); });
   connect(stopButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { stop(); }); });
   connect(rewindButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { rewind(); }); });
@@ -130,7 +141,7 @@ void TFInterface::CreateTransportBar() {
     TFGrille* window = ActiveTablatureWindow();
     if (window && window->Consort && window->Instrument != instrumentEdit->Valeur()) {
       window->Instrument = instrumentEdit->Valeur();
-      window->Consort->Modified = true;
+      window->SetChangedBesideHistory(true);
     }
     instrumentChanged();
   });
@@ -138,12 +149,14 @@ void TFInterface::CreateTransportBar() {
 }
 
 void TFInterface::tempoChanged() {
-  TConsort* consort = ActiveConsort();
-  if (!consort) return;
-  consort->BeatMs = BeatMsOfPosition(tempoSlider->value());
-  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort->BeatMs)));
+  TFGrille* window = ActiveTablatureWindow();
+  if (!window || !window->Consort) return;
+  TConsort& consort = *window->Consort;
+  consort.BeatMs = BeatMsOfPosition(tempoSlider->value());
+  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs)));
   tempoBar_->PlaceLabel();
-  consort->Modified = true;
+  // The file keeps the tempo, but the history does not: it is a transport control.
+  window->SetChangedBesideHistory(true);
 }
 
 void TFInterface::glissSpeedChanged() {

@@ -113,7 +113,9 @@ TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
   EXPECT_EQ(window->Consort->CurrentColumn, 4);
 }
 
-TEST_F(GridTest, AnyKeyStopsPlaybackAndMarksTheTablatureModified) {
+// A key stops playback and makes the cells unchecked, but only a text typed marks the tablature
+// modified: switching windows by the keyboard leaves a saved tablature saved.
+TEST_F(GridTest, AnyKeyStopsPlaybackButOnlyTypedTextMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
   TConsort& consort = *window->Consort;
   ASSERT_FALSE(consort.Modified);
@@ -124,16 +126,24 @@ TEST_F(GridTest, AnyKeyStopsPlaybackAndMarksTheTablatureModified) {
   window->grid->setFocus();
   QTest::keyClick(window->grid, Qt::Key_Right);
   EXPECT_FALSE(main_->playbackTimer.Active());
-  EXPECT_TRUE(consort.Modified);
+  EXPECT_FALSE(consort.Modified);
   EXPECT_FALSE(consort.SyntaxOk);
   EXPECT_FALSE(consort.LastCellOk);
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1) << channel;
   EXPECT_TRUE(main_->idleButton->isChecked());
   EXPECT_TRUE(window->grid->Editing());
   // A modifier alone counts as a key too.
-  consort.Modified = false;
+  consort.SyntaxOk = consort.LastCellOk = true;
   QTest::keyPress(window->grid, Qt::Key_Control);
   QTest::keyRelease(window->grid, Qt::Key_Control);
+  EXPECT_FALSE(consort.SyntaxOk);
+  EXPECT_FALSE(consort.Modified);
+  // The text typed, once the cell editor closes.
+  QTest::keyClick(KeyTarget(*window->grid), Qt::Key_G);
+  EXPECT_FALSE(consort.Modified);
+  QTest::keyClick(KeyTarget(*window->grid), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->grid->Cell(window->grid->Col(), window->grid->Row()), "G") << window->grid->Col() << "," << window->grid->Row();
   EXPECT_TRUE(consort.Modified);
 }
 
