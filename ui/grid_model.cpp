@@ -19,6 +19,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole:
+      return decorator_ ? decorator_(index.column(), index.row(), role) : QVariant();
     default:
       return {};
   }

@@ -2,12 +2,18 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "midi/tmidi.h"
+#include "ui/clipboard_commands.h"
+#include "ui/column_widths.h"
+#include "ui/mute_list_link.h"
+#include "ui/pitch_readout.h"
+#include "ui/window_placement.h"
 #include "ui/save_rules.h"
 #include "ui/tfinterface.h"
 
@@ -60,6 +66,9 @@ TFGrille::TFGrille(TFInterface& main, QWidget* parent) : QWidget(parent), main_(
   panelLayout->setSpacing(0);
   panelLayout->addWidget(tacetLabel);
   panelLayout->addWidget(muteList, 1);
+  auto* muteListGap = new QWidget(mutePanel);
+  panelLayout->addWidget(muteListGap);
+  LinkMuteListToRows(*muteList, *Grille, *muteListGap);
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +86,10 @@ TFGrille::TFGrille(TFInterface& main, QWidget* parent) : QWidget(parent), main_(
   Folder = FolderPart(path);
   FileName = NamePart(path);
   SetCaption("Sonavel - " + FileName);
+
+  inspector = new CellInspector(*Grille);
+  clipboard = new ClipboardCommands(*this, main_);
+  new ColumnWidths(*Grille, Grille->horizontalHeader()->defaultSectionSize());
 
   connect(Grille, &TGridSonavel::KeyDown, this, &TFGrille::GrilleKeyDown);
   connect(Grille, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
@@ -115,6 +128,7 @@ void TFGrille::FormActivate() {
     Consort = std::make_unique<TConsort>(*Grille, MeasureLine(), Instrument & 0xff, main_.Timer1, main_.Midi(),
                                          main_.UserPrompts(), main_.GlissStep());
     Consort->SetHost(&main_);
+    inspector->Attach(*Consort);
     main_.BoutonPi->setChecked(false);
     Consort->Rewind();
     return;
@@ -143,6 +157,7 @@ void TFGrille::UpdateVoiceList() {
     int wanted = measureEdit->height() + grid + chrome;
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
+    KeepInside(*sub);
   }
 }
 

@@ -14,6 +14,8 @@
 namespace sonavel {
 
 class TFInterface;
+class CellInspector;
+class ClipboardCommands;
 
 class TFGrille : public QWidget {
   Q_OBJECT
@@ -26,6 +28,10 @@ class TFGrille : public QWidget {
   QLabel* tacetLabel;
   QListWidget* muteList;
   TGridSonavel* Grille;
+  // The faults marked in the grid and the pitch read-out (pitch_readout.h); the clipboard and the
+  // grid's context menu (clipboard_commands.h).
+  CellInspector* inspector;
+  ClipboardCommands* clipboard;
 
   std::unique_ptr<TConsort> Consort;
   std::string FileName;

@@ -14,7 +14,9 @@
 #include "midi/tmidi.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfapropos.h"
+#include "ui/pitch_readout.h"
 #include "ui/tfgrille.h"
+#include "ui/window_placement.h"
 
 namespace sonavel {
 
@@ -53,6 +55,8 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   layout->addWidget(PCommande);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
+  // Menu hints are the bar's passing messages, on its left; the read-out of the current cell stays.
+  statusBar()->addPermanentWidget(new PitchReadoutLabel(*MdiArea, statusBar()));
 
   CreateMenus();
 
@@ -66,10 +70,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   // The design size leaves no room for a tablature on today's screens.
   resize(960, 640);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    if (area.width() > 0 && area.height() > 0) {
-      resize(std::min(960, area.width()), std::min(640, area.height()));
-    }
+    setGeometry(FitWithFrame(geometry(), screen->availableGeometry(), WindowFrame(*this)));
   }
 
   NumEditGlissChange();
@@ -187,7 +188,7 @@ void TFInterface::CreateMenus() {
   windowMenu_ = menu("Fentres1", "Fenê&tres", "", 1000);
   documentActions_ << item(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
                            [this] { MdiArea->cascadeSubWindows(); });
-  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { MdiArea->tileSubWindows(); });
+  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*MdiArea); });
   documentActions_ << item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
     // Minimised windows go back to a row at the bottom of the frame.
     int x = 0;
@@ -285,9 +286,12 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
 
 TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this);
+  const int index = static_cast<int>(MdiArea->subWindowList().size());
   QMdiSubWindow* sub = MdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->resize(std::max(480, MdiArea->viewport()->width() * 3 / 4), 240);
+  // Cascaded within the visible workspace, each title bar in view.
+  const QSize workspace = MdiArea->viewport()->size();
+  sub->setGeometry(CascadePlace(workspace, QSize(std::max(480, workspace.width() * 3 / 4), 240), index));
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;
     updateMenus();
@@ -326,7 +330,20 @@ void TFInterface::RestoreTablatureSettings(TFGrille& window) {
 
 void TFInterface::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FirstActivation) QTimer::singleShot(0, this, &TFInterface::FormActivate);
+  if (FirstActivation) {
+    QTimer::singleShot(0, this, &TFInterface::FormActivate);
+    // Once the window manager has framed the window, its real frame is known: the status bar must
+    // be on the screen too. The frame may come a little after the window shows.
+    for (int delay : {0, 400}) QTimer::singleShot(delay, this, &TFInterface::KeepOnScreen);
+  }
+}
+
+void TFInterface::KeepOnScreen() {
+  if (isMaximized() || isFullScreen() || !isVisible()) return;
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect place = FitWithFrame(geometry(), screen->availableGeometry(), WindowFrame(*this));
+  if (place != geometry()) setGeometry(place);
 }
 
 void TFInterface::FormActivate() {

@@ -90,6 +90,8 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void TrackBarTempoChange();
   void NumEditGlissChange();
   void NumEditInstrChange();
+  // The General MIDI name of the instrument control's number, beside it.
+  void ShowInstrumentName();
   void BoutonPiClick();
   void SpeedButtonJoueClick();
   void SpeedButtonStopClick();
@@ -175,6 +177,8 @@ class TFInterface : public QMainWindow, public PlaybackHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Brings the window, frame and status bar included, within the screen's free area.
+  void KeepOnScreen();
 
  private:
   void CreateMenus();
@@ -196,6 +200,7 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   TFGrille* lastActivated_ = nullptr;
   QButtonGroup* transportGroup_ = nullptr;
   TempoBar* tempoBar_ = nullptr;
+  QLabel* instrumentName_ = nullptr;
   // Commands (tfinterface_commands.cpp and its companions)
   void CreateEditCommands();
   void CreateHelp(const QString& programFolder);

@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "consort/consort.h"
+#include "midi/instrument_names.h"
 #include "ui/tempo_bar.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -93,6 +94,14 @@ void TFInterface::CreateTransportBar() {
   NumEditInstr->setFixedWidth(38);
   NumEditInstr->setProperty("helpContext", 1008);
   instrLabel->setBuddy(NumEditInstr);
+  // What the number plays, in words: 20 is the church organ.
+  instrumentName_ = new QLabel(PCommande);
+  instrumentName_->setObjectName("LInstrument");
+  // Room for the longer names, but on a small screen the name gives way before the controls do.
+  instrumentName_->setContentsMargins(4, 0, 0, 0);
+  instrumentName_->setMaximumWidth(instrumentName_->fontMetrics().horizontalAdvance(
+      QStringLiteral("Guitare électrique étouffée")) + 8);
+  instrumentName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   tempoBar_ = new TempoBar(PCommande);
   TrackBarTempo = tempoBar_->Slider;
@@ -113,6 +122,7 @@ void TFInterface::CreateTransportBar() {
   layout->addSpacing(12);
   layout->addWidget(instrLabel);
   layout->addWidget(NumEditInstr);
+  layout->addWidget(instrumentName_, 1);
   layout->addSpacing(12);
   layout->addWidget(tempoBar_);
   layout->addStretch(1);
@@ -124,6 +134,7 @@ void TFInterface::CreateTransportBar() {
   connect(SpeedButtonSuiv, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonSuivClick(); }); });
   connect(BoutonPi, &QToolButton::clicked, this, [this] { RunCommand([this] { BoutonPiClick(); }); });
   connect(NumEditGliss, &TNumEdit::Change, this, &TFInterface::NumEditGlissChange);
+  connect(NumEditInstr, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
   connect(NumEditInstr, &TNumEdit::Change, this, [this] {
     // A new instrument chosen by the user is a change of the tablature.
     TFGrille* window = ActiveTablatureWindow();
@@ -134,6 +145,7 @@ void TFInterface::CreateTransportBar() {
     NumEditInstrChange();
   });
   connect(TrackBarTempo, &QSlider::valueChanged, this, &TFInterface::TrackBarTempoChange);
+  ShowInstrumentName();
 }
 
 void TFInterface::TrackBarTempoChange() {
@@ -151,7 +163,14 @@ void TFInterface::NumEditGlissChange() {
 }
 
 void TFInterface::NumEditInstrChange() {
+  ShowInstrumentName();
   if (TConsort* consort = ActiveConsort()) consort->SetInstrument(NumEditInstr->Valeur());
+}
+
+void TFInterface::ShowInstrumentName() {
+  const std::string_view name = InstrumentName(NumEditInstr->Valeur());
+  instrumentName_->setText(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  instrumentName_->setToolTip(instrumentName_->text());
 }
 
 void TFInterface::BoutonPiClick() {
