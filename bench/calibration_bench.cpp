@@ -23,10 +23,10 @@
 
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
-#include "midi/devices/calibration/calibration_store.h"
-#include "midi/devices/calibration/key_measurement.h"
-#include "midi/devices/calibration/synth_calibration.h"
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 
 using namespace sonavel;
 

@@ -24,7 +24,7 @@
 #include "consort/consort.h"
 #include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "midi/devices/calibration/calibration_cache.h"
-#include "midi/devices/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
 using namespace sonavel;
 

@@ -15,7 +15,7 @@
 #include "consort/export_midi.h"
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 #include "ui/save_rules.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"

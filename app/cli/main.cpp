@@ -8,7 +8,7 @@
 #include "app/cli/commands.h"
 #include "files/file_error.h"
 #ifdef SONAVEL_CLI_PLAY
-#include "midi/devices/fluid_log.h"
+#include "midi/devices/fluidsynth/fluid_log.h"
 #endif
 
 namespace {

@@ -13,7 +13,7 @@
 #include "consort/prompts.h"
 #include "consort/queue_timer.h"
 #include "midi/devices/backend_factory.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 #include "tabfile/tempo.h"

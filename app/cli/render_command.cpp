@@ -9,7 +9,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/render_tablature.h"
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {

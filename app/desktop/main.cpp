@@ -8,8 +8,8 @@
 
 #include "app/desktop/command_line.h"
 #include "midi/devices/backend_factory.h"
-#include "midi/devices/fluid_log.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluid_log.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/tmidi.h"
 #include "settings/settings.h"
 #include "ui/file_dialogs.h"

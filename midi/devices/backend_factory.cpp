@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "midi/devices/alsa_backend.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 
 namespace sonavel {

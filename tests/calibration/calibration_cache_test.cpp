@@ -1,6 +1,6 @@
 // The measurement files (the user's cache and the shipped measurements): kept per soundfont content,
 // refused whole when foreign, damaged, truncated or hostile.
-#include "midi/devices/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,7 @@ TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {
 }  // namespace
 }  // namespace sonavel
 
-#include "midi/devices/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
 
 namespace sonavel {
 namespace {

@@ -1,7 +1,7 @@
 // The store of measurements: the shipped measurements when the soundfont's content matches them,
 // the keys a tablature needs measured at once otherwise, and a clear word, once, when the
 // measurements cannot be used. Nothing here may hang on a missing or damaged soundfont.
-#include "midi/devices/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
 #include <gtest/gtest.h>
 

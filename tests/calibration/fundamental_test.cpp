@@ -1,5 +1,5 @@
 // The fundamental estimator on synthetic tones whose pitch is known exactly.
-#include "midi/devices/calibration/fundamental.h"
+#include "midi/devices/fluidsynth/calibration/fundamental.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "midi/devices/calibration/calibration_store.h"
-#include "midi/devices/calibration/key_measurement.h"
-#include "midi/devices/calibration/synth_calibration.h"
-#include "midi/devices/calibration/voice_layers.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
 #include "midi/tmidi.h"
 #include "notation/cellule.h"
 #include "notation/tuning.h"

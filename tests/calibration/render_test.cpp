@@ -21,10 +21,10 @@
 
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
-#include "midi/devices/calibration/calibration_cache.h"
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 #include "files/limits.h"
-#include "midi/devices/wav_file.h"
+#include "midi/wav_file.h"
 #include "tests/app/cli_runner.h"
 
 namespace sonavel {

@@ -17,8 +17,8 @@
 
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/backend_factory.h"
-#include "midi/devices/fluid_log.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluid_log.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 

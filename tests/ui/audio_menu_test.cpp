@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "commands_fixture.h"
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 
 namespace sonavel::testing {
 namespace {

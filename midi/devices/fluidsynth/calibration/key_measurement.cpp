@@ -1,7 +1,7 @@
-#include "midi/devices/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
-#include "midi/devices/calibration/synth_calibration.h"
-#include "midi/devices/calibration/voice_layers.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "midi/devices/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
 namespace sonavel {
 

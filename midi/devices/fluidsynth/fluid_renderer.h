@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "midi/devices/fluidsynth_backend.h"
-#include "midi/devices/wav_file.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
+#include "midi/wav_file.h"
 #include "midi/offline_synth.h"
 
 namespace sonavel {

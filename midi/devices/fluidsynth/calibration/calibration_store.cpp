@@ -1,4 +1,4 @@
-#include "midi/devices/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

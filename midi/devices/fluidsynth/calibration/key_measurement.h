@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "midi/devices/calibration/fundamental.h"
-#include "midi/devices/calibration/offline_fluid.h"
+#include "midi/devices/fluidsynth/calibration/fundamental.h"
+#include "midi/devices/fluidsynth/calibration/offline_fluid.h"
 
 namespace sonavel {
 

@@ -1,9 +1,9 @@
-#include "midi/devices/calibration/voice_layers.h"
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "midi/devices/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
 namespace sonavel {
 

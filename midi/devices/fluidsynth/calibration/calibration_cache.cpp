@@ -1,4 +1,4 @@
-#include "midi/devices/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 #include "files/atomic_file.h"
 

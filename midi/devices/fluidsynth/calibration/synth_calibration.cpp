@@ -1,9 +1,9 @@
-#include "midi/devices/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "midi/devices/calibration/voice_layers.h"
+#include "midi/devices/fluidsynth/calibration/voice_layers.h"
 
 namespace sonavel {
 

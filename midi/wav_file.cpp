@@ -1,4 +1,4 @@
-#include "midi/devices/wav_file.h"
+#include "midi/wav_file.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>

@@ -1,4 +1,4 @@
-#include "midi/devices/fluid_log.h"
+#include "midi/devices/fluidsynth/fluid_log.h"
 
 #include <fluidsynth.h>
 

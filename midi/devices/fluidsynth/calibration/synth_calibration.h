@@ -19,7 +19,7 @@
 
 #include <fluidsynth.h>
 
-#include "midi/devices/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
 namespace sonavel {
 

@@ -1,4 +1,4 @@
-#include "midi/devices/calibration/offline_fluid.h"
+#include "midi/devices/fluidsynth/calibration/offline_fluid.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "midi/devices/fluid_renderer.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "midi/devices/calibration/calibration_cache.h"
-#include "midi/devices/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
 namespace sonavel {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "midi/devices/calibration/calibration_cache.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 namespace sonavel {
 

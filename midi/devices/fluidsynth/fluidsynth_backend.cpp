@@ -1,4 +1,4 @@
-#include "midi/devices/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 
 #include <fluidsynth.h>
 
@@ -15,8 +15,8 @@
 #include <fstream>
 #include <utility>
 
-#include "midi/devices/calibration/calibration_store.h"
-#include "midi/devices/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/synth_calibration.h"
 
 namespace sonavel {
 namespace {

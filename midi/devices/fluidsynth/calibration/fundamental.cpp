@@ -1,4 +1,4 @@
-#include "midi/devices/calibration/fundamental.h"
+#include "midi/devices/fluidsynth/calibration/fundamental.h"
 
 #include <algorithm>
 #include <cmath>
