@@ -11,6 +11,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return QString::fromStdString(store_.Text(index.column(), index.row()));
     case Qt::FontRole:
+      if (decorator_) {
+        QVariant font = decorator_(index.column(), index.row(), role);
+        if (font.isValid()) return font;
+      }
       if (index.row() == 0) {
         QFont bold;
         bold.setBold(true);

@@ -24,8 +24,8 @@ class GridModel : public QAbstractTableModel {
   void SetText(int col, int row, std::string text);
   void SetRows(std::vector<std::vector<std::string>>&& rows);
 
-  // What is drawn over the texts (the faults of the last check) and the tooltips, by role; an
-  // invalid value leaves the role to the model.
+  // What is drawn over the texts (the faults of the last check: background, font) and the tooltips,
+  // by role; an invalid value leaves the role to the model.
   using Decorator = std::function<QVariant(int col, int row, int role)>;
   void SetDecorator(Decorator decorator) { decorator_ = std::move(decorator); }
 

@@ -1,6 +1,7 @@
 #include "ui/mute_list_link.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScrollBar>
@@ -14,20 +15,26 @@ namespace {
 // (at the end of the grid, where the last row is aligned with the bottom) resized.
 class RowFollower : public QObject {
  public:
-  RowFollower(QListWidget& list, TGridSonavel& grid) : QObject(&list), list_(list), grid_(grid) {}
+  RowFollower(QListWidget& list, TGridSonavel& grid, QWidget& gap)
+      : QObject(&list), list_(list), grid_(grid), gap_(gap) {}
   // The list's content lies one row lower than the grid's (the column label stands beside row 0),
   // so that entry i is beside row i + 1 when both are scrolled by the same pixels.
   void Follow() { list_.verticalScrollBar()->setValue(grid_.verticalHeader()->offset()); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) Follow();
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Resize && event->type() != QEvent::LayoutRequest) return false;
+    // Under the list, the room that the grid's frame and horizontal scroll bar (when shown) take
+    // under its rows: the list ends where the rows do.
+    if (watched == grid_.viewport()) gap_.setFixedHeight(std::max(0, grid_.height() - grid_.viewport()->geometry().bottom() - 1));
+    Follow();
     return false;
   }
 
  private:
   QListWidget& list_;
   TGridSonavel& grid_;
+  QWidget& gap_;
 };
 
 }  // namespace
@@ -39,7 +46,7 @@ void LinkMuteListToRows(QListWidget& list, TGridSonavel& grid, QWidget& bottomGa
   list.setUniformItemSizes(true);
   list.setSpacing(0);
   bottomGap.setFixedHeight(grid.horizontalScrollBar()->sizeHint().height() + 2 * grid.frameWidth());
-  auto* follower = new RowFollower(list, grid);
+  auto* follower = new RowFollower(list, grid, bottomGap);
   grid.viewport()->installEventFilter(follower);
   list.viewport()->installEventFilter(follower);
   QScrollBar* rows = grid.verticalScrollBar();

@@ -1,6 +1,7 @@
 #include "ui/pitch_readout.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -64,6 +65,12 @@ QString CellInspector::CellTooltip(int col, int row) {
 
 QVariant CellInspector::Decorate(int col, int row, int role) {
   if (role == Qt::BackgroundRole) return marks_.At(col, row) ? QVariant(FaultTint) : QVariant();
+  // Underlined too, which shows on the selected cell, drawn in the selection's colour.
+  if (role == Qt::FontRole && marks_.At(col, row)) {
+    QFont underlined = grid_.font();
+    underlined.setUnderline(true);
+    return underlined;
+  }
   if (role == Qt::ToolTipRole) return CellTooltip(col, row);
   return {};
 }

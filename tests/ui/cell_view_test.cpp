@@ -100,6 +100,9 @@ TEST_F(CellViewTest, FaultsMarkedFromTheCheckUntilCorrected) {
   EXPECT_TRUE(Data(window, 4, 2, Qt::BackgroundRole).isValid());
   EXPECT_FALSE(Data(window, 1, 2, Qt::BackgroundRole).isValid());
   EXPECT_FALSE(Data(window, 2, 1, Qt::BackgroundRole).isValid());
+  // Underlined as well, which the selection's colour does not hide.
+  EXPECT_TRUE(Data(window, 2, 2, Qt::FontRole).value<QFont>().underline());
+  EXPECT_FALSE(Data(window, 1, 2, Qt::FontRole).value<QFont>().underline());
   EXPECT_TRUE(Data(window, 2, 2, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : glissando mal employé")));
 
   // Corrected where the "~" was written, the glide's mark goes; the other stays until corrected.
