@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   const double openMs = Ms(timer);
   sonavel::TFGrille* window = main.ActiveTablatureWindow();
-  if (!window || window->Grille->ColCount() != Columns || window->Grille->RowCount() != Voices + 1) {
+  if (!window || window->grid->ColCount() != Columns || window->grid->RowCount() != Voices + 1) {
     std::fprintf(stderr, "the tablature did not open whole\n");
     return 1;
   }
@@ -76,31 +76,31 @@ int main(int argc, char** argv) {
   const double checkMs = Ms(timer);
 
   timer.restart();
-  window->Grille->viewport()->repaint();
+  window->grid->viewport()->repaint();
   const double paintMs = Ms(timer);
 
-  QScrollBar* bar = window->Grille->horizontalScrollBar();
+  QScrollBar* bar = window->grid->horizontalScrollBar();
   const int pages = 200;
   timer.restart();
   for (int i = 0; i < pages; ++i) {
     bar->setValue(bar->value() + bar->pageStep());
-    window->Grille->viewport()->repaint();
+    window->grid->viewport()->repaint();
   }
   const double scrollMs = Ms(timer) / pages;
 
   timer.restart();
-  window->Grille->SetCursor(Columns - 1, Voices);
-  window->Grille->viewport()->repaint();
+  window->grid->SetCursor(Columns - 1, Voices);
+  window->grid->viewport()->repaint();
   const double jumpMs = Ms(timer);
 
   // What playing a column costs the window: the highlight painted before the notes sound.
-  window->Grille->SetCursor(Columns / 2, 1);
+  window->grid->SetCursor(Columns / 2, 1);
   QCoreApplication::processEvents();
   timer.restart();
   const int columns = 200;
   for (int i = 0; i < columns; ++i) {
     window->Consort->Select(-1, Columns / 2 + i % 8);
-    main.PaintPending();
+    window->grid->PaintCursorColumnNow();  // what the playback asks of the window
   }
   const double highlightMs = Ms(timer) / columns;
 

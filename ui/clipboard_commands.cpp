@@ -5,7 +5,7 @@
 
 #include "consort/consort.h"
 #include "ui/tfgrille.h"
-#include "ui/tfinterface.h"
+#include "ui/document_host.h"
 
 namespace sonavel {
 namespace {
@@ -22,18 +22,18 @@ QAction* GridAction(QWidget& grid, const char* name, const QString& caption, con
 
 }  // namespace
 
-ClipboardCommands::ClipboardCommands(TFGrille& window, TFInterface& main)
-    : QObject(&window), window_(window), main_(main) {
-  QWidget& grid = *window.Grille;
+ClipboardCommands::ClipboardCommands(TFGrille& window, DocumentHost& host)
+    : QObject(&window), window_(window), host_(host) {
+  QWidget& grid = *window.grid;
   copyAction = GridAction(grid, "Copier", QStringLiteral("&Copier"), {QKeySequence::Copy});
   cutAction = GridAction(grid, "Couper", QStringLiteral("Co&uper"), {QKeySequence::Cut});
   pasteAction = GridAction(grid, "Coller", QStringLiteral("C&oller"), {QKeySequence::Paste});
   clearAction = GridAction(grid, "Effacer", QStringLiteral("&Effacer"), {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
   grid.setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(copyAction, &QAction::triggered, this, [this] { main_.RunCommand([this] { copy(); }); });
-  connect(cutAction, &QAction::triggered, this, [this] { main_.RunCommand([this] { cut(); }); });
-  connect(pasteAction, &QAction::triggered, this, [this] { main_.RunCommand([this] { paste(); }); });
-  connect(clearAction, &QAction::triggered, this, [this] { main_.RunCommand([this] { clear(); }); });
+  connect(copyAction, &QAction::triggered, this, [this] { host_.RunCommand([this] { copy(); }); });
+  connect(cutAction, &QAction::triggered, this, [this] { host_.RunCommand([this] { cut(); }); });
+  connect(pasteAction, &QAction::triggered, this, [this] { host_.RunCommand([this] { paste(); }); });
+  connect(clearAction, &QAction::triggered, this, [this] { host_.RunCommand([this] { clear(); }); });
   Apply = [this](const CellEdit& edit, const QString&) { ApplyNow(edit); };
 }
 
@@ -41,25 +41,25 @@ bool ClipboardCommands::Ready() const { return window_.Consort && !window_.Close
 
 void ClipboardCommands::copy() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.Grille);
-  const std::string text = BlockToTsv(CopyBlock(*window_.Grille, window_.Grille->Selection()));
+  CommitCellEditor(*window_.grid);
+  const std::string text = BlockToTsv(CopyBlock(*window_.grid, window_.grid->Selection()));
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 void ClipboardCommands::cut() {
   if (!Ready()) return;
   copy();
-  Apply(ClearEdit(*window_.Grille, window_.Grille->Selection()), QStringLiteral("Couper"));
+  Apply(ClearEdit(*window_.grid, window_.grid->Selection()), QStringLiteral("Couper"));
 }
 
 void ClipboardCommands::paste() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.Grille);
+  CommitCellEditor(*window_.grid);
   const CellBlock block = TsvToBlock(QGuiApplication::clipboard()->text().toStdString());
   if (block.Height() == 0) return;
-  const CellEdit edit = PasteEdit(*window_.Grille, window_.Grille->Selection(), block, MaxVoices);
+  const CellEdit edit = PasteEdit(*window_.grid, window_.grid->Selection(), block, MaxVoices);
   if (const auto refused = RefusedEdit(edit)) {
-    main_.UserPrompts().Message(*refused);
+    host_.UserPrompts().Message(*refused);
     return;
   }
   Apply(edit, QStringLiteral("Coller"));
@@ -67,23 +67,21 @@ void ClipboardCommands::paste() {
 
 void ClipboardCommands::clear() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.Grille);
-  Apply(ClearEdit(*window_.Grille, window_.Grille->Selection()), QStringLiteral("Effacer"));
+  CommitCellEditor(*window_.grid);
+  Apply(ClearEdit(*window_.grid, window_.grid->Selection()), QStringLiteral("Effacer"));
 }
 
 CellEdit ClipboardCommands::ApplyNow(const CellEdit& edit) {
   TConsort& consort = *window_.Consort;
-  TGridSonavel& grid = *window_.Grille;
+  TGridSonavel& grid = *window_.grid;
   // Cells change under the playing cursor: playback stops first, as it does for typing.
-  if (main_.Timer1.Active() || consort.Gliding()) consort.Stop();
+  if (host_.Timer().Active() || consort.Gliding()) consort.Stop();
   const int voicesBefore = grid.RowCount();
   const bool reshaped = edit.Cols != grid.ColCount() || edit.Rows != grid.RowCount();
   CellEdit inverse = ApplyCellEdit(consort, edit);
   if (reshaped) window_.UpdateVoiceList();
-  // New voices get the instrument, as the voices the Edit menu adds.
-  if (grid.RowCount() > voicesBefore && &consort == main_.ActiveConsort()) {
-    main_.NumEditInstrChange();
-  }
+  // New voices get the tablature's instrument, as the voices the Edit menu adds.
+  if (grid.RowCount() > voicesBefore) consort.SetInstrument(window_.Instrument);
   // The cells written stay selected, as a spreadsheet leaves them.
   if (edit.Texts.Height() > 0 && edit.Texts.Width() > 0) {
     grid.SetSelection({edit.Left, edit.Top, edit.Left + edit.Texts.Width() - 1, edit.Top + edit.Texts.Height() - 1});

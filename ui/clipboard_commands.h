@@ -11,12 +11,12 @@
 namespace sonavel {
 
 class TFGrille;
-class TFInterface;
+class DocumentHost;
 
 class ClipboardCommands : public QObject {
   Q_OBJECT
  public:
-  ClipboardCommands(TFGrille& window, TFInterface& main);
+  ClipboardCommands(TFGrille& window, DocumentHost& host);
 
   QAction* copyAction;
   QAction* cutAction;
@@ -38,7 +38,7 @@ class ClipboardCommands : public QObject {
   bool Ready() const;
 
   TFGrille& window_;
-  TFInterface& main_;
+  DocumentHost& host_;
 };
 
 }  // namespace sonavel

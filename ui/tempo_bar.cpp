@@ -19,17 +19,17 @@ const char* const ScaleTexts[3] = {"40", "60", "200"};
 }  // namespace
 
 TempoBar::TempoBar(QWidget* parent) : QWidget(parent) {
-  Slider = new QSlider(Qt::Horizontal, this);
-  Slider->setObjectName("TrackBarTempo");
-  Slider->setRange(40, 200);
-  Slider->setValue(120);
-  Slider->setPageStep(1);
-  Slider->setSingleStep(1);
-  Slider->setTickInterval(15);
-  Slider->setTickPosition(QSlider::TicksAbove);
-  Slider->setToolTip(QStringLiteral("noires/minute"));
-  Slider->setStatusTip(Slider->toolTip());
-  Slider->setProperty("helpContext", 1008);
+  slider = new QSlider(Qt::Horizontal, this);
+  slider->setObjectName("TrackBarTempo");
+  slider->setRange(40, 200);
+  slider->setValue(120);
+  slider->setPageStep(1);
+  slider->setSingleStep(1);
+  slider->setTickInterval(15);
+  slider->setTickPosition(QSlider::TicksAbove);
+  slider->setToolTip(QStringLiteral("noires/minute"));
+  slider->setStatusTip(slider->toolTip());
+  slider->setProperty("helpContext", 1008);
 
   QFont small = font();
   small.setPixelSize(11);
@@ -39,36 +39,36 @@ TempoBar::TempoBar(QWidget* parent) : QWidget(parent) {
     scale_[i]->setAlignment(Qt::AlignCenter);
     scale_[i]->setFixedSize(26, 13);
   }
-  Label1 = new QLabel(QStringLiteral("tempo"), this);
-  Label1->setObjectName("Label1");
-  Label1->setStyleSheet("color: #0000c0;");
-  Label1->setAlignment(Qt::AlignCenter);
-  Label1->setFixedSize(56, LabelRow);
+  label = new QLabel(QStringLiteral("tempo"), this);
+  label->setObjectName("Label1");
+  label->setStyleSheet("color: #0000c0;");
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedSize(56, LabelRow);
   setFixedSize(224, LabelRow + SliderHeight + 13);
 }
 
 int TempoBar::ThumbCentre(int position) const {
   QStyleOptionSlider option;
-  option.initFrom(Slider);
+  option.initFrom(slider);
   option.orientation = Qt::Horizontal;
-  option.minimum = Slider->minimum();
-  option.maximum = Slider->maximum();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
   option.sliderPosition = position;
   option.sliderValue = position;
-  option.tickPosition = Slider->tickPosition();
-  option.rect = Slider->rect();
-  const QRect handle = Slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, Slider);
-  return Slider->x() + handle.center().x();
+  option.tickPosition = slider->tickPosition();
+  option.rect = slider->rect();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  return slider->x() + handle.center().x();
 }
 
 void TempoBar::PlaceLabel() {
-  const int x = ThumbCentre(Slider->value()) - Label1->width() / 2;
-  Label1->move(std::clamp(x, 0, width() - Label1->width()), 0);
+  const int x = ThumbCentre(slider->value()) - label->width() / 2;
+  label->move(std::clamp(x, 0, width() - label->width()), 0);
 }
 
 void TempoBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  Slider->setGeometry(6, LabelRow, width() - 12, SliderHeight);
+  slider->setGeometry(6, LabelRow, width() - 12, SliderHeight);
   for (int i = 0; i < 3; ++i) {
     scale_[i]->move(ThumbCentre(ScalePositions[i]) - scale_[i]->width() / 2, LabelRow + SliderHeight);
   }

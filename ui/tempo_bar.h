@@ -1,4 +1,4 @@
-// The tempo bar: the track bar with its scale above, and Label1 following the thumb.
+// The tempo bar: the track bar with its scale above, and its label following the thumb.
 #pragma once
 #include <QLabel>
 #include <QSlider>
@@ -10,9 +10,9 @@ class TempoBar : public QWidget {
   Q_OBJECT
  public:
   explicit TempoBar(QWidget* parent = nullptr);
-  QSlider* Slider;
-  QLabel* Label1;
-  // Moves Label1 above the thumb.
+  QSlider* slider;
+  QLabel* label;
+  // Moves the label above the thumb.
   void PlaceLabel();
 
  protected:

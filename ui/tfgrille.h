@@ -1,5 +1,6 @@
-// TFGrille: the window of one tablature: the measure line, the list of muted voices and the grid.
-// It owns the tablature's model, made at its first activation.
+// TFGrille: the window of one tablature, and the document of the program: the measure line, the list
+// of muted voices and the grid, with the tablature's model (made at its first activation), its file,
+// its save and close question, and its exports (MIDI file, audio rendering, scale).
 #pragma once
 #include <QLabel>
 #include <QLineEdit>
@@ -9,25 +10,28 @@
 #include <string>
 
 #include "consort/consort.h"
+#include "ui/render_audio_dialog.h"
 #include "ui/tgridsonavel.h"
 
 namespace sonavel {
 
-class TFInterface;
+class DocumentHost;
+struct TablatureValue;
 class CellInspector;
 class ClipboardCommands;
 
 class TFGrille : public QWidget {
   Q_OBJECT
  public:
-  TFGrille(TFInterface& main, QWidget* parent = nullptr);
+  // A window named after path (its folder and file name), held by host.
+  TFGrille(DocumentHost& host, const std::string& path, QWidget* parent = nullptr);
   ~TFGrille() override;
 
   QLineEdit* measureEdit;
   QWidget* mutePanel;
   QLabel* tacetLabel;
   QListWidget* muteList;
-  TGridSonavel* Grille;
+  TGridSonavel* grid;
   // The faults marked in the grid and the pitch read-out (pitch_readout.h); the clipboard and the
   // grid's context menu (clipboard_commands.h).
   CellInspector* inspector;
@@ -48,29 +52,59 @@ class TFGrille : public QWidget {
   void SetMeasure(const std::string& text);
   // The tempo bar position that gives the model's BeatMs.
   int TempoPosition() const;
+  // The time signature of the measure line (2/2 without a "/").
+  void TimeSignatureOf(std::uint8_t& numerator, std::uint8_t& denominator) const;
 
-  void FormActivate();
+  // Shows the rows read from a file or an import in one model reset, and puts the cursor on the
+  // first voice.
+  void ShowRows(std::vector<std::vector<std::string>>&& rows);
+  // Shows the grid as it is now, the cursor on its first voice.
+  void ShowGrid();
   void UpdateVoiceList();
   // The close question; true when the window may close.
-  bool FormCloseQuery();
+  bool maybeSave();
   // Closes without asking again (the question has been answered).
-  void CloseAnswered();
+  void closeWithoutAsking();
   bool Closed() const { return closed_; }
 
-  void currentCellChanged();
-  void GrilleKeyDown();
-  void muteListChanged();
+  // Save and save as; true when the tablature is saved at the end. A save as from the File menu is
+  // titled so, the one a first save makes is titled as the save.
+  bool save();
+  bool saveAs(bool fromItsMenu = true);
+  // The exports: a Standard MIDI File, a WAV file rendered as playback sounds, a Scala file.
+  void exportMidi();
+  void renderAudio();
+  void saveScale();
+
+  // Makes the model at the first activation; afterwards shows the tablature's own settings again.
+  void windowActivated();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormClose();
+  void currentCellChanged();
+  void gridKeyPressed();
+  void muteListChanged();
+  void finishClosing();
   void ShowColumn(int col);
+  // Writes the tablature to its file, asking where first for a save as or an untitled tablature.
+  bool WriteTablature(bool askWhere, const char* title);
+  // Stops playback before a command that works on the whole tablature.
+  void StopPlayback();
+  // Checks the syntax before an export; true when it is right or the user goes on anyway.
+  bool AcceptFaults();
+  // What the rendering needs to sound as the play button does.
+  RenderSettings PlaybackSettings();
+  // Keeps the rendered file, or drops a stopped one, and says how the rendering ended.
+  void FinishRendering(const RenderAudioDialog::Outcome& outcome, FluidWavRenderer& synth, const std::string& path);
 
-  TFInterface& main_;
+  DocumentHost& host_;
   bool closed_ = false;
   bool answered_ = false;
 };
+
+// Ends the typing in an open cell of grid, keeping what was typed.
+void CommitCellEditor(TGridSonavel& grid);
 
 }  // namespace sonavel

@@ -26,23 +26,23 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   setWindowTitle(QStringLiteral("Sonavel"));
   setProperty("helpContext", 1000);
 
-  MdiArea = new QMdiArea(this);
-  MdiArea->setObjectName("MdiArea");
-  MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea = new QMdiArea(this);
+  mdiArea->setObjectName("MdiArea");
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  jauge = new QFrame(this);
-  jauge->setObjectName("jauge");
-  jauge->setFrameShape(QFrame::Box);
-  jauge->setFixedHeight(4);
-  Pavancement = new QWidget(jauge);
-  Pavancement->setObjectName("Pavancement");
-  Pavancement->setAutoFillBackground(true);
-  QPalette red = Pavancement->palette();
+  progressGauge = new QFrame(this);
+  progressGauge->setObjectName("jauge");
+  progressGauge->setFrameShape(QFrame::Box);
+  progressGauge->setFixedHeight(4);
+  progressBar_ = new QWidget(progressGauge);
+  progressBar_->setObjectName("Pavancement");
+  progressBar_->setAutoFillBackground(true);
+  QPalette red = progressBar_->palette();
   red.setColor(QPalette::Window, Qt::red);
-  Pavancement->setPalette(red);
-  Pavancement->setGeometry(1, 1, 1, 2);
-  jauge->hide();
+  progressBar_->setPalette(red);
+  progressBar_->setGeometry(1, 1, 1, 2);
+  progressGauge->hide();
 
   CreateTransportBar();
 
@@ -50,21 +50,21 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(MdiArea, 1);
-  layout->addWidget(jauge);
-  layout->addWidget(PCommande);
+  layout->addWidget(mdiArea, 1);
+  layout->addWidget(progressGauge);
+  layout->addWidget(transportBar_);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
   // Menu hints are the bar's passing messages, on its left; the read-out of the current cell stays.
-  statusBar()->addPermanentWidget(new PitchReadoutLabel(*MdiArea, statusBar()));
+  statusBar()->addPermanentWidget(new PitchReadoutLabel(*mdiArea, statusBar()));
 
   CreateMenus();
 
-  Timer1.SetTickHandler([this] { Timer1Timer(); });
-  connect(MdiArea, &QMdiArea::subWindowActivated, this, &TFInterface::WindowActivated);
+  playbackTimer.SetTickHandler([this] { playbackTick(); });
+  connect(mdiArea, &QMdiArea::subWindowActivated, this, &TFInterface::WindowActivated);
 
-  DVxCol = new TDVxCol(this);
-  FAPropos = new TFAPropos(programFolder, this);
+  sizeDialog = new TDVxCol(this);
+  aboutDialog_ = new TFAPropos(programFolder, this);
   CreateCommands(programFolder);
 
   // The design size leaves no room for a tablature on today's screens.
@@ -73,7 +73,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
     setGeometry(FitWithFrame(geometry(), screen->availableGeometry(), WindowFrame(*this)));
   }
 
-  NumEditGlissChange();
+  glissSpeedChanged();
   updateMenus();
   if (midi_.OpenResult != 0) {
     prompts_.Message(MidiBusyMessage);
@@ -85,13 +85,13 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
     statusBar()->addPermanentWidget(notice);
     prompts_.Message(NoAudioDeviceMessage);
   }
-  FirstActivation = true;
+  firstActivation_ = true;
 }
 
 TFInterface::~TFInterface() {
-  Timer1.Stop();
+  playbackTimer.Stop();
   // Close the tablature windows (and their models) while the controls they use still exist.
-  for (QMdiSubWindow* sub : MdiArea->findChildren<QMdiSubWindow*>()) {
+  for (QMdiSubWindow* sub : mdiArea->findChildren<QMdiSubWindow*>()) {
     disconnect(sub, nullptr, this, nullptr);
     delete sub;
   }
@@ -187,14 +187,14 @@ void TFInterface::CreateMenus() {
 
   windowMenu_ = menu("Fentres1", "Fenê&tres", "", 1000);
   documentActions_ << item(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
-                           [this] { MdiArea->cascadeSubWindows(); });
-  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*MdiArea); });
+                           [this] { mdiArea->cascadeSubWindows(); });
+  documentActions_ << item(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*mdiArea); });
   documentActions_ << item(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
     // Minimised windows go back to a row at the bottom of the frame.
     int x = 0;
-    for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
       if (!sub->isMinimized()) continue;
-      sub->move(x, MdiArea->viewport()->height() - sub->height());
+      sub->move(x, mdiArea->viewport()->height() - sub->height());
       x += sub->width();
     }
   });
@@ -206,11 +206,11 @@ void TFInterface::CreateMenus() {
   connect(windowMenu_, &QMenu::aboutToShow, this, &TFInterface::UpdateWindowMenu);
 
   QMenu* help = menu("Aide1", "&Aide", "", 1000);
-  item(help, "Sommaire1", "&Sommaire", {}, "", 1000, [this] { ShowHelp(1000); });
-  item(help, "Index1", "&Index", {}, "", 1000, [this] { ShowHelp(0); });
-  item(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelp(1010); });
-  item(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelp(1005); });
-  item(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelp(1011); });
+  item(help, "Sommaire1", "&Sommaire", {}, "", 1000, [this] { ShowHelpTopic(1000); });
+  item(help, "Index1", "&Index", {}, "", 1000, [this] { ShowHelpTopic(0); });
+  item(help, "Thorie1", "&Théorie", {}, "", 1010, [this] { ShowHelpTopic(1010); });
+  item(help, "Syntaxe1", "&Syntaxe", {}, "", 1005, [this] { ShowHelpTopic(1005); });
+  item(help, "Pratique1", "&Pratique", {}, "", 1011, [this] { ShowHelpTopic(1011); });
   item(help, "Apropos1", "&A propos", {}, "", 1000, [this] { about(); });
 }
 
@@ -223,7 +223,7 @@ void TFInterface::RunCommand(const std::function<void()>& command) {
 }
 
 TFGrille* TFInterface::ActiveTablatureWindow() const {
-  QMdiSubWindow* sub = MdiArea->currentSubWindow();
+  QMdiSubWindow* sub = mdiArea->currentSubWindow();
   auto* window = sub ? qobject_cast<TFGrille*>(sub->widget()) : nullptr;
   return window && !window->Closed() ? window : nullptr;
 }
@@ -235,7 +235,7 @@ TConsort* TFInterface::ActiveConsort() const {
 
 QList<TFGrille*> TFInterface::TablatureWindows() const {
   QList<TFGrille*> windows;
-  const QList<QMdiSubWindow*> subs = MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+  const QList<QMdiSubWindow*> subs = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
     auto* window = qobject_cast<TFGrille*>((*it)->widget());
     if (window && !window->Closed()) windows.push_back(window);
@@ -259,7 +259,7 @@ void TFInterface::UpdateWindowMenu() {
   windowEntries_.clear();
   const TFGrille* active = ActiveTablatureWindow();
   int number = 1;
-  for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+  for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
     if (!window || window->Closed()) continue;
     const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
@@ -267,7 +267,7 @@ void TFInterface::UpdateWindowMenu() {
     QAction* entry = windowMenu_->addAction(caption);
     entry->setCheckable(true);
     entry->setChecked(window == active);
-    connect(entry, &QAction::triggered, this, [this, sub] { MdiArea->setActiveSubWindow(sub); });
+    connect(entry, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
     windowEntries_.push_back(entry);
     ++number;
   }
@@ -278,19 +278,19 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
     if (window && !window->Closed() && window != lastActivated_) {
       lastActivated_ = window;
-      RunCommand([window] { window->FormActivate(); });
+      RunCommand([window] { window->windowActivated(); });
     }
   }
   updateMenus();
 }
 
 TFGrille* TFInterface::CreateTablatureWindow() {
-  auto* window = new TFGrille(*this);
-  const int index = static_cast<int>(MdiArea->subWindowList().size());
-  QMdiSubWindow* sub = MdiArea->addSubWindow(window);
+  auto* window = new TFGrille(*this, openFileName_.toStdString());
+  const int index = static_cast<int>(mdiArea->subWindowList().size());
+  QMdiSubWindow* sub = mdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   // Cascaded within the visible workspace, each title bar in view.
-  const QSize workspace = MdiArea->viewport()->size();
+  const QSize workspace = mdiArea->viewport()->size();
   sub->setGeometry(CascadePlace(workspace, QSize(std::max(480, workspace.width() * 3 / 4), 240), index));
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;
@@ -298,40 +298,48 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   });
   connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
   sub->show();
-  MdiArea->setActiveSubWindow(sub);
+  mdiArea->setActiveSubWindow(sub);
   // The first activation makes the model, even when the frame is not the active window.
   if (!window->Consort) {
     lastActivated_ = window;
-    window->FormActivate();
+    window->windowActivated();
   }
   updateMenus();
   return window;
 }
 
-void TFInterface::RestoreTablatureSettings(TFGrille& window) {
+void TFInterface::ShowTablatureSettings(TFGrille& window, bool newModel) {
+  if (newModel) {
+    pythagoreanButton->setChecked(false);
+  } else {
+    ShowTablatureSettingsAgain(window);
+  }
+}
+
+void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
   TConsort& consort = *window.Consort;
-  NumEditGlissChange();
+  glissSpeedChanged();
   consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
   const bool modified = consort.Modified;
   if (consort.BeatMs > 0) {
-    const QSignalBlocker block(TrackBarTempo);
-    TrackBarTempo->setValue(window.TempoPosition());
+    const QSignalBlocker block(tempoSlider);
+    tempoSlider->setValue(window.TempoPosition());
   }
-  TrackBarTempoChange();
+  tempoChanged();
   {
-    const QSignalBlocker block(NumEditInstr);
-    NumEditInstr->SetValeur(window.Instrument);
+    const QSignalBlocker block(instrumentEdit);
+    instrumentEdit->SetValeur(window.Instrument);
   }
-  NumEditInstrChange();
+  instrumentChanged();
   consort.Modified = modified;
   consort.CheckSyntax(false);
 }
 
 void TFInterface::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FirstActivation) {
-    QTimer::singleShot(0, this, &TFInterface::FormActivate);
+  if (firstActivation_) {
+    QTimer::singleShot(0, this, &TFInterface::firstShown);
     // Once the window manager has framed the window, its real frame is known: the status bar must
     // be on the screen too. The frame may come a little after the window shows.
     for (int delay : {0, 400}) QTimer::singleShot(delay, this, &TFInterface::KeepOnScreen);
@@ -346,9 +354,9 @@ void TFInterface::KeepOnScreen() {
   if (place != geometry()) setGeometry(place);
 }
 
-void TFInterface::FormActivate() {
-  if (!FirstActivation) return;
-  FirstActivation = false;
+void TFInterface::firstShown() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
   if (!arguments_.isEmpty()) {
     openFileName_ = arguments_.front();
     RunCommand([this] { openTablature(false); });
@@ -372,21 +380,21 @@ void TFInterface::quit() { close(); }
 void TFInterface::closeEvent(QCloseEvent* event) {
   const QList<TFGrille*> windows = TablatureWindows();
   for (TFGrille* window : windows) {
-    if (!window->FormCloseQuery()) {
+    if (!window->maybeSave()) {
       event->ignore();
       return;
     }
   }
-  for (TFGrille* window : windows) window->CloseAnswered();
-  Timer1.Stop();
-  FormClose();
+  for (TFGrille* window : windows) window->closeWithoutAsking();
+  playbackTimer.Stop();
+  finishClosing();
   event->accept();
 }
 
 void TFInterface::about() {
-  FAPropos->LVersionMIDI->setText(QStringLiteral("1.24"));
-  FAPropos->LVersionInterf->setText(QStringLiteral("1.0.4.3"));
-  FAPropos->exec();
+  aboutDialog_->LVersionMIDI->setText(QStringLiteral("1.24"));
+  aboutDialog_->LVersionInterf->setText(QStringLiteral("1.0.4.3"));
+  aboutDialog_->exec();
 }
 
 }  // namespace sonavel

@@ -1,6 +1,6 @@
 // TFInterface: the main window. A multiple-document frame holding the tablature windows, with the
 // menus, the transport bar, the reading gauge and the status bar; it routes every command to the
-// active tablature window and its model.
+// active tablature window, which owns its tablature.
 #pragma once
 #include <QButtonGroup>
 #include <QFrame>
@@ -17,6 +17,8 @@
 #include "consort/playback_timer.h"
 #include "consort/prompts.h"
 #include "settings/settings.h"
+#include "tabfile/chaine_source.h"
+#include "ui/document_host.h"
 #include "ui/file_dialogs.h"
 #include "ui/qt_playback_timer.h"
 #include "ui/tnumedit.h"
@@ -34,10 +36,7 @@ class TDImportMIDI;
 class THelpWindow;
 class TGridSonavel;
 
-// Ends the typing in an open cell of grid, keeping what was typed (tfinterface_edit.cpp).
-void CommitCellEditor(TGridSonavel& grid);
-
-class TFInterface : public QMainWindow, public PlaybackHost {
+class TFInterface : public QMainWindow, private DocumentHost {
   Q_OBJECT
  public:
   static constexpr int TempoMax = 200;
@@ -47,98 +46,39 @@ class TFInterface : public QMainWindow, public PlaybackHost {
               QWidget* parent = nullptr);
   ~TFInterface() override;
 
-  TMidi& Midi() { return midi_; }
   // The glissando speed control's step, in cents: one value for the whole program, handed to each
   // tablature's playback.
   double GlissStep() const { return glissStep_; }
-  Prompts& UserPrompts() { return prompts_; }
 
-  // The command line's arguments after the program's name; the first is opened at the first activation.
+  // The command line's arguments after the program's name; the first is opened at the first showing.
   void SetArguments(const QStringList& arguments) { arguments_ = arguments; }
   // The open dialog's current file name (new windows are named after it).
-  QString OpenDialogFileName() const { return openFileName_; }
   void SetOpenDialogFileName(const QString& path) { openFileName_ = path; }
+  // Applies the settings read from the file at iniPath, which the exit writes back.
+  void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
 
   TFGrille* ActiveTablatureWindow() const;
-  TConsort* ActiveConsort() const;
   // The tablature windows, index 0 the most recently active.
   QList<TFGrille*> TablatureWindows() const;
 
-  void updateMenus();
-  void FormActivate();
+  // Runs a command; an error it raises is shown with its text and the program goes on.
+  void RunCommand(const std::function<void()>& command) override;
+
+  // Opens the command line's file, once, when the window is first shown.
+  void firstShown();
 
   // File menu
   void newTablature();
   // Opens with the dialog (fromMenu) or the open dialog's current file name.
   void openTablature(bool fromMenu = true);
-  // Save and save as of a window (the active one when none is given); true when the tablature is
-  // saved at the end.
-  bool save(TFGrille* target = nullptr);
-  bool saveAs(TFGrille* target = nullptr, bool fromItsMenu = true);
-  bool SaveTablature(TFGrille& window, bool saveAs, const char* title = "Enregistrer sous");
+  // Save and save as of the active window; true when the tablature is saved at the end.
+  bool save();
+  bool saveAs();
   void closeTablature();
   void closeAllTablatures();
   void quit();
-  void about();
 
-  // Makes a tablature window, active, with its model.
-  TFGrille* CreateTablatureWindow();
-  // Puts a re-activated tablature's own tempo and instrument back on the controls.
-  void RestoreTablatureSettings(TFGrille& window);
-
-  // Transport bar
-  void TrackBarTempoChange();
-  void NumEditGlissChange();
-  void NumEditInstrChange();
-  // The General MIDI name of the instrument control's number, beside it.
-  void ShowInstrumentName();
-  void BoutonPiClick();
-  void SpeedButtonJoueClick();
-  void SpeedButtonStopClick();
-  void SpeedButtonDebutClick();
-  void SpeedButtonPrecClick();
-  void SpeedButtonSuivClick();
-  void Timer1Timer();
-
-  // PlaybackHost
-  void PaintPending() override;
-  void ReleasePlayButton() override;
-
-  // The width of the red reading bar in the gauge.
-  void SetProgressWidth(int width);
-
-  // Runs a command; an error it raises is shown with its text and the program goes on.
-  void RunCommand(const std::function<void()>& command);
-
-  QMdiArea* MdiArea;
-  QFrame* jauge;
-  QWidget* Pavancement;
-  QWidget* PCommande;
-  QtPlaybackTimer Timer1;
-  QToolButton* SpeedButtonInvisible;
-  QToolButton* SpeedButtonJoue;
-  QToolButton* SpeedButtonStop;
-  QToolButton* SpeedButtonDebut;
-  QToolButton* SpeedButtonPrec;
-  QToolButton* SpeedButtonSuiv;
-  QToolButton* BoutonPi;
-  TNumEdit* NumEditGliss;
-  TNumEdit* NumEditInstr;
-  QSlider* TrackBarTempo;
-  QLabel* Label1;
-  TDVxCol* DVxCol;
-  TFAPropos* FAPropos;
-  bool FirstActivation = false;
-
-  // Edit toolbar, Edit, MIDI, Options and Help menus, settings (tfinterface_commands.cpp and the
-  // files named in each group).
-  void CreateCommands(const QString& programFolder);
-  TBarreDOutils* BarreDOutils = nullptr;
-  TDImportMIDI* DImportMIDI = nullptr;
-  THelpWindow* HelpWindow = nullptr;
-  // The "importation" setting: whether the MIDI import runs.
-  bool ImportEnabled = false;
-  // tfinterface_edit.cpp
+  // Edit menu and edit toolbar
   void addColumn();
   void addVoice();
   void insertColumn();
@@ -149,30 +89,48 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void fillEmptyCells();
   void resolveColumns();
   void checkSyntax();
-  void toggleEditToolbar();
-  void ShowEditToolbar(bool visible);
-  // A toolbar button's or a shortcut's command on the active model; nothing without one.
-  void EditCell(void (*command)(TConsort&));
-  void BarreDOutilsActivate();
-  // tfinterface_midi.cpp
+  // The toolbar became active: its buttons act on a voice cell.
+  void editToolbarActivated();
+
+  // MIDI menu
   void exportMidi();
   void importMidi();
-  // tfinterface_audio.cpp: the active tablature rendered into a WAV file.
   void renderAudio();
-  // tfinterface_scale.cpp: the scale of the active tablature as a Scala file.
   void saveScale();
-  // The time signature of the active window's measure line (2/2 without a "/").
+  // The time signature of the active window's measure line (2/2 without one, or without a "/").
   void Mesure(std::uint8_t& numerator, std::uint8_t& denominator) const;
-  // tfinterface_settings.cpp: the settings file and the file type.
-  // Applies the settings read from the file at iniPath, which the exit writes back.
-  void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
-  bool WriteSettings();
-  void FormClose();
-  bool toggleFileType();
-  bool ApplyFileType(bool registered);
-  // tfinterface_help.cpp: the help window at a topic (0: the index), as F1 and the Help menu show it.
+
+  // Transport bar
+  void tempoChanged();
+  void togglePythagorean();
+  void play();
+  void stop();
+  void rewind();
+  void playPreviousColumn();
+  void playNextColumn();
+  // The playback timer's tick: the active tablature moves on.
+  void playbackTick();
+
+  // The help window at a topic (0: the index), as F1 and the Help menu show it.
   void ShowHelpTopic(int topic);
-  void CloseHelp();
+
+  QMdiArea* mdiArea;
+  QFrame* progressGauge;
+  QtPlaybackTimer playbackTimer;
+  // Checked when no transport button is: the buttons form an exclusive group.
+  QToolButton* idleButton;
+  QToolButton* playButton;
+  QToolButton* pythagoreanButton;
+  TNumEdit* glissEdit;
+  TNumEdit* instrumentEdit;
+  QSlider* tempoSlider;
+  QLabel* tempoLabel;
+  TDVxCol* sizeDialog;
+  TBarreDOutils* editToolbar = nullptr;
+  TDImportMIDI* importMidiDialog = nullptr;
+  THelpWindow* helpWindow = nullptr;
+  // The "importation" setting: whether the MIDI import runs.
+  bool importEnabled = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -181,12 +139,73 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   void KeepOnScreen();
 
  private:
+  // DocumentHost
+  TMidi& Midi() override { return midi_; }
+  PlaybackTimer& Timer() override { return playbackTimer; }
+  Prompts& UserPrompts() override { return prompts_; }
+  FileDialogs& Dialogs() override { return dialogs_; }
+  const SonavelSettings& Settings() const override { return settings_; }
+  double ShownGlissStep() override;
+  int ShownInstrument() const override;
+  void ShowTablatureSettings(TFGrille& window, bool newModel) override;
+  // PlaybackHost
+  void PaintPending() override;
+  void ReleasePlayButton() override;
+
+  // The frame
+  TConsort* ActiveConsort() const;
   void CreateMenus();
   void CreateTransportBar();
+  void CreateCommands(const QString& programFolder);
+  void CreateEditCommands();
+  void CreateHelp(const QString& programFolder);
+  void updateMenus();
   void UpdateWindowMenu();
   void WindowActivated(QMdiSubWindow* sub);
+  // Makes a tablature window, active, with its model, named after the open dialog's file.
+  TFGrille* CreateTablatureWindow();
+  // Puts a re-activated tablature's own tempo and instrument back on the controls.
+  void ShowTablatureSettingsAgain(TFGrille& window);
+  // Runs command, through RunCommand, whenever the action is triggered (in place of what it ran).
+  void Route(QAction* action, std::function<void()> command);
+
+  // Opening
   void OpenFile(const QString& path);
-  void ShowHelp(int topic);
+  // Reads a tablature file, showing the progress in the gauge.
+  TablatureRead ReadWithProgress(const std::string& text);
+  // The width of the red reading bar in the gauge.
+  void SetProgressWidth(int width);
+  // Shows a tempo position and an instrument on the controls, which hand them to the active model.
+  void ShowTempoAndInstrument(std::optional<int> tempoPosition, std::optional<int> instrument);
+
+  // Importing
+  // The MIDI file to import, asked for in the folder of the last import.
+  std::optional<std::string> AskMidiFile();
+  // Names and shows a tablature imported from path, at its tempo (or the import's default).
+  void ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition);
+
+  // Editing (tfinterface_edit.cpp)
+  TFGrille* EditTarget() const;
+  void ChangeShape(bool (TConsort::*command)());
+  void ShapeChanged(TFGrille& window);
+  // A toolbar button's or a shortcut's command on the active model; nothing without one.
+  void EditCell(void (*command)(TConsort&));
+  void toggleEditToolbar();
+  void ShowEditToolbar(bool visible);
+
+  // Transport
+  void glissSpeedChanged();
+  void instrumentChanged();
+  // The General MIDI name of the instrument control's number, beside it.
+  void ShowInstrumentName();
+
+  // Help and settings
+  void about();
+  void CloseHelp();
+  bool WriteSettings();
+  void finishClosing();
+  bool toggleFileType();
+  bool ApplyFileType(bool registered);
 
   TMidi& midi_;
   Prompts& prompts_;
@@ -194,6 +213,14 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   FileDialogs& dialogs_;
   QString openFileName_;
   QStringList arguments_;
+  bool firstActivation_ = false;
+  QWidget* progressBar_ = nullptr;
+  QWidget* transportBar_ = nullptr;
+  QToolButton* stopButton_ = nullptr;
+  QToolButton* rewindButton_ = nullptr;
+  QToolButton* previousColumnButton_ = nullptr;
+  QToolButton* nextColumnButton_ = nullptr;
+  TFAPropos* aboutDialog_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* editMenu_ = nullptr;
   QList<QAction*> windowEntries_;
@@ -201,12 +228,6 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   QButtonGroup* transportGroup_ = nullptr;
   TempoBar* tempoBar_ = nullptr;
   QLabel* instrumentName_ = nullptr;
-  // Commands (tfinterface_commands.cpp and its companions)
-  void CreateEditCommands();
-  void CreateHelp(const QString& programFolder);
-  TFGrille* EditTarget() const;
-  void ChangeShape(bool (TConsort::*command)());
-  void ShapeChanged(TFGrille& window);
   // The menu items that commands reach after the menus are made (their objectName is the item's
   // identifier, for tests and the help).
   struct MenuActions {
@@ -229,8 +250,6 @@ class TFInterface : public QMainWindow, public PlaybackHost {
   } actions_;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;
-  // Runs command, through RunCommand, whenever the action is triggered (in place of what it ran).
-  void Route(QAction* action, std::function<void()> command);
   QString openFolder_;
   QString midiFolder_;
   std::string settingsPath_;

@@ -11,8 +11,8 @@ namespace sonavel {
 
 void TFInterface::CreateCommands(const QString& programFolder) {
   openFolder_ = QDir::homePath();
-  BarreDOutils = new TBarreDOutils(this);
-  DImportMIDI = new TDImportMIDI(this);
+  editToolbar = new TBarreDOutils(this);
+  importMidiDialog = new TDImportMIDI(this);
   CreateEditCommands();
   CreateHelp(programFolder);
 

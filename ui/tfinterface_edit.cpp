@@ -103,7 +103,7 @@ void TFInterface::CreateEditCommands() {
     action->setShortcut(QKeySequence(item.Key));
     // The shortcut works wherever the main window or the toolbar is active, menu shown or not.
     addAction(action);
-    BarreDOutils->addAction(action);
+    editToolbar->addAction(action);
     const CellCommand command = item.Command;
     connect(action, &QAction::triggered, this, [this, command] { RunCommand([this, command] { EditCell(command); }); });
   }
@@ -113,25 +113,25 @@ void TFInterface::CreateEditCommands() {
                           actions_.deleteColumn, actions_.deleteVoice, actions_.fillEmptyCells}) {
     if (!action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
   }
-  qApp->installEventFilter(new EditShortcutFilter(this, {this, BarreDOutils}, keys));
+  qApp->installEventFilter(new EditShortcutFilter(this, {this, editToolbar}, keys));
 
   // The edit toolbar.
   for (const ToolbarButton& button : ToolbarButtons) {
     const CellCommand command = button.Command;
-    connect(BarreDOutils->*button.Button, &QToolButton::clicked, this,
+    connect(editToolbar->*button.Button, &QToolButton::clicked, this,
             [this, command] { RunCommand([this, command] { EditCell(command); }); });
   }
-  connect(BarreDOutils, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { BarreDOutilsActivate(); }); });
-  connect(BarreDOutils, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
+  connect(editToolbar, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { editToolbarActivated(); }); });
+  connect(editToolbar, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
   disconnect(actions_.editToolbar, &QAction::triggered, this, nullptr);
   connect(actions_.editToolbar, &QAction::triggered, this, [this](bool checked) { ShowEditToolbar(checked); });
 }
 
 void TFInterface::ShowEditToolbar(bool visible) {
   if (visible) {
-    BarreDOutils->ShowToolbar();
+    editToolbar->ShowToolbar();
   } else {
-    BarreDOutils->hide();
+    editToolbar->hide();
   }
 }
 
@@ -140,25 +140,18 @@ void TFInterface::toggleEditToolbar() {
   ShowEditToolbar(actions_.editToolbar->isChecked());
 }
 
-// Ends the typing in an open cell: what was typed is kept, and the command then works on it.
-void CommitCellEditor(TGridSonavel& grid) {
-  if (!grid.Editing()) return;
-  grid.SetEditing(false);
-  grid.SetEditing(true);
-}
-
 void TFInterface::EditCell(void (*command)(TConsort&)) {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
-  CommitCellEditor(*window->Grille);
+  CommitCellEditor(*window->grid);
   command(*window->Consort);
 }
 
-void TFInterface::BarreDOutilsActivate() {
+void TFInterface::editToolbarActivated() {
   // The buttons act on a voice cell: a cursor on the durations goes down to the first voice.
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   if (grid.Row() == 0 && grid.RowCount() > 1) grid.SetCursor(grid.Col(), 1);
 }
 
@@ -176,12 +169,12 @@ void TFInterface::ChangeShape(bool (TConsort::*command)()) {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->Grille);
+  CommitCellEditor(*window->grid);
   // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
-  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
   const bool changed = (consort.*command)();
   ShapeChanged(*window);
-  if (changed && command == &TConsort::AddVoice) NumEditInstrChange();
+  if (changed && command == &TConsort::AddVoice) instrumentChanged();
 }
 
 void TFInterface::addColumn() { ChangeShape(&TConsort::AddColumn); }
@@ -195,17 +188,17 @@ void TFInterface::addSeveral() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->Grille);
-  DVxCol->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
-  TNumEdit* cols = DVxCol->NumEditCols;
-  TNumEdit* voices = DVxCol->NumEditVx;
+  CommitCellEditor(*window->grid);
+  sizeDialog->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
+  TNumEdit* cols = sizeDialog->NumEditCols;
+  TNumEdit* voices = sizeDialog->NumEditVx;
   cols->SetValeurMin(0);
   cols->SetValeur(0);
   voices->SetValeurMin(0);
   // A tablature never holds more voices than there are channels.
-  voices->SetValeurMax(std::max(1, MaxVoices - (window->Grille->RowCount() - 1)));
+  voices->SetValeurMax(std::max(1, MaxVoices - (window->grid->RowCount() - 1)));
   voices->SetValeur(0);
-  const bool ok = DVxCol->exec() == QDialog::Accepted;
+  const bool ok = sizeDialog->exec() == QDialog::Accepted;
   const int addCols = cols->Valeur();
   const int addVoices = voices->Valeur();
   cols->SetValeurMin(1);
@@ -214,7 +207,7 @@ void TFInterface::addSeveral() {
   if (!ok) return;
   // The window may have closed while the dialog was open.
   if (EditTarget() != window) return;
-  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
   consort.AddSeveral(addCols, addVoices);
   ShapeChanged(*window);
 }
@@ -222,7 +215,7 @@ void TFInterface::addSeveral() {
 void TFInterface::fillEmptyCells() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  CommitCellEditor(*window->Grille);
+  CommitCellEditor(*window->grid);
   if (window->Consort->FillEmptyCells()) window->Consort->MarkUnchecked();
 }
 
@@ -230,8 +223,8 @@ void TFInterface::resolveColumns() {
   TFGrille* window = EditTarget();
   if (!window) return;
   TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->Grille);
-  if (Timer1.Active() || consort.Gliding()) consort.Stop();
+  CommitCellEditor(*window->grid);
+  if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
   consort.ResolveColumns();
   ShapeChanged(*window);
 }
@@ -239,7 +232,7 @@ void TFInterface::resolveColumns() {
 void TFInterface::checkSyntax() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  CommitCellEditor(*window->Grille);
+  CommitCellEditor(*window->grid);
   CheckSyntaxShown(*window->Consort, prompts_);
 }
 

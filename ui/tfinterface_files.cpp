@@ -1,4 +1,4 @@
-// The File menu's commands: new, open, save and save as.
+// The File menu's commands: new and open; save and save as go to the active tablature window.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,6 @@ namespace {
 
 const QStringList OpenFilters = {QStringLiteral("fichiers Sonavel (*.snv)"),
                                  QStringLiteral("fichiers HTML et Sonavel (*.htm *.html *.snv)")};
-const QStringList SaveFilters = {QStringLiteral("fichier Sonavel (*.snv)"), QStringLiteral("fichiers HTML (*.html)")};
 
 // Restores the gauge and the cursor however the open command ends.
 class ReadingState {
@@ -40,28 +39,25 @@ class ReadingState {
 }  // namespace
 
 void TFInterface::newTablature() {
-  DVxCol->setWindowTitle(QStringLiteral("Nouvelle tablature"));
+  sizeDialog->setWindowTitle(QStringLiteral("Nouvelle tablature"));
   // A tablature holds at most 16 voices: one MIDI channel each.
-  DVxCol->NumEditVx->SetValeurMax(MaxVoices);
-  if (DVxCol->exec() != QDialog::Accepted) return;
-  const int cols = DVxCol->NumEditCols->Valeur();
-  const int voices = std::min(DVxCol->NumEditVx->Valeur(), MaxVoices);
+  sizeDialog->NumEditVx->SetValeurMax(MaxVoices);
+  if (sizeDialog->exec() != QDialog::Accepted) return;
+  const int cols = sizeDialog->NumEditCols->Valeur();
+  const int voices = std::min(sizeDialog->NumEditVx->Valeur(), MaxVoices);
 
   TFGrille* window = CreateTablatureWindow();
   window->Consort->Modified = true;
   window->SetCaption(UntitledName);
   window->FileName = UntitledName;
-  window->Grille->SetRowCount(voices + 1);
-  window->Grille->SetColCount(cols);
-  for (int row = 0; row < window->Grille->RowCount(); ++row) {
-    for (int col = 0; col < window->Grille->ColCount(); ++col) window->Grille->SetCell(col, row, "");
+  window->grid->SetRowCount(voices + 1);
+  window->grid->SetColCount(cols);
+  for (int row = 0; row < window->grid->RowCount(); ++row) {
+    for (int col = 0; col < window->grid->ColCount(); ++col) window->grid->SetCell(col, row, "");
   }
   window->Consort->EnsureCells();
-  TrackBarTempoChange();
-  window->UpdateVoiceList();
-  window->Grille->show();
-  window->Grille->SetCursor(0, 1);
-  window->Grille->setFocus();
+  tempoChanged();
+  window->ShowGrid();
 }
 
 void TFInterface::openTablature(bool fromMenu) {
@@ -77,100 +73,52 @@ void TFInterface::openTablature(bool fromMenu) {
 }
 
 void TFInterface::SetProgressWidth(int width) {
-  if (width == Pavancement->width()) return;
-  Pavancement->resize(std::max(width, 1), 2);
-  jauge->repaint();
+  if (width == progressBar_->width()) return;
+  progressBar_->resize(std::max(width, 1), 2);
+  progressGauge->repaint();
+}
+
+TablatureRead TFInterface::ReadWithProgress(const std::string& text) {
+  repaint();
+  progressBar_->resize(1, 2);
+  TChaineSource source(text);
+  return source.ReadTablature({progressGauge->width() - 2, [this](int width) { SetProgressWidth(width); }});
+}
+
+void TFInterface::ShowTempoAndInstrument(std::optional<int> tempoPosition, std::optional<int> instrument) {
+  if (tempoPosition) {
+    tempoSlider->setValue(*tempoPosition);
+    tempoChanged();
+  }
+  if (instrument) instrumentEdit->SetValeur(*instrument);
 }
 
 void TFInterface::OpenFile(const QString& path) {
   const std::string text = LoadTablatureText(std::filesystem::path(path.toStdString()));
-  ReadingState reading(jauge);
-  repaint();
-  Pavancement->resize(1, 2);
-
-  TChaineSource source(text);
-  TablatureRead read = source.ReadTablature({jauge->width() - 2, [this](int width) { SetProgressWidth(width); }});
-
+  // The gauge and the wait cursor stay until the tablature is shown.
+  ReadingState reading(progressGauge);
+  TablatureRead read = ReadWithProgress(text);
   TFGrille* window = CreateTablatureWindow();
-  TConsort& consort = *window->Consort;
   // The tempo and the instrument apply before the signature question, and stay after a "&Non".
-  if (read.Value.TempoPosition) {
-    TrackBarTempo->setValue(*read.Value.TempoPosition);
-    TrackBarTempoChange();
-  }
-  if (read.Value.Instrument) NumEditInstr->SetValeur(*read.Value.Instrument);
-  const bool shown = AcceptSignature(read.SignatureFound, prompts_);
-  if (shown) {
+  ShowTempoAndInstrument(read.Value.TempoPosition, read.Value.Instrument);
+  if (AcceptSignature(read.SignatureFound, prompts_)) {
     window->SetMeasure(read.Value.MeasureText);
-    // One model reset for the whole file, not one per cell.
-    window->Grille->Model().BeginBulk();
-    struct EndBulk {
-      TFGrille* w;
-      ~EndBulk() { w->Grille->Model().EndBulk(); }
-    } endBulk{window};
-    FillGrid(*window->Grille, std::move(read.Value.Rows));
+    window->ShowRows(std::move(read.Value.Rows));
+    window->ShowGrid();
   }
-  if (shown) {
-    window->UpdateVoiceList();
-    window->Grille->show();
-    window->Grille->SetCursor(0, window->Grille->RowCount() > 1 ? 1 : 0);
-    window->Grille->setFocus();
-  }
-  TrackBarTempoChange();
-  window->Instrument = NumEditInstr->Valeur();
-  consort.Modified = false;
+  tempoChanged();
+  window->Instrument = instrumentEdit->Valeur();
+  window->Consort->Modified = false;
 }
 
-bool TFInterface::save(TFGrille* target) {
-  TFGrille* window = target ? target : ActiveTablatureWindow();
-  if (!window) return false;
-  if (window->FileName != UntitledName && !window->NeverSaved) return SaveTablature(*window, false);
-  return saveAs(window, false);
+bool TFInterface::save() {
+  TFGrille* window = ActiveTablatureWindow();
+  return window && window->save();
 }
 
-bool TFInterface::saveAs(TFGrille* target, bool fromItsMenu) {
-  TFGrille* window = target ? target : ActiveTablatureWindow();
-  if (!window || !window->Consort) return false;
-  if (HasHtmlExtension(window->FileName) &&
-      prompts_.Question(PromptKind::Warning, "Les données étrangères à la musique seront perdues. Continuer ?",
-                        Buttons::YesNo) != Answer::Yes) {
-    return false;
-  }
-  return SaveTablature(*window, true, fromItsMenu ? "Enregistrer sous" : "Enregistrer");
-}
-
-bool TFInterface::SaveTablature(TFGrille& window, bool saveAs, const char* title) {
-  if (!window.Consort) return false;
-  TConsort& consort = *window.Consort;
-  if (!saveAs && !consort.Modified) return true;
-
-  std::string path = window.Folder + window.FileName;
-  if (saveAs || window.FileName == UntitledName) {
-    const QString folder = window.Folder.empty() ? QDir::homePath() : QString::fromStdString(window.Folder);
-    const auto choice = dialogs_.AskSave({QString::fromUtf8(title), folder,
-                                          QString::fromStdString(window.FileName), SaveFilters, 0});
-    if (!choice) return false;
-    // The extension comes before the question about replacing a file, so that the question is
-    // about the file that will be written.
-    path = WithDefaultExtension(QDir::fromNativeSeparators(choice->Path).toStdString(), choice->Filter);
-    if (QFileInfo::exists(QString::fromStdString(path)) &&
-        prompts_.Question(PromptKind::Confirmation,
-                          "Le fichier " + path + " existe déjà. Voulez-vous le remplacer ?",
-                          Buttons::YesNo) != Answer::Yes) {
-      return false;
-    }
-  }
-  const std::string measure = window.MeasureLine();
-  if (!measure.empty()) consort.Caption = measure;
-  // The tablature's own tempo and instrument, whatever the shared controls show now.
-  sonavel::SaveTablature(std::filesystem::path(path),
-                         {GridRows(*window.Grille), consort.Caption, window.TempoPosition(), window.Instrument});
-  window.FileName = NamePart(path);
-  window.Folder = FolderPart(path);
-  window.SetCaption("Sonavel - " + window.FileName);
-  window.NeverSaved = false;
-  consort.Modified = false;
-  return true;
+bool TFInterface::saveAs() {
+  TFGrille* window = ActiveTablatureWindow();
+  return window && window->saveAs();
 }
 
 }  // namespace sonavel

@@ -60,24 +60,23 @@ class HelpKeyFilter : public QObject {
 }  // namespace
 
 void TFInterface::CreateHelp(const QString& programFolder) {
-  HelpWindow = new THelpWindow(HelpFolder(programFolder), this);
+  helpWindow = new THelpWindow(HelpFolder(programFolder), this);
   qApp->installEventFilter(new HelpKeyFilter(*this));
 }
 
-void TFInterface::ShowHelp(int topic) { ShowHelpTopic(topic); }
 
 void TFInterface::ShowHelpTopic(int topic) {
   // A modal dialog blocks every other window: help asked for from one is modal too, so that it can
   // be read, and closing it goes back to the dialog.
   QWidget* modal = QApplication::activeModalWidget();
-  const Qt::WindowModality wanted = modal && modal != HelpWindow ? Qt::ApplicationModal : Qt::NonModal;
-  if (HelpWindow->windowModality() != wanted && modal != HelpWindow) {
-    HelpWindow->hide();
-    HelpWindow->setWindowModality(wanted);
+  const Qt::WindowModality wanted = modal && modal != helpWindow ? Qt::ApplicationModal : Qt::NonModal;
+  if (helpWindow->windowModality() != wanted && modal != helpWindow) {
+    helpWindow->hide();
+    helpWindow->setWindowModality(wanted);
   }
-  HelpWindow->ShowTopic(topic);
+  helpWindow->ShowTopic(topic);
 }
 
-void TFInterface::CloseHelp() { HelpWindow->close(); }
+void TFInterface::CloseHelp() { helpWindow->close(); }
 
 }  // namespace sonavel

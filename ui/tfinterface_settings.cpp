@@ -42,8 +42,8 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
 
   // The open dialog starts in the folder of the last tablature opened.
   openFolder_ = QString::fromStdString(settings.LastFolder);
-  NumEditInstr->SetValeur(settings.Instrument);
-  ImportEnabled = settings.ImportEnabled;
+  instrumentEdit->SetValeur(settings.Instrument);
+  importEnabled = settings.ImportEnabled;
   const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height), WindowFrame(*this));
   move(place.topLeft());
   resize(place.size());
@@ -71,8 +71,8 @@ bool TFInterface::WriteSettings() {
   const std::string opened = openFileName_.toStdString();
   settings.LastFolder = opened.empty() ? std::string() : FolderPart(QDir::fromNativeSeparators(openFileName_)
                                                                          .toStdString());
-  settings.Instrument = NumEditInstr->Valeur();
-  settings.ImportEnabled = ImportEnabled;
+  settings.Instrument = instrumentEdit->Valeur();
+  settings.ImportEnabled = importEnabled;
   const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
   settings.Top = place.top();
   settings.Left = place.left();
@@ -88,10 +88,10 @@ bool TFInterface::WriteSettings() {
   return false;
 }
 
-void TFInterface::FormClose() {
+void TFInterface::finishClosing() {
   WriteSettings();
   CloseHelp();
-  BarreDOutils->hide();
+  editToolbar->hide();
 }
 
 bool TFInterface::toggleFileType() {

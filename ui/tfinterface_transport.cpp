@@ -32,193 +32,200 @@ void CheckIfNeeded(TConsort& consort) {
 }  // namespace
 
 void TFInterface::CreateTransportBar() {
-  PCommande = new QWidget(this);
-  PCommande->setObjectName("PCommande");
-  auto* layout = new QHBoxLayout(PCommande);
+  transportBar_ = new QWidget(this);
+  transportBar_->setObjectName("PCommande");
+  auto* layout = new QHBoxLayout(transportBar_);
   layout->setContentsMargins(8, 2, 8, 2);
   layout->setSpacing(2);
 
-  SpeedButtonInvisible = TransportButton(PCommande, "SpeedButtonInvisible", "", false);
-  SpeedButtonInvisible->hide();
-  SpeedButtonJoue = TransportButton(PCommande, "SpeedButtonJoue", "Lecture", true);
-  SpeedButtonJoue->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  SpeedButtonStop = TransportButton(PCommande, "SpeedButtonStop", "arrêt", true);
-  SpeedButtonStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  SpeedButtonStop->setToolTip(QStringLiteral("arrêt"));
-  SpeedButtonDebut = TransportButton(PCommande, "SpeedButtonDebut", "retour", true);
-  SpeedButtonDebut->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-  SpeedButtonDebut->setToolTip(QStringLiteral("retour"));
-  SpeedButtonPrec = TransportButton(PCommande, "SpeedButtonPrec", "colonne précédente", false);
-  SpeedButtonPrec->setText(QStringLiteral("<1"));
-  SpeedButtonPrec->setToolTip(QStringLiteral("colonne précédente"));
-  SpeedButtonSuiv = TransportButton(PCommande, "SpeedButtonSuiv", "colonne suivante", false);
-  SpeedButtonSuiv->setText(QStringLiteral("1>"));
-  SpeedButtonSuiv->setToolTip(QStringLiteral("colonne suivante"));
+  idleButton = TransportButton(transportBar_, "SpeedButtonInvisible", "", false);
+  idleButton->hide();
+  playButton = TransportButton(transportBar_, "SpeedButtonJoue", "Lecture", true);
+  playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  stopButton_ = TransportButton(transportBar_, "SpeedButtonStop", "arrêt", true);
+  stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  stopButton_->setToolTip(QStringLiteral("arrêt"));
+  rewindButton_ = TransportButton(transportBar_, "SpeedButtonDebut", "retour", true);
+  rewindButton_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+  rewindButton_->setToolTip(QStringLiteral("retour"));
+  previousColumnButton_ = TransportButton(transportBar_, "SpeedButtonPrec", "colonne précédente", false);
+  previousColumnButton_->setText(QStringLiteral("<1"));
+  previousColumnButton_->setToolTip(QStringLiteral("colonne précédente"));
+  nextColumnButton_ = TransportButton(transportBar_, "SpeedButtonSuiv", "colonne suivante", false);
+  nextColumnButton_->setText(QStringLiteral("1>"));
+  nextColumnButton_->setToolTip(QStringLiteral("colonne suivante"));
 
   transportGroup_ = new QButtonGroup(this);
   transportGroup_->setExclusive(true);
-  for (QToolButton* button : {SpeedButtonInvisible, SpeedButtonJoue, SpeedButtonStop, SpeedButtonDebut,
-                              SpeedButtonPrec, SpeedButtonSuiv}) {
+  for (QToolButton* button : {idleButton, playButton, stopButton_, rewindButton_,
+                              previousColumnButton_, nextColumnButton_}) {
     transportGroup_->addButton(button);
   }
-  SpeedButtonInvisible->setChecked(true);
+  idleButton->setChecked(true);
 
-  BoutonPi = TransportButton(PCommande, "BoutonPi", "lecture en pythagoricien, sans les corrections syntoniques",
+  pythagoreanButton = TransportButton(transportBar_, "BoutonPi", "lecture en pythagoricien, sans les corrections syntoniques",
                              true);
-  BoutonPi->setText(QStringLiteral("π"));
-  QFont piFont = BoutonPi->font();
+  pythagoreanButton->setText(QStringLiteral("π"));
+  QFont piFont = pythagoreanButton->font();
   piFont.setPointSizeF(piFont.pointSizeF() * 1.3);
   piFont.setBold(true);
-  BoutonPi->setFont(piFont);
-  BoutonPi->setToolTip(BoutonPi->statusTip());
+  pythagoreanButton->setFont(piFont);
+  pythagoreanButton->setToolTip(pythagoreanButton->statusTip());
 
-  auto* glissLabel = new QLabel(QStringLiteral("vitesse\n&glissando"), PCommande);
+  auto* glissLabel = new QLabel(QStringLiteral("vitesse\n&glissando"), transportBar_);
   glissLabel->setObjectName("LGlissando");
   glissLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  NumEditGliss = new TNumEdit(PCommande);
-  NumEditGliss->setObjectName("NumEditGliss");
-  NumEditGliss->SetValeurMin(0);
-  NumEditGliss->SetValeurMax(50);
-  NumEditGliss->SetValeur(7);
-  NumEditGliss->setFixedWidth(34);
-  NumEditGliss->setProperty("helpContext", 1008);
-  glissLabel->setBuddy(NumEditGliss);
+  glissEdit = new TNumEdit(transportBar_);
+  glissEdit->setObjectName("NumEditGliss");
+  glissEdit->SetValeurMin(0);
+  glissEdit->SetValeurMax(50);
+  glissEdit->SetValeur(7);
+  glissEdit->setFixedWidth(34);
+  glissEdit->setProperty("helpContext", 1008);
+  glissLabel->setBuddy(glissEdit);
 
-  auto* instrLabel = new QLabel(QStringLiteral("&instrument"), PCommande);
+  auto* instrLabel = new QLabel(QStringLiteral("&instrument"), transportBar_);
   instrLabel->setObjectName("Label2");
-  NumEditInstr = new TNumEdit(PCommande);
-  NumEditInstr->setObjectName("NumEditInstr");
-  NumEditInstr->SetValeurMin(0);
-  NumEditInstr->SetValeurMax(128);
-  NumEditInstr->SetValeur(2);
-  NumEditInstr->setFixedWidth(38);
-  NumEditInstr->setProperty("helpContext", 1008);
-  instrLabel->setBuddy(NumEditInstr);
-  // What the number plays, in words: 20 is the church organ.
-  instrumentName_ = new QLabel(PCommande);
+  instrumentEdit = new TNumEdit(transportBar_);
+  instrumentEdit->setObjectName("NumEditInstr");
+  instrumentEdit->SetValeurMin(0);
+  instrumentEdit->SetValeurMax(128);
+  instrumentEdit->SetValeur(2);
+  instrumentEdit->setFixedWidth(38);
+  instrumentEdit->setProperty("helpContext", 1008);
+  instrLabel->setBuddy(instrumentEdit);
+  // What the number plays, in words: 20 is the church organ. Room for the longer names, but on a
+  // small screen the name gives way before the controls do.
+  instrumentName_ = new QLabel(transportBar_);
   instrumentName_->setObjectName("LInstrument");
-  // Room for the longer names, but on a small screen the name gives way before the controls do.
   instrumentName_->setContentsMargins(4, 0, 0, 0);
   instrumentName_->setMaximumWidth(instrumentName_->fontMetrics().horizontalAdvance(
       QStringLiteral("Guitare électrique étouffée")) + 8);
   instrumentName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  tempoBar_ = new TempoBar(PCommande);
-  TrackBarTempo = tempoBar_->Slider;
-  Label1 = tempoBar_->Label1;
+  tempoBar_ = new TempoBar(transportBar_);
+  tempoSlider = tempoBar_->slider;
+  tempoLabel = tempoBar_->label;
 
-  layout->addWidget(SpeedButtonInvisible);
-  layout->addWidget(SpeedButtonJoue);
-  layout->addWidget(SpeedButtonStop);
-  layout->addWidget(SpeedButtonDebut);
+  layout->addWidget(idleButton);
+  layout->addWidget(playButton);
+  layout->addWidget(stopButton_);
+  layout->addWidget(rewindButton_);
   layout->addSpacing(4);
-  layout->addWidget(SpeedButtonPrec);
-  layout->addWidget(SpeedButtonSuiv);
+  layout->addWidget(previousColumnButton_);
+  layout->addWidget(nextColumnButton_);
   layout->addSpacing(10);
-  layout->addWidget(BoutonPi);
+  layout->addWidget(pythagoreanButton);
   layout->addSpacing(12);
   layout->addWidget(glissLabel);
-  layout->addWidget(NumEditGliss);
+  layout->addWidget(glissEdit);
   layout->addSpacing(12);
   layout->addWidget(instrLabel);
-  layout->addWidget(NumEditInstr);
+  layout->addWidget(instrumentEdit);
   layout->addWidget(instrumentName_, 1);
   layout->addSpacing(12);
   layout->addWidget(tempoBar_);
   layout->addStretch(1);
 
-  connect(SpeedButtonJoue, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonJoueClick(); }); });
-  connect(SpeedButtonStop, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonStopClick(); }); });
-  connect(SpeedButtonDebut, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonDebutClick(); }); });
-  connect(SpeedButtonPrec, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonPrecClick(); }); });
-  connect(SpeedButtonSuiv, &QToolButton::clicked, this, [this] { RunCommand([this] { SpeedButtonSuivClick(); }); });
-  connect(BoutonPi, &QToolButton::clicked, this, [this] { RunCommand([this] { BoutonPiClick(); }); });
-  connect(NumEditGliss, &TNumEdit::Change, this, &TFInterface::NumEditGlissChange);
-  connect(NumEditInstr, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
-  connect(NumEditInstr, &TNumEdit::Change, this, [this] {
+  connect(playButton, &QToolButton::clicked, this, [this] { RunCommand([this] { play(); }); });
+  connect(stopButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { stop(); }); });
+  connect(rewindButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { rewind(); }); });
+  connect(previousColumnButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { playPreviousColumn(); }); });
+  connect(nextColumnButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { playNextColumn(); }); });
+  connect(pythagoreanButton, &QToolButton::clicked, this, [this] { RunCommand([this] { togglePythagorean(); }); });
+  connect(glissEdit, &TNumEdit::Change, this, &TFInterface::glissSpeedChanged);
+  connect(instrumentEdit, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
+  connect(instrumentEdit, &TNumEdit::Change, this, [this] {
     // A new instrument chosen by the user is a change of the tablature.
     TFGrille* window = ActiveTablatureWindow();
-    if (window && window->Consort && window->Instrument != NumEditInstr->Valeur()) {
-      window->Instrument = NumEditInstr->Valeur();
+    if (window && window->Consort && window->Instrument != instrumentEdit->Valeur()) {
+      window->Instrument = instrumentEdit->Valeur();
       window->Consort->Modified = true;
     }
-    NumEditInstrChange();
+    instrumentChanged();
   });
-  connect(TrackBarTempo, &QSlider::valueChanged, this, &TFInterface::TrackBarTempoChange);
+  connect(tempoSlider, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
   ShowInstrumentName();
 }
 
-void TFInterface::TrackBarTempoChange() {
+void TFInterface::tempoChanged() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  consort->BeatMs = BeatMsOfPosition(TrackBarTempo->value());
-  Label1->setText(QStringLiteral("T° %1").arg(ShownTempo(consort->BeatMs)));
+  consort->BeatMs = BeatMsOfPosition(tempoSlider->value());
+  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort->BeatMs)));
   tempoBar_->PlaceLabel();
   consort->Modified = true;
 }
 
-void TFInterface::NumEditGlissChange() {
-  glissStep_ = NumEditGliss->Valeur() * 0.01;
+void TFInterface::glissSpeedChanged() {
+  glissStep_ = glissEdit->Valeur() * 0.01;
   if (TConsort* consort = ActiveConsort()) consort->SetGlissStep(glissStep_);
 }
 
-void TFInterface::NumEditInstrChange() {
+double TFInterface::ShownGlissStep() {
+  glissSpeedChanged();
+  return glissStep_;
+}
+
+int TFInterface::ShownInstrument() const { return instrumentEdit->Valeur(); }
+
+void TFInterface::instrumentChanged() {
   ShowInstrumentName();
-  if (TConsort* consort = ActiveConsort()) consort->SetInstrument(NumEditInstr->Valeur());
+  if (TConsort* consort = ActiveConsort()) consort->SetInstrument(instrumentEdit->Valeur());
 }
 
 void TFInterface::ShowInstrumentName() {
-  const std::string_view name = InstrumentName(NumEditInstr->Valeur());
+  const std::string_view name = InstrumentName(instrumentEdit->Valeur());
   instrumentName_->setText(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   instrumentName_->setToolTip(instrumentName_->text());
 }
 
-void TFInterface::BoutonPiClick() {
+void TFInterface::togglePythagorean() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  consort->Pythagorean = BoutonPi->isChecked();
+  consort->Pythagorean = pythagoreanButton->isChecked();
   consort->CheckSyntax(false);
 }
 
-void TFInterface::SpeedButtonJoueClick() {
+void TFInterface::play() {
   TConsort* consort = ActiveConsort();
   if (!consort) {
-    SpeedButtonInvisible->setChecked(true);
+    idleButton->setChecked(true);
     return;
   }
-  SpeedButtonJoue->setChecked(true);
-  NumEditInstrChange();
-  NumEditGlissChange();
+  playButton->setChecked(true);
+  instrumentChanged();
+  glissSpeedChanged();
   CheckIfNeeded(*consort);
   consort->StepMode = false;
   consort->StartTimer();
   consort->PlayColumn(consort->CurrentColumn);
 }
 
-void TFInterface::Timer1Timer() {
+void TFInterface::playbackTick() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
   if (!consort->StepMode) consort->Advance();
 }
 
-void TFInterface::SpeedButtonStopClick() {
+void TFInterface::stop() {
   if (TConsort* consort = ActiveConsort()) consort->Stop();
-  SpeedButtonInvisible->setChecked(true);
+  idleButton->setChecked(true);
 }
 
-void TFInterface::SpeedButtonDebutClick() {
-  SpeedButtonInvisible->setChecked(true);
+void TFInterface::rewind() {
+  idleButton->setChecked(true);
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
   window->Consort->Rewind();
-  window->tacetLabel->setText(QStringLiteral("%1 tacet").arg(window->Grille->Col() + 1));
+  window->tacetLabel->setText(QStringLiteral("%1 tacet").arg(window->grid->Col() + 1));
 }
 
-void TFInterface::SpeedButtonSuivClick() {
-  SpeedButtonInvisible->setChecked(true);
+void TFInterface::playNextColumn() {
+  idleButton->setChecked(true);
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  NumEditGlissChange();
+  glissSpeedChanged();
   CheckIfNeeded(*consort);
   consort->StepMode = true;
   consort->StopTimer();
@@ -227,8 +234,8 @@ void TFInterface::SpeedButtonSuivClick() {
   if (consort->CurrentColumn < consort->Grid.ColCount() - 1) ++consort->CurrentColumn;
 }
 
-void TFInterface::SpeedButtonPrecClick() {
-  SpeedButtonInvisible->setChecked(true);
+void TFInterface::playPreviousColumn() {
+  idleButton->setChecked(true);
   TConsort* consort = ActiveConsort();
   if (!consort || consort->CurrentColumn == 0) return;
   consort->StepMode = true;
@@ -240,9 +247,9 @@ void TFInterface::SpeedButtonPrecClick() {
 
 void TFInterface::PaintPending() {
   // Only the highlighted column and the one before it: an onset never waits for the whole grid.
-  if (TFGrille* window = ActiveTablatureWindow()) window->Grille->PaintCursorColumnNow();
+  if (TFGrille* window = ActiveTablatureWindow()) window->grid->PaintCursorColumnNow();
 }
 
-void TFInterface::ReleasePlayButton() { SpeedButtonInvisible->setChecked(true); }
+void TFInterface::ReleasePlayButton() { idleButton->setChecked(true); }
 
 }  // namespace sonavel

@@ -23,6 +23,11 @@ constexpr std::array Commands = {
             "enregistre la gamme de la tablature en fichier Scala : ses hauteurs exactes ramenées dans "
             "l'octave au-dessus de la note la plus grave de la première colonne qui sonne",
             &RunScale},
+    Command{"plot", "FICHIER SORTIE.svg [--pythagorean] [--lattice COLONNE]",
+            "dessine la hauteur exacte de chaque note au fil des colonnes (cents au-dessus du do 0 tempéré) "
+            "en image SVG, ou PNG quand le nom finit par .png (version avec Qt) ; avec --lattice, le "
+            "treillis des quintes et des tierces des notes de la colonne",
+            &RunPlot},
 #ifdef SONAVEL_CLI_PLAY
     Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",

@@ -35,6 +35,7 @@ int RunWrite(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunScale(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err);
 #ifdef SONAVEL_CLI_PLAY
 int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);

@@ -110,12 +110,12 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   TFGrille* window = OpenSmall("air.snv");  // 3.5 beats at one beat a second
   ASSERT_NE(window, nullptr);
   // Playing when the command comes: it stops first.
-  main_->SpeedButtonJoueClick();
-  ASSERT_TRUE(main_->Timer1.Active());
+  main_->play();
+  ASSERT_TRUE(main_->playbackTimer.Active());
 
   dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
   main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();
-  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_FALSE(main_->playbackTimer.Active());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.wav");
   EXPECT_EQ(QDir(dialogs_.Requests()[0].Folder).canonicalPath(), QDir(dir_.path()).canonicalPath());
@@ -146,7 +146,7 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_EQ(muted->Loudest, 0);
   // The tablature itself is untouched.
   EXPECT_FALSE(window->Consort->Modified);
-  EXPECT_EQ(window->Grille->Cell(1, 2), "E-1");
+  EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
 }
 
 TEST_F(AudioMenuTest, CancellingLeavesNoFile) {

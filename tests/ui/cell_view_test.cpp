@@ -23,7 +23,7 @@ class CellViewTest : public CommandsTest {
     return label ? label->text() : QString("(no read-out)");
   }
   static QVariant Data(TFGrille* window, int col, int row, int role) {
-    return window->Grille->model()->data(window->Grille->model()->index(row, col), role);
+    return window->grid->model()->data(window->grid->model()->index(row, col), role);
   }
 };
 
@@ -46,19 +46,19 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
       {"the durations", 1, 0, "Colonne 2 : durée 1 temps"},
   };
   for (const Case& c : cases) {
-    window->Grille->SetCursor(c.col, c.row);
+    window->grid->SetCursor(c.col, c.row);
     EXPECT_EQ(StatusReadout(), QString::fromUtf8(c.readout)) << c.name;
   }
 
   // Typing changes what the current cell sounds against.
-  window->Grille->SetCursor(0, 2);
-  window->Grille->SetCell(0, 1, "G2");
+  window->grid->SetCursor(0, 2);
+  window->grid->SetCell(0, 1, "G2");
   EXPECT_EQ(StatusReadout(), QStringLiteral("Voix 2, colonne 1 : E3-1 ; 325.93 Hz, -19.551 cents du tempéré (E3) ; "
                                             "voix 1 (G2) : 5/3 au-dessus, +884.359 cents"));
   // Played Pythagorean, the comma is left out.
-  main_->BoutonPi->click();
+  main_->pythagoreanButton->click();
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("voix 1 (G2) : 27/16 au-dessus")));
-  main_->BoutonPi->click();
+  main_->pythagoreanButton->click();
 
   // A tooltip tells the same of any cell, one fact a line.
   EXPECT_EQ(Data(window, 1, 2, Qt::ToolTipRole).toString(),
@@ -75,9 +75,9 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
 TEST_F(CellViewTest, ReadoutFollowsTheActiveWindow) {
   TFGrille* a = Make({{"1"}, {"C3"}, {"G3"}});
   TFGrille* b = Make({{"1"}, {"D3"}, {"F#3"}});
-  b->Grille->SetCursor(0, 2);
+  b->grid->SetCursor(0, 2);
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("81/64")));
-  a->Grille->SetCursor(0, 2);
+  a->grid->SetCursor(0, 2);
   Activate(a);
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("3/2 au-dessus")));
 }
@@ -106,16 +106,16 @@ TEST_F(CellViewTest, FaultsMarkedFromTheCheckUntilCorrected) {
   EXPECT_TRUE(Data(window, 2, 2, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : glissando mal employé")));
 
   // Corrected where the "~" was written, the glide's mark goes; the other stays until corrected.
-  window->Grille->SetCell(1, 2, "A");
+  window->grid->SetCell(1, 2, "A");
   EXPECT_FALSE(Data(window, 2, 2, Qt::BackgroundRole).isValid());
   EXPECT_TRUE(Data(window, 4, 2, Qt::BackgroundRole).isValid());
-  window->Grille->SetCell(4, 2, "E");
+  window->grid->SetCell(4, 2, "E");
   EXPECT_FALSE(Data(window, 4, 2, Qt::BackgroundRole).isValid());
 
   // A check run by playing marks too, without a box.
-  window->Grille->SetCell(0, 1, "X");
-  main_->SpeedButtonJoueClick();
-  main_->SpeedButtonStopClick();
+  window->grid->SetCell(0, 1, "X");
+  main_->play();
+  main_->stop();
   EXPECT_TRUE(Data(window, 0, 1, Qt::BackgroundRole).isValid());
   EXPECT_EQ(prompts_.AskedList().size(), 2u);
 }
@@ -126,7 +126,7 @@ TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
   // A window too low for its thirteen voices, as a cascade leaves it.
   window->parentWidget()->resize(520, 260);
   QCoreApplication::processEvents();
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   QListWidget& list = *window->muteList;
   // The entry beside the middle of grid row `row`, as the window shows them; null when the row is
   // out of view.
@@ -167,7 +167,7 @@ TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
 }
 
 TEST_F(CellViewTest, NewWindowsOpenInsideTheWorkspace) {
-  const QRect workspace = main_->MdiArea->viewport()->rect();
+  const QRect workspace = main_->mdiArea->viewport()->rect();
   for (int i = 0; i < 6; ++i) {
     TFGrille* window = New("4", i % 2 ? "3" : "12");
     ASSERT_NE(window, nullptr);
@@ -176,16 +176,16 @@ TEST_F(CellViewTest, NewWindowsOpenInsideTheWorkspace) {
                                            << place.width() << "x" << place.height();
   }
   // Cascaded: the windows do not all stand at the same place.
-  const auto windows = main_->MdiArea->subWindowList();
+  const auto windows = main_->mdiArea->subWindowList();
   EXPECT_NE(windows[0]->pos(), windows[1]->pos());
 }
 
 TEST_F(CellViewTest, MosaicGivesEachWindowTheWholeWidth) {
   for (int i = 0; i < 3; ++i) ASSERT_NE(New("4", "2"), nullptr);
   main_->findChild<QAction*>("mosaque1")->trigger();
-  const QSize room = main_->MdiArea->viewport()->size();
+  const QSize room = main_->mdiArea->viewport()->size();
   int top = 0;
-  QList<QMdiSubWindow*> windows = main_->MdiArea->subWindowList();
+  QList<QMdiSubWindow*> windows = main_->mdiArea->subWindowList();
   std::sort(windows.begin(), windows.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
   for (QMdiSubWindow* sub : windows) {
     EXPECT_EQ(sub->x(), 0);
@@ -198,7 +198,7 @@ TEST_F(CellViewTest, MosaicGivesEachWindowTheWholeWidth) {
 
 TEST_F(CellViewTest, ColumnsWidenToTheirLongestText) {
   TFGrille* window = Make({{"1", "1", "1"}, {"A", "B", "C"}});
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   const int usual = grid.horizontalHeader()->defaultSectionSize();
   EXPECT_EQ(grid.columnWidth(1), usual);
   grid.SetCell(1, 1, "AbCDEFGAbCDEFG");
@@ -227,13 +227,13 @@ TEST_F(CellViewTest, InstrumentNamedBesideItsNumber) {
     const char* name;
   } cases[] = {{20, "Orgue d'église"}, {1, "Piano acoustique"}, {41, "Violon"}, {0, "Piano acoustique"}};
   for (const Case& c : cases) {
-    main_->NumEditInstr->SetValeur(c.program);
+    main_->instrumentEdit->SetValeur(c.program);
     EXPECT_EQ(name->text(), QString::fromUtf8(c.name)) << c.program;
   }
   // A tablature's own instrument, put back on the control when its window comes back.
   TFGrille* a = OpenSmall("a.snv");  // instrument 20
   TFGrille* b = New("2", "2");
-  main_->NumEditInstr->SetValeur(41);
+  main_->instrumentEdit->SetValeur(41);
   Activate(a);
   EXPECT_EQ(name->text(), QStringLiteral("Orgue d'église"));
   Activate(b);

@@ -16,7 +16,7 @@ void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setTe
 
 TEST_F(ClipboardTest, CopyThenPasteGrowsTheTablature) {
   TFGrille* window = Make({{"1", "1/2", "2"}, {"A3", "C4", "="}, {"C3", "E-1", "S"}});
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   grid.SetSelection({0, 1, 1, 2});
   window->clipboard->copy();
   EXPECT_EQ(ClipboardText(), QStringLiteral("A3\tC4\nC3\tE-1\n"));
@@ -47,7 +47,7 @@ TEST_F(ClipboardTest, TextFromASpreadsheetOrAnEditor) {
       {"short lines padded", "G\nH\tI\n", {{"1", "1"}, {"G", ""}, {"H", "I"}}},
   };
   for (const Case& c : cases) {
-    window->Grille->SetSelection({0, 1, 0, 1});
+    window->grid->SetSelection({0, 1, 0, 1});
     SetClipboardText(QString::fromUtf8(c.text));
     window->clipboard->paste();
     EXPECT_EQ(Texts(window), c.after) << c.name;
@@ -60,7 +60,7 @@ TEST_F(ClipboardTest, TextFromASpreadsheetOrAnEditor) {
 
 TEST_F(ClipboardTest, PastedTextTheFileCannotHoldIsRefused) {
   TFGrille* window = Make({{"1", "1"}, {"A", "B"}});
-  window->Grille->SetSelection({0, 1, 0, 1});
+  window->grid->SetSelection({0, 1, 0, 1});
   SetClipboardText(QStringLiteral("C\t<b>D</b>\nE\tF"));
   window->clipboard->paste();
   EXPECT_EQ(prompts_.Texts(),
@@ -71,7 +71,7 @@ TEST_F(ClipboardTest, PastedTextTheFileCannotHoldIsRefused) {
 
 TEST_F(ClipboardTest, KeysAndContextMenu) {
   TFGrille* window = Make({{"1", "1", "1"}, {"A", "B", "C"}, {"D", "E", "F"}});
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   ActivateMain();
   grid.setFocus();
   struct Case {
@@ -105,7 +105,7 @@ TEST_F(ClipboardTest, KeysAndContextMenu) {
 
 TEST_F(ClipboardTest, KeysInAnOpenCellStayWithItsText) {
   TFGrille* window = Make({{"1", "1"}, {"A", "B4"}});
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   ActivateMain();
   grid.setFocus();
   grid.SetCursor(1, 1);

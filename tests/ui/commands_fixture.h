@@ -17,16 +17,16 @@ class CommandsTest : public UiTest {
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-      for (int col = 0; col < static_cast<int>(rows[row].size()); ++col) window->Grille->SetCell(col, row, rows[row][col]);
+      for (int col = 0; col < static_cast<int>(rows[row].size()); ++col) window->grid->SetCell(col, row, rows[row][col]);
     }
     window->Consort->EnsureCells();
     window->Consort->Modified = false;
     return window;
   }
   static Rows Texts(const TFGrille* window) {
-    Rows rows(static_cast<std::size_t>(window->Grille->RowCount()));
-    for (int row = 0; row < window->Grille->RowCount(); ++row) {
-      for (int col = 0; col < window->Grille->ColCount(); ++col) rows[row].push_back(window->Grille->Cell(col, row));
+    Rows rows(static_cast<std::size_t>(window->grid->RowCount()));
+    for (int row = 0; row < window->grid->RowCount(); ++row) {
+      for (int col = 0; col < window->grid->ColCount(); ++col) rows[row].push_back(window->grid->Cell(col, row));
     }
     return rows;
   }

@@ -19,7 +19,7 @@ const Rows FourByThree = {{"1", "1", "1/2", "2"},
                           {"E3", "F#", "=", "A"}};
 
 TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
-  TBarreDOutils* bar = main_->BarreDOutils;
+  TBarreDOutils* bar = main_->editToolbar;
   EXPECT_TRUE(bar->windowFlags() & Qt::Tool);
   EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(bar->size(), QSize(140, 40));
@@ -38,7 +38,7 @@ TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
 }
 
 TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly) {
-  TBarreDOutils* bar = main_->BarreDOutils;
+  TBarreDOutils* bar = main_->editToolbar;
   // Each button and shortcut against the model's own command on the same cell.
   struct Case {
     QToolButton* button;
@@ -72,19 +72,19 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
       if (byShortcut && !c.shortcut) continue;
       for (TFGrille* w : {expected, window}) {
         w->Consort->CheckSyntax(false);
-        w->Grille->SetCursor(1, 2);
+        w->grid->SetCursor(1, 2);
       }
       c.command(*expected->Consort);
       Activate(window);
       byShortcut ? main_->findChild<QAction*>(QString::fromLatin1(c.shortcut))->trigger() : c.button->click();
       const std::string name = c.button->objectName().toStdString();
       EXPECT_EQ(Texts(window), Texts(expected)) << name << (byShortcut ? " (shortcut)" : "");
-      EXPECT_EQ(window->Grille->Col(), expected->Grille->Col()) << name;
-      EXPECT_EQ(window->Grille->Row(), expected->Grille->Row()) << name;
+      EXPECT_EQ(window->grid->Col(), expected->grid->Col()) << name;
+      EXPECT_EQ(window->grid->Row(), expected->grid->Row()) << name;
       Activate(expected);
       for (TFGrille* w : {expected, window}) {
         for (int row = 0; row < 4; ++row) {
-          for (int col = 0; col < 4; ++col) w->Grille->SetCell(col, row, FourByThree[row][col]);
+          for (int col = 0; col < 4; ++col) w->grid->SetCell(col, row, FourByThree[row][col]);
         }
       }
     }
@@ -116,21 +116,21 @@ struct KeyCounter : QObject {
 TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
   TFGrille* window = Make(FourByThree);
   ActivateMain();
-  window->Grille->SetCursor(0, 1);
-  window->Grille->setFocus();
+  window->grid->SetCursor(0, 1);
+  window->grid->setFocus();
   KeyCounter keys;
-  window->Grille->installEventFilter(&keys);
-  QTest::keyClick(window->Grille, Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "A3+1");
+  window->grid->installEventFilter(&keys);
+  QTest::keyClick(window->grid, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(window->grid->Cell(0, 1), "A3+1");
   EXPECT_EQ(keys.letters, 0);
   EXPECT_TRUE(window->Consort->Modified);
   // Ctrl+A, which a cell editor would take for "select all", reaches its command too.
-  QTest::keyClick(window->Grille, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "B3+1");
+  QTest::keyClick(window->grid, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window->grid->Cell(0, 1), "B3+1");
   EXPECT_EQ(keys.letters, 0);
   // Ctrl+A in an open cell editor, which would otherwise take it for "select all".
-  window->Grille->edit(window->Grille->Model().index(1, 0));
-  QPointer<QLineEdit> editor = window->Grille->viewport()->findChild<QLineEdit*>();
+  window->grid->edit(window->grid->Model().index(1, 0));
+  QPointer<QLineEdit> editor = window->grid->viewport()->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(editor->isVisible());
   editor->setFocus();
@@ -138,47 +138,47 @@ TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
   editor->setText("D3");  // typed, not yet entered: kept, then the command works on it
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(keys.letters, 0);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "E3");
+  EXPECT_EQ(window->grid->Cell(0, 1), "E3");
   EXPECT_TRUE(!editor || !editor->isVisible());
 }
 
 TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
   TFGrille* window = Make(FourByThree);
-  window->Grille->SetCursor(2, 0);
-  main_->BarreDOutilsActivate();
-  EXPECT_EQ(window->Grille->Row(), 1);
-  EXPECT_EQ(window->Grille->Col(), 2);
+  window->grid->SetCursor(2, 0);
+  main_->editToolbarActivated();
+  EXPECT_EQ(window->grid->Row(), 1);
+  EXPECT_EQ(window->grid->Col(), 2);
   // A cursor on a voice stays where it is.
-  window->Grille->SetCursor(3, 3);
-  main_->BarreDOutilsActivate();
-  EXPECT_EQ(window->Grille->Row(), 3);
+  window->grid->SetCursor(3, 3);
+  main_->editToolbarActivated();
+  EXPECT_EQ(window->grid->Row(), 3);
 
   // The real way: the toolbar window becomes the active one, then its button acts on the tablature
   // window that was active before.
-  window->Grille->SetCursor(1, 0);
+  window->grid->SetCursor(1, 0);
   ActivateMain();
   QCoreApplication::processEvents();
-  main_->BarreDOutils->ShowToolbar();
-  QApplication::setActiveWindow(main_->BarreDOutils);
+  main_->editToolbar->ShowToolbar();
+  QApplication::setActiveWindow(main_->editToolbar);
   QCoreApplication::processEvents();
-  ASSERT_EQ(QApplication::activeWindow(), main_->BarreDOutils);
-  EXPECT_EQ(window->Grille->Row(), 1);
-  main_->BarreDOutils->BCommaPlus->click();
-  EXPECT_EQ(window->Grille->Cell(1, 1), "B+1");
+  ASSERT_EQ(QApplication::activeWindow(), main_->editToolbar);
+  EXPECT_EQ(window->grid->Row(), 1);
+  main_->editToolbar->BCommaPlus->click();
+  EXPECT_EQ(window->grid->Cell(1, 1), "B+1");
 }
 
 TEST_F(EditCommandsTest, ToolbarCloseBoxClearsTheOptionsCheckMark) {
   QAction* item = main_->findChild<QAction*>("Barredoutilsddition1");
   QCoreApplication::processEvents();  // the first activation shows the toolbar, as the item is ticked
-  EXPECT_TRUE(main_->BarreDOutils->isVisible());
-  main_->BarreDOutils->close();
-  EXPECT_FALSE(main_->BarreDOutils->isVisible());
+  EXPECT_TRUE(main_->editToolbar->isVisible());
+  main_->editToolbar->close();
+  EXPECT_FALSE(main_->editToolbar->isVisible());
   EXPECT_FALSE(item->isChecked());
   item->trigger();
   EXPECT_TRUE(item->isChecked());
-  EXPECT_TRUE(main_->BarreDOutils->isVisible());
+  EXPECT_TRUE(main_->editToolbar->isVisible());
   item->trigger();
-  EXPECT_FALSE(main_->BarreDOutils->isVisible());
+  EXPECT_FALSE(main_->editToolbar->isVisible());
 }
 
 TEST_F(EditCommandsTest, EditMenuItemsHaveTheirShortcutsAndHelp) {
@@ -232,7 +232,7 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
   };
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
-    window->Grille->SetSelection(c.selection);
+    window->grid->SetSelection(c.selection);
     window->Consort->SyntaxOk = true;
     window->Consort->LastCellOk = true;
     (main_.get()->*c.command)();
@@ -240,10 +240,10 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
     EXPECT_TRUE(window->Consort->Modified) << c.what;
     EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
     // The mute list follows the voices, and every voice cell has its object again.
-    EXPECT_EQ(window->muteList->count(), window->Grille->RowCount() - 1) << c.what;
-    for (int row = 1; row < window->Grille->RowCount(); ++row) {
-      for (int col = 0; col < window->Grille->ColCount(); ++col) {
-        EXPECT_NE(window->Grille->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
+    EXPECT_EQ(window->muteList->count(), window->grid->RowCount() - 1) << c.what;
+    for (int row = 1; row < window->grid->RowCount(); ++row) {
+      for (int col = 0; col < window->grid->ColCount(); ++col) {
+        EXPECT_NE(window->grid->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
       }
     }
     window->Consort->Modified = false;
@@ -255,10 +255,10 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
 
 TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
   TFGrille* window = Make(FourByThree);
-  window->Grille->SetCursor(3, 1);
+  window->grid->SetCursor(3, 1);
   window->Consort->CurrentColumn = 3;
   main_->deleteColumn();
-  EXPECT_EQ(window->Grille->ColCount(), 3);
+  EXPECT_EQ(window->grid->ColCount(), 3);
   EXPECT_EQ(window->Consort->CurrentColumn, 2);
 }
 
@@ -266,11 +266,11 @@ TEST_F(EditCommandsTest, DeleteVoiceLimits) {
   // One voice: nothing.
   TFGrille* one = Make({{"1", "1"}, {"A", "B"}});
   main_->deleteVoice();
-  EXPECT_EQ(one->Grille->RowCount(), 2);
+  EXPECT_EQ(one->grid->RowCount(), 2);
   EXPECT_FALSE(one->Consort->Modified);
   // Selection from the duration row with the cursor on the last voice: the message, nothing deleted.
   TFGrille* window = Make(FourByThree);
-  window->Grille->SetSelection({1, 0, 1, 3});
+  window->grid->SetSelection({1, 0, 1, 3});
   main_->deleteVoice();
   EXPECT_EQ(Texts(window), FourByThree);
   ASSERT_EQ(prompts_.Texts().size(), 1u);
@@ -283,18 +283,18 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   TFGrille* window = Make(sixteen);
   for (void (TFInterface::*command)() : {&TFInterface::addVoice, &TFInterface::insertVoice}) {
     (main_.get()->*command)();
-    EXPECT_EQ(window->Grille->RowCount(), 17);
+    EXPECT_EQ(window->grid->RowCount(), 17);
     EXPECT_FALSE(window->Consort->Modified);
   }
   // The batch dialog adds columns but no voice.
   QTimer::singleShot(0, [this] {
-    main_->DVxCol->NumEditCols->setText("2");
-    main_->DVxCol->NumEditVx->setText("5");
-    main_->DVxCol->accept();
+    main_->sizeDialog->NumEditCols->setText("2");
+    main_->sizeDialog->NumEditVx->setText("5");
+    main_->sizeDialog->accept();
   });
   main_->addSeveral();
-  EXPECT_EQ(window->Grille->RowCount(), 17);
-  EXPECT_EQ(window->Grille->ColCount(), 3);
+  EXPECT_EQ(window->grid->RowCount(), 17);
+  EXPECT_EQ(window->grid->ColCount(), 3);
   EXPECT_EQ(window->muteList->count(), 16);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
@@ -312,7 +312,7 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
     window->Consort->SyntaxOk = true;
     window->Consort->LastCellOk = true;
     QTimer::singleShot(0, [this, c] {
-      TDVxCol* dialog = main_->DVxCol;
+      TDVxCol* dialog = main_->sizeDialog;
       EXPECT_EQ(dialog->windowTitle(), "Ajout de lignes et de colonnes");
       EXPECT_EQ(dialog->NumEditCols->ValeurMin(), 0);
       EXPECT_EQ(dialog->NumEditCols->Valeur(), 0);
@@ -322,13 +322,13 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
       c.ok ? dialog->accept() : dialog->reject();
     });
     main_->addSeveral();
-    EXPECT_EQ(window->Grille->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Grille->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->grid->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->grid->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->Consort->SyntaxOk, !c.modified) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Grille->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
-    EXPECT_EQ(main_->DVxCol->NumEditCols->ValeurMin(), 1);
-    EXPECT_EQ(main_->DVxCol->NumEditVx->ValeurMin(), 1);
+    EXPECT_EQ(window->grid->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
+    EXPECT_EQ(main_->sizeDialog->NumEditCols->ValeurMin(), 1);
+    EXPECT_EQ(main_->sizeDialog->NumEditVx->ValeurMin(), 1);
     window->Consort->Modified = false;
     main_->closeTablature();
     Settle();
@@ -369,11 +369,11 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
     ActivateMain();
-    window->Grille->SetCursor(1, 2);
-    window->Grille->setFocus();
-    QTest::keyClick(window->Grille, c.key.key(), c.key.keyboardModifiers());
-    EXPECT_EQ(window->Grille->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
-    EXPECT_EQ(window->Grille->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
+    window->grid->SetCursor(1, 2);
+    window->grid->setFocus();
+    QTest::keyClick(window->grid, c.key.key(), c.key.keyboardModifiers());
+    EXPECT_EQ(window->grid->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(window->grid->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
     window->Consort->Modified = false;
     main_->closeTablature();
     Settle();
@@ -382,13 +382,13 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
   {
     TFGrille* window = Make(FourByThree);
     ActivateMain();
-    window->Grille->edit(window->Grille->Model().index(1, 1));
-    QLineEdit* editor = window->Grille->viewport()->findChild<QLineEdit*>();
+    window->grid->edit(window->grid->Model().index(1, 1));
+    QLineEdit* editor = window->grid->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_T, Qt::ShiftModifier);
-    EXPECT_EQ(window->Grille->ColCount(), 5);
-    EXPECT_EQ(window->Grille->Cell(1, 1), "B");
+    EXPECT_EQ(window->grid->ColCount(), 5);
+    EXPECT_EQ(window->grid->Cell(1, 1), "B");
     window->Consort->Modified = false;
     main_->closeTablature();
     Settle();
@@ -396,9 +396,9 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
   // Ctrl+= fills the empty cells.
   TFGrille* window = Make({{"1", "1"}, {"A", ""}});
   ActivateMain();
-  window->Grille->setFocus();
-  QTest::keyClick(window->Grille, Qt::Key_Equal, Qt::ControlModifier);
-  EXPECT_EQ(window->Grille->Cell(1, 1), "=");
+  window->grid->setFocus();
+  QTest::keyClick(window->grid, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(window->grid->Cell(1, 1), "=");
 }
 
 TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
@@ -407,31 +407,31 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 1u);
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::Ok);
-  EXPECT_EQ(window->Grille->Col(), 1);
-  EXPECT_EQ(window->Grille->Row(), 1);
+  EXPECT_EQ(window->grid->Col(), 1);
+  EXPECT_EQ(window->grid->Row(), 1);
   EXPECT_FALSE(window->Consort->SyntaxOk);
 
   // Three faulty cells: each box offers "Arrêter"; stopping at the second ends the series there.
   prompts_.Clear();
-  window->Grille->SetCell(2, 2, "");
-  window->Grille->SetCell(0, 2, "CC");
+  window->grid->SetCell(2, 2, "");
+  window->grid->SetCell(0, 2, "CC");
   prompts_.Script(Answer::Ok);
   prompts_.Script(Answer::Stop);
   main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 2u);
   for (const auto& asked : prompts_.AskedList()) EXPECT_EQ(asked.Choices, Buttons::OkStop);
-  EXPECT_EQ(window->Grille->Col(), 0);
-  EXPECT_EQ(window->Grille->Row(), 2);
+  EXPECT_EQ(window->grid->Col(), 0);
+  EXPECT_EQ(window->grid->Row(), 2);
 
   // Answered OK throughout, every box comes, in the order of the check.
   prompts_.Clear();
   main_->checkSyntax();
   EXPECT_EQ(prompts_.AskedList().size(), 3u);
-  EXPECT_EQ(window->Grille->Col(), 2);
-  EXPECT_EQ(window->Grille->Row(), 2);
+  EXPECT_EQ(window->grid->Col(), 2);
+  EXPECT_EQ(window->grid->Row(), 2);
   // A correct tablature says nothing.
   prompts_.Clear();
-  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->Grille->SetCell(col, row, "A");
+  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->grid->SetCell(col, row, "A");
   main_->checkSyntax();
   EXPECT_TRUE(prompts_.AskedList().empty());
   EXPECT_TRUE(window->Consort->SyntaxOk);

@@ -46,7 +46,7 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
                {"", "a<3", "A3"}, {"E", "<", "E"}};
   TFGrille* window = New("3", "2");
   ASSERT_NE(window, nullptr);
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   grid.setFocus();
   for (const Case& c : cases) {
     grid.SetCell(1, 1, c.before);
@@ -61,7 +61,7 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
 
 TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
   TFGrille* window = New("3", "2");
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   grid.setFocus();
   grid.SetCell(0, 1, "E");
   grid.SetCursor(0, 1);
@@ -78,7 +78,7 @@ TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
 
 TEST_F(GridTest, RowZeroIsBold) {
   TFGrille* window = OpenSmall();
-  const QAbstractItemModel* model = window->Grille->model();
+  const QAbstractItemModel* model = window->grid->model();
   EXPECT_TRUE(model->data(model->index(0, 1), Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(model->data(model->index(0, 1), Qt::DisplayRole).toString(), "1/2");
@@ -86,7 +86,7 @@ TEST_F(GridTest, RowZeroIsBold) {
 
 TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
   TFGrille* window = New("6", "3");
-  TGridSonavel& grid = *window->Grille;
+  TGridSonavel& grid = *window->grid;
   grid.SetSelection({4, 3, 1, 0});  // reversed corners
   EXPECT_EQ(grid.Selection(), (GridRect{1, 0, 4, 3}));
   EXPECT_EQ(grid.Col(), 1);  // the cursor goes to the rectangle's Right/Bottom as given
@@ -108,7 +108,7 @@ TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
 
 TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
   TFGrille* window = New("8", "2");
-  window->Grille->SetCursor(4, 1);
+  window->grid->SetCursor(4, 1);
   EXPECT_EQ(window->tacetLabel->text(), "5 tacet");
   EXPECT_EQ(window->Consort->CurrentColumn, 4);
 }
@@ -117,23 +117,23 @@ TEST_F(GridTest, AnyKeyStopsPlaybackAndMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
   TConsort& consort = *window->Consort;
   ASSERT_FALSE(consort.Modified);
-  main_->SpeedButtonJoueClick();
-  ASSERT_TRUE(main_->Timer1.Active());
+  main_->play();
+  ASSERT_TRUE(main_->playbackTimer.Active());
   consort.SyntaxOk = consort.LastCellOk = true;
   backend_->Clear();
-  window->Grille->setFocus();
-  QTest::keyClick(window->Grille, Qt::Key_Right);
-  EXPECT_FALSE(main_->Timer1.Active());
+  window->grid->setFocus();
+  QTest::keyClick(window->grid, Qt::Key_Right);
+  EXPECT_FALSE(main_->playbackTimer.Active());
   EXPECT_TRUE(consort.Modified);
   EXPECT_FALSE(consort.SyntaxOk);
   EXPECT_FALSE(consort.LastCellOk);
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1) << channel;
-  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
-  EXPECT_TRUE(window->Grille->Editing());
+  EXPECT_TRUE(main_->idleButton->isChecked());
+  EXPECT_TRUE(window->grid->Editing());
   // A modifier alone counts as a key too.
   consort.Modified = false;
-  QTest::keyPress(window->Grille, Qt::Key_Control);
-  QTest::keyRelease(window->Grille, Qt::Key_Control);
+  QTest::keyPress(window->grid, Qt::Key_Control);
+  QTest::keyRelease(window->grid, Qt::Key_Control);
   EXPECT_TRUE(consort.Modified);
 }
 
@@ -162,12 +162,12 @@ TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   EXPECT_EQ(AllNotesOffOn(1), 0);
 
   // A fifth voice: the list grows and keeps its marks; one voice less shrinks it.
-  window->Grille->SetRowCount(6);
+  window->grid->SetRowCount(6);
   window->UpdateVoiceList();
   ASSERT_EQ(window->muteList->count(), 5);
   EXPECT_EQ(window->muteList->item(4)->text(), "5");
   EXPECT_EQ(window->muteList->item(1)->checkState(), Qt::Checked);
-  window->Grille->SetRowCount(5);
+  window->grid->SetRowCount(5);
   window->UpdateVoiceList();
   EXPECT_EQ(window->muteList->count(), 4);
 

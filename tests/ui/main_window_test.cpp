@@ -89,25 +89,25 @@ TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablature
 TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   TFGrille* window = New("5", "3");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(main_->DVxCol->windowTitle(), "Nouvelle tablature");
-  EXPECT_EQ(window->Grille->ColCount(), 5);
-  EXPECT_EQ(window->Grille->RowCount(), 4);
+  EXPECT_EQ(main_->sizeDialog->windowTitle(), "Nouvelle tablature");
+  EXPECT_EQ(window->grid->ColCount(), 5);
+  EXPECT_EQ(window->grid->RowCount(), 4);
   for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 5; ++col) EXPECT_EQ(window->Grille->Cell(col, row), "");
+    for (int col = 0; col < 5; ++col) EXPECT_EQ(window->grid->Cell(col, row), "");
   }
   EXPECT_EQ(window->windowTitle(), "SansNom");
   EXPECT_EQ(window->FileName, "SansNom");
   EXPECT_TRUE(window->Consort->Modified);
-  EXPECT_TRUE(window->Grille->isVisible());
+  EXPECT_TRUE(window->grid->isVisible());
   EXPECT_EQ(window->muteList->count(), 3);
   // It plays at the tempo the bar shows.
-  EXPECT_EQ(window->Consort->BeatMs, (200 - main_->TrackBarTempo->value() + 1) * 10);
+  EXPECT_EQ(window->Consort->BeatMs, (200 - main_->tempoSlider->value() + 1) * 10);
 }
 
 TEST_F(MainWindowTest, NewHoldsAtMostSixteenVoicesAndCancelMakesNothing) {
   TFGrille* window = New("2", "40");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Grille->RowCount(), 17);
+  EXPECT_EQ(window->grid->RowCount(), 17);
   EXPECT_EQ(New("2", "3", false), nullptr);
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
 }
@@ -118,16 +118,16 @@ TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
   EXPECT_EQ(window->windowTitle(), "Sonavel - piece.snv");
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
-  EXPECT_EQ(window->Grille->ColCount(), 3);
-  EXPECT_EQ(window->Grille->RowCount(), 3);
-  EXPECT_EQ(window->Grille->Cell(1, 2), "E-1");
+  EXPECT_EQ(window->grid->ColCount(), 3);
+  EXPECT_EQ(window->grid->RowCount(), 3);
+  EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  EXPECT_EQ(main_->TrackBarTempo->value(), 101);
+  EXPECT_EQ(main_->tempoSlider->value(), 101);
   EXPECT_EQ(window->Consort->BeatMs, 1000);
-  EXPECT_EQ(main_->NumEditInstr->Valeur(), 20);
+  EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
   EXPECT_EQ(window->Instrument, 20);
   EXPECT_FALSE(window->Consort->Modified);
-  EXPECT_FALSE(main_->jauge->isVisible());
+  EXPECT_FALSE(main_->progressGauge->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // Each open makes a new window.
   OpenSmall("piece.snv");
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString() + " : fichier ou dossier introuvable");
-  EXPECT_FALSE(main_->jauge->isVisible());
+  EXPECT_FALSE(main_->progressGauge->isVisible());
 }
 
 TEST_F(MainWindowTest, DecliningTheSignatureQuestionLeavesTheGridHidden) {
@@ -154,18 +154,18 @@ TEST_F(MainWindowTest, DecliningTheSignatureQuestionLeavesTheGridHidden) {
   TFGrille* window = Open(Write("page.html", "<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>"));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Signature introuvable. Continuer ?"});
-  EXPECT_FALSE(window->Grille->isVisible());
+  EXPECT_FALSE(window->grid->isVisible());
 }
 
 TEST_F(MainWindowTest, FirstActivationOpensTheFirstArgumentOnly) {
   const QString first = Write("first.snv", SmallTablature);
   const QString second = Write("second.snv", SmallTablature);
   main_->SetArguments({first, second});
-  main_->FormActivate();
+  main_->firstShown();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_EQ(main_->TablatureWindows()[0]->FileName, "first.snv");
   EXPECT_TRUE(dialogs_.Requests().empty());
-  main_->FormActivate();  // later activations open nothing
+  main_->firstShown();  // later activations open nothing
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
 }
 
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
   EXPECT_EQ(prompts_.AskedList()[0].Kind, PromptKind::Warning);
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
 
-  window->Grille->SetCell(0, 1, "B");
+  window->grid->SetCell(0, 1, "B");
   prompts_.Script(Answer::No);
   main_->closeTablature();
   Settle();
@@ -210,8 +210,8 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
 
 TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   TFGrille* window = New("2", "1");
-  window->Grille->SetCell(0, 0, "1");
-  window->Grille->SetCell(0, 1, "A");
+  window->grid->SetCell(0, 0, "1");
+  window->grid->SetCell(0, 1, "A");
   // Oui, then the save dialog is cancelled: the window stays, still modified.
   prompts_.Script(Answer::Yes);
   main_->closeTablature();
@@ -272,24 +272,24 @@ TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
 TEST_F(MainWindowTest, ReactivationPutsTheTablaturesOwnTempoAndInstrumentBackWithoutMarkingIt) {
   TFGrille* a = OpenSmall("a.snv");  // tempo 101, instrument 20
   TFGrille* b = New("2", "2");
-  main_->TrackBarTempo->setValue(150);
-  main_->NumEditInstr->SetValeur(40);
+  main_->tempoSlider->setValue(150);
+  main_->instrumentEdit->SetValeur(40);
   EXPECT_EQ(b->Instrument, 40);
   EXPECT_EQ(b->Consort->BeatMs, 510);
 
   backend_->Clear();
   Activate(a);
-  EXPECT_EQ(main_->TrackBarTempo->value(), 101);
-  EXPECT_EQ(main_->Label1->text(), "T° 60");
-  EXPECT_EQ(main_->NumEditInstr->Valeur(), 20);
+  EXPECT_EQ(main_->tempoSlider->value(), 101);
+  EXPECT_EQ(main_->tempoLabel->text(), "T° 60");
+  EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
   EXPECT_FALSE(a->Consort->Modified);
   // The instrument goes to the re-activated tablature's voices.
   EXPECT_EQ(CountStatus(0xC0), 1);
   EXPECT_EQ(CountStatus(0xC1), 1);
 
   Activate(b);
-  EXPECT_EQ(main_->TrackBarTempo->value(), 150);
-  EXPECT_EQ(main_->NumEditInstr->Valeur(), 40);
+  EXPECT_EQ(main_->tempoSlider->value(), 150);
+  EXPECT_EQ(main_->instrumentEdit->Valeur(), 40);
 }
 
 TEST_F(MainWindowTest, UnusableMidiOutputIsReported) {

@@ -101,17 +101,17 @@ TEST_F(MidiMenuTest, ExportWritesTheTablaturesOwnTempoAndInstrument) {
   TFGrille* first = OpenSmall("a.snv");  // tempo bar 101, instrument 20
   TFGrille* second = New("2", "1");
   ASSERT_NE(second, nullptr);
-  main_->TrackBarTempo->setValue(200);
-  main_->TrackBarTempoChange();
-  main_->NumEditInstr->SetValeur(40);
+  main_->tempoSlider->setValue(200);
+  main_->tempoChanged();
+  main_->instrumentEdit->SetValeur(40);
   second->Consort->Modified = false;
   // The shared controls show something else than the first tablature's own tempo and instrument.
-  main_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+  main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
   {
-    const QSignalBlocker tempo(main_->TrackBarTempo);
-    const QSignalBlocker instrument(main_->NumEditInstr);
-    main_->TrackBarTempo->setValue(200);
-    main_->NumEditInstr->SetValeur(40);
+    const QSignalBlocker tempo(main_->tempoSlider);
+    const QSignalBlocker instrument(main_->instrumentEdit);
+    main_->tempoSlider->setValue(200);
+    main_->instrumentEdit->SetValeur(40);
   }
   dialogs_.Script(FileChoice{Path("a.mid"), 0});
   main_->exportMidi();
@@ -123,26 +123,26 @@ TEST_F(MidiMenuTest, ExportWritesTheTablaturesOwnTempoAndInstrument) {
 TEST_F(MidiMenuTest, ExportAtTheFastestTempo) {
   TFGrille* window = New("1", "1");
   ASSERT_NE(window, nullptr);
-  window->Grille->SetCell(0, 0, "1");
-  window->Grille->SetCell(0, 1, "A");
-  main_->TrackBarTempo->setValue(200);
-  main_->TrackBarTempoChange();
+  window->grid->SetCell(0, 0, "1");
+  window->grid->SetCell(0, 1, "A");
+  main_->tempoSlider->setValue(200);
+  main_->tempoChanged();
   dialogs_.Script(FileChoice{Path("vite.mid"), 0});
   main_->exportMidi();
   EXPECT_EQ(TempoOf(Read("vite.mid")), 10000);
 }
 
 TEST_F(MidiMenuTest, ImportOffOpensHelpTopic1016) {
-  main_->ImportEnabled = false;
+  main_->importEnabled = false;
   main_->findChild<QAction*>("Ouvrir2")->trigger();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   EXPECT_TRUE(dialogs_.Requests().empty());
-  EXPECT_TRUE(main_->HelpWindow->isVisible());
-  EXPECT_EQ(main_->HelpWindow->Topic(), 1016);
+  EXPECT_TRUE(main_->helpWindow->isVisible());
+  EXPECT_EQ(main_->helpWindow->Topic(), 1016);
 }
 
 TEST_F(MidiMenuTest, ImportDialogListsTheNineResolutions) {
-  TDImportMIDI* dialog = main_->DImportMIDI;
+  TDImportMIDI* dialog = main_->importMidiDialog;
   EXPECT_EQ(dialog->windowTitle(), "Importation MIDI");
   ASSERT_EQ(dialog->LBResolution->count(), 9);
   EXPECT_EQ(dialog->LBResolution->item(0)->text(), "1 - noire");
@@ -161,10 +161,10 @@ TEST_F(MidiMenuTest, ImportDialogListsTheNineResolutions) {
 class ImportTest : public MidiMenuTest {
  protected:
   TFGrille* Import(const QString& path, int item = 0) {
-    main_->ImportEnabled = true;
+    main_->importEnabled = true;
     QTimer::singleShot(0, [this, item] {
-      main_->DImportMIDI->LBResolution->setCurrentRow(item);
-      main_->DImportMIDI->accept();
+      main_->importMidiDialog->LBResolution->setCurrentRow(item);
+      main_->importMidiDialog->accept();
     });
     dialogs_.Script(FileChoice{path, 0});
     const auto before = main_->TablatureWindows().size();
@@ -183,13 +183,13 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, Path("tabs/").toStdString());
   EXPECT_TRUE(window->Consort->Modified);
-  EXPECT_TRUE(window->Grille->isVisible());
-  EXPECT_EQ(main_->TrackBarTempo->value(), 100);
+  EXPECT_TRUE(window->grid->isVisible());
+  EXPECT_EQ(main_->tempoSlider->value(), 100);
   EXPECT_EQ(dialogs_.Requests().back().Filters, QStringList{"Fichiers MIDI (*.mid)"});
   // One note a beat: columns of a sixteenth, the list showing the resolution used.
-  EXPECT_EQ(window->Grille->Cell(0, 1), "3C");
-  EXPECT_EQ(main_->DImportMIDI->LBResolution->currentRow(), 4);
-  EXPECT_EQ(main_->DImportMIDI->ImportResolution, 1);
+  EXPECT_EQ(window->grid->Cell(0, 1), "3C");
+  EXPECT_EQ(main_->importMidiDialog->LBResolution->currentRow(), 4);
+  EXPECT_EQ(main_->importMidiDialog->ImportResolution, 1);
   EXPECT_EQ(window->muteList->count(), 1);
   EXPECT_TRUE(prompts_.AskedList().empty());
 
@@ -208,11 +208,11 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
 }
 
 TEST_F(ImportTest, CancellingTheDialogsMakesNoWindow) {
-  main_->ImportEnabled = true;
-  QTimer::singleShot(0, [this] { main_->DImportMIDI->reject(); });
+  main_->importEnabled = true;
+  QTimer::singleShot(0, [this] { main_->importMidiDialog->reject(); });
   main_->importMidi();
   EXPECT_TRUE(dialogs_.Requests().empty());
-  QTimer::singleShot(0, [this] { main_->DImportMIDI->accept(); });
+  QTimer::singleShot(0, [this] { main_->importMidiDialog->accept(); });
   main_->importMidi();  // the file dialog is cancelled
   EXPECT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
@@ -237,7 +237,7 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
   }
   // No question about saving an empty window, and the other tablature is untouched.
   EXPECT_FALSE(kept->Consort->Modified);
-  EXPECT_EQ(kept->Grille->Cell(0, 1), "A3");
+  EXPECT_EQ(kept->grid->Cell(0, 1), "A3");
 }
 
 // The same two notes on A then D, each bent: with bend range 12 semitones set by RPN 0 they are Bb and
@@ -252,26 +252,26 @@ QByteArray BentNotes(bool range12) {
 }
 
 TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
-  EXPECT_EQ(main_->DImportMIDI->CBBends->text(), "lire les inflexions de hauteur (pitch bend)");
-  EXPECT_TRUE(main_->DImportMIDI->CBBends->isChecked());
+  EXPECT_EQ(main_->importMidiDialog->CBBends->text(), "lire les inflexions de hauteur (pitch bend)");
+  EXPECT_TRUE(main_->importMidiDialog->CBBends->isChecked());
   TFGrille* window = Import(Write("juste.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "3Bb");
-  EXPECT_EQ(window->Grille->Cell(1, 1), "E-1");
+  EXPECT_EQ(window->grid->Cell(0, 1), "3Bb");
+  EXPECT_EQ(window->grid->Cell(1, 1), "E-1");
   EXPECT_TRUE(prompts_.AskedList().empty());
   // Bent notes that no spelling sounds: the keys, and the user is told.
   window = Import(Write("tempere.mid", BentNotes(false)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "3A");
+  EXPECT_EQ(window->grid->Cell(0, 1), "3A");
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"2 notes infléchies sans orthographe exacte, écrites sur la "
                                                        "touche la plus proche (écart maximal 30.08 cents)"});
   // Unticked: the keys alone, and nothing to say.
   prompts_.Clear();
-  main_->DImportMIDI->CBBends->setChecked(false);
+  main_->importMidiDialog->CBBends->setChecked(false);
   window = Import(Write("juste2.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Grille->Cell(0, 1), "3A");
-  EXPECT_EQ(window->Grille->Cell(1, 1), "D");
+  EXPECT_EQ(window->grid->Cell(0, 1), "3A");
+  EXPECT_EQ(window->grid->Cell(1, 1), "D");
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 

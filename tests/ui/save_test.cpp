@@ -50,7 +50,7 @@ TEST_F(SaveTest, SaveOfAnUnchangedTablatureDoesNothing) {
 
 TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   TFGrille* window = OpenSmall("own.snv");
-  window->Grille->SetCell(0, 1, "G");
+  window->grid->SetCell(0, 1, "G");
   window->Consort->Modified = true;
   main_->SetOpenDialogFileName(QDir::tempPath() + "/elsewhere.snv");
   EXPECT_TRUE(main_->save());
@@ -152,11 +152,11 @@ TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
 TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
   TFGrille* a = OpenSmall("a.snv");  // tempo 101, instrument 20
   TFGrille* b = New("1", "1");
-  main_->TrackBarTempo->setValue(180);
-  main_->NumEditInstr->SetValeur(73);
+  main_->tempoSlider->setValue(180);
+  main_->instrumentEdit->SetValeur(73);
   a->Consort->Modified = true;
   // Saving A while B's settings are on the controls.
-  EXPECT_TRUE(main_->save(a));
+  EXPECT_TRUE(a->save());
   EXPECT_TRUE(Read("a.snv").contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
 
   // Quitting saves every modified window with its own settings.

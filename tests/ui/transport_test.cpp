@@ -16,50 +16,50 @@ TEST_F(TransportTest, TempoBarMapping) {
                {120, 810, "T° 74"}, {171, 300, "T° 200"}, {200, 10, "T° 6000"}};
   for (const Case& c : cases) {
     window->Consort->Modified = false;
-    main_->TrackBarTempo->setValue(c.position);
-    main_->TrackBarTempoChange();
+    main_->tempoSlider->setValue(c.position);
+    main_->tempoChanged();
     EXPECT_EQ(window->Consort->BeatMs, c.beatMs) << c.position;
-    EXPECT_EQ(main_->Label1->text(), QString::fromUtf8(c.label)) << c.position;
+    EXPECT_EQ(main_->tempoLabel->text(), QString::fromUtf8(c.label)) << c.position;
     EXPECT_TRUE(window->Consort->Modified) << c.position;
     EXPECT_EQ(window->TempoPosition(), c.position);
   }
-  window->Grille->SetCell(0, 0, "1");
-  main_->TrackBarTempo->setValue(101);
+  window->grid->SetCell(0, 0, "1");
+  main_->tempoSlider->setValue(101);
   EXPECT_DOUBLE_EQ(window->Consort->ColumnDuration(0, false), 1000.0);
 }
 
 TEST_F(TransportTest, ControlsWithoutATablatureChangeNothingButTheGlissando) {
-  main_->TrackBarTempo->setValue(150);
-  EXPECT_EQ(main_->Label1->text(), "tempo");
-  main_->NumEditGliss->SetValeur(0);
+  main_->tempoSlider->setValue(150);
+  EXPECT_EQ(main_->tempoLabel->text(), "tempo");
+  main_->glissEdit->SetValeur(0);
   EXPECT_EQ(main_->GlissStep(), 0.0);
-  main_->NumEditGliss->SetValeur(7);
+  main_->glissEdit->SetValeur(7);
   EXPECT_DOUBLE_EQ(main_->GlissStep(), 0.07);
-  main_->SpeedButtonJoueClick();
-  main_->SpeedButtonSuivClick();
-  main_->SpeedButtonPrecClick();
-  main_->Timer1Timer();
+  main_->play();
+  main_->playNextColumn();
+  main_->playPreviousColumn();
+  main_->playbackTick();
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_FALSE(main_->playbackTimer.Active());
 }
 
 TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   TFGrille* window = OpenSmall();  // A3 C4 = / C3 E-1 S, durations 1 1/2 2 at 1000 ms a beat
   TConsort& consort = *window->Consort;
-  main_->SpeedButtonJoueClick();
-  EXPECT_TRUE(main_->SpeedButtonJoue->isChecked());
-  EXPECT_TRUE(main_->Timer1.Active());
+  main_->play();
+  EXPECT_TRUE(main_->playButton->isChecked());
+  EXPECT_TRUE(main_->playbackTimer.Active());
   EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 1'000'000);
   // The tick comes a little early, to paint the next column before its onset.
-  EXPECT_LE(main_->Timer1.Deadline(), consort.NextOnsetUs());
-  EXPECT_GE(main_->Timer1.Deadline(), consort.NextOnsetUs() - TConsort::MaxPaintLeadUs);
-  EXPECT_FALSE(window->Grille->Editing());
+  EXPECT_LE(main_->playbackTimer.Deadline(), consort.NextOnsetUs());
+  EXPECT_GE(main_->playbackTimer.Deadline(), consort.NextOnsetUs() - TConsort::MaxPaintLeadUs);
+  EXPECT_FALSE(window->grid->Editing());
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
   EXPECT_EQ(NotesOn(2), std::vector<int>{60});
   EXPECT_EQ(CountStatus(0xC0), 1);  // the instrument, sent again at play
 
   backend_->Clear();
-  main_->Timer1Timer();
+  main_->playbackTick();
   EXPECT_EQ(consort.CurrentColumn, 1);
   EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 500'000);
   EXPECT_EQ(NotesOn(1), std::vector<int>{72});
@@ -67,7 +67,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   EXPECT_EQ(window->tacetLabel->text(), "2 tacet");
 
   backend_->Clear();
-  main_->Timer1Timer();  // a hold and a silence: no new note
+  main_->playbackTick();  // a hold and a silence: no new note
   EXPECT_EQ(consort.CurrentColumn, 2);
   EXPECT_TRUE(NotesOn(1).empty());
   EXPECT_TRUE(NotesOn(2).empty());
@@ -75,54 +75,54 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
   EXPECT_EQ(AllNotesOffOn(2), 1);
 
   backend_->Clear();
-  main_->Timer1Timer();  // past the last column: stop
+  main_->playbackTick();  // past the last column: stop
   EXPECT_EQ(consort.CurrentColumn, 2);
-  EXPECT_FALSE(main_->Timer1.Active());
+  EXPECT_FALSE(main_->playbackTimer.Active());
   EXPECT_EQ(CountStatus(0x90), 0);
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
-  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
-  EXPECT_TRUE(window->Grille->Editing());
+  EXPECT_TRUE(main_->idleButton->isChecked());
+  EXPECT_TRUE(window->grid->Editing());
 }
 
 TEST_F(TransportTest, NextPreviousStopAndRewind) {
   TFGrille* window = OpenSmall();
   TConsort& consort = *window->Consort;
-  main_->SpeedButtonSuivClick();
+  main_->playNextColumn();
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
   EXPECT_EQ(consort.CurrentColumn, 1);
   EXPECT_TRUE(consort.StepMode);
-  EXPECT_FALSE(main_->Timer1.Active());
-  EXPECT_TRUE(main_->SpeedButtonInvisible->isChecked());
+  EXPECT_FALSE(main_->playbackTimer.Active());
+  EXPECT_TRUE(main_->idleButton->isChecked());
 
   backend_->Clear();
-  main_->SpeedButtonPrecClick();  // next then previous plays the same column twice
+  main_->playPreviousColumn();  // next then previous plays the same column twice
   EXPECT_EQ(consort.CurrentColumn, 0);
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
 
   backend_->Clear();
-  main_->SpeedButtonPrecClick();  // on the first column: nothing
+  main_->playPreviousColumn();  // on the first column: nothing
   EXPECT_TRUE(Sent().empty());
 
   // Next on the last column plays it and stays there.
-  main_->SpeedButtonSuivClick();
-  main_->SpeedButtonSuivClick();
+  main_->playNextColumn();
+  main_->playNextColumn();
   backend_->Clear();
-  main_->SpeedButtonSuivClick();
+  main_->playNextColumn();
   EXPECT_EQ(consort.CurrentColumn, 2);
   EXPECT_EQ(AllNotesOffOn(2), 1);  // the silence of column 2
   backend_->Clear();
-  main_->SpeedButtonSuivClick();
+  main_->playNextColumn();
   EXPECT_EQ(consort.CurrentColumn, 2);
 
   // Ticks are ignored while stepping.
   backend_->Clear();
-  main_->Timer1Timer();
+  main_->playbackTick();
   EXPECT_TRUE(Sent().empty());
 
-  main_->SpeedButtonStopClick();
+  main_->stop();
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
   EXPECT_EQ(consort.CurrentColumn, 2);
-  main_->SpeedButtonDebutClick();
+  main_->rewind();
   EXPECT_EQ(consort.CurrentColumn, 0);
   EXPECT_EQ(window->tacetLabel->text(), "1 tacet");
 }
@@ -131,35 +131,35 @@ TEST_F(TransportTest, MutedVoiceIsNotStruck) {
   TFGrille* window = OpenSmall();
   window->muteList->item(1)->setCheckState(Qt::Checked);
   backend_->Clear();
-  main_->SpeedButtonJoueClick();
+  main_->play();
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
   EXPECT_TRUE(NotesOn(2).empty());
   EXPECT_EQ(AllNotesOffOn(2), 0);
-  main_->Timer1Timer();
+  main_->playbackTick();
   EXPECT_TRUE(NotesOn(2).empty());
-  main_->SpeedButtonStopClick();
+  main_->stop();
 }
 
 TEST_F(TransportTest, PythagoreanButtonReparsesTheCells) {
   TFGrille* window = OpenSmall();
-  main_->SpeedButtonSuivClick();
-  main_->SpeedButtonSuivClick();  // column 1: E-1 on voice 2
+  main_->playNextColumn();
+  main_->playNextColumn();  // column 1: E-1 on voice 2
   const double just = window->Consort->CellAt(2, 1)->Deviation;
-  main_->BoutonPi->setChecked(true);
-  main_->BoutonPiClick();
+  main_->pythagoreanButton->setChecked(true);
+  main_->togglePythagorean();
   EXPECT_TRUE(window->Consort->Pythagorean);
   EXPECT_NEAR(window->Consort->CellAt(2, 1)->Deviation - just, 21.506, 0.01);
   // A new window releases the button.
   New("1", "1");
-  EXPECT_FALSE(main_->BoutonPi->isChecked());
+  EXPECT_FALSE(main_->pythagoreanButton->isChecked());
 }
 
 TEST_F(TransportTest, TicksAdvanceTheActiveTablature) {
   TFGrille* first = OpenSmall("first.snv");
-  main_->SpeedButtonJoueClick();
+  main_->play();
   TFGrille* second = OpenSmall("second.snv");
   second->Consort->StepMode = false;
-  main_->Timer1Timer();
+  main_->playbackTick();
   EXPECT_EQ(second->Consort->CurrentColumn, 1);
   EXPECT_EQ(first->Consort->CurrentColumn, 0);
 }

@@ -71,7 +71,7 @@ class UiTest : public ::testing::Test {
   // Runs New, answering the dialog with these numbers (typed into its edits) or cancelling it.
   TFGrille* New(const QString& cols, const QString& voices, bool ok = true) {
     QTimer::singleShot(0, [this, cols, voices, ok] {
-      TDVxCol* dialog = main_->DVxCol;
+      TDVxCol* dialog = main_->sizeDialog;
       dialog->NumEditCols->setText(cols);
       dialog->NumEditVx->setText(voices);
       ok ? dialog->accept() : dialog->reject();
@@ -107,7 +107,7 @@ class UiTest : public ::testing::Test {
   }
 
   void Activate(TFGrille* window) {
-    main_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
   }
   // Lets deferred deletions of closed windows happen.
   static void Settle() {
