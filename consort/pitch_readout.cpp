@@ -15,9 +15,11 @@ namespace {
 
 // A number with a fixed count of decimals, locale-free; a sign only when asked and not zero.
 std::string Fixed(long double value, int decimals, bool sign = false) {
-  char digits[64];
-  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
-                                 std::chars_format::fixed, decimals).ptr;
+  // Room for the largest double written out in full: a correction of millions of commas is legal.
+  char digits[400];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
+                                          std::chars_format::fixed, decimals);
+  if (error != std::errc()) return "?";
   std::string text(digits, end);
   const bool zero = text.find_first_not_of("-0.") == std::string::npos;
   if (zero && text.front() == '-') text.erase(0, 1);

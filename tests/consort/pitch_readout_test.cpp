@@ -78,6 +78,30 @@ TEST(PitchReadout, FollowsTheTextsAndThePythagoreanMode) {
   EXPECT_EQ(readout.Lines(0, 4).at(1), "195.56 Hz, -3.910 cents du tempéré (G2)");
 }
 
+// Corrections of millions of commas are legal notation: the figures stay figures.
+TEST(PitchReadout, HugeCorrectionsStayReadable) {
+  ConsortFixture f({{"1"}, {"A+2000000"}, {"A-2000000"}});
+  PitchReadout readout(*f.consort);
+  const Lines up = readout.Lines(0, 1);
+  ASSERT_EQ(up.size(), 3u);
+  EXPECT_EQ(up[0], "Voix 1, colonne 1 : A3+2000000");
+  EXPECT_EQ(up[1].rfind("inf Hz, ", 0), 0u) << up[1];
+  EXPECT_EQ(up[2].rfind("voix 2 (A3-2000000) : 3^16000000/2^16000000\xC2\xB7" "5^4000000 au-dessus, +86025158", 0), 0u)
+      << up[2];
+  const Lines down = readout.Lines(0, 2);
+  ASSERT_EQ(down.size(), 3u);
+  EXPECT_EQ(down[1].rfind("0.00 Hz, ", 0), 0u) << down[1];
+  // Some 700 octaves up: a frequency of over 200 digits, written out whole.
+  ConsortFixture high({{"1"}, {"A+40000"}});
+  PitchReadout highReadout(*high.consort);
+  const std::string hz = highReadout.Lines(0, 1).at(1);
+  const std::size_t point = hz.find('.');
+  ASSERT_NE(point, std::string::npos) << hz;
+  EXPECT_GT(point, 200u);
+  EXPECT_EQ(hz.find_first_not_of("0123456789"), point) << hz;
+  EXPECT_EQ(hz.substr(point + 3, 5), " Hz, ") << hz;
+}
+
 // A cursor move parses the columns up to the cursor's and no further: the cells to the right keep
 // what the last check left in them.
 TEST(PitchReadout, ParsesOnlyUpToTheColumnRead) {
