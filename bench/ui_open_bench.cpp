@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/large_tablature.h"
 #include "consort/consort.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
@@ -19,24 +20,9 @@
 
 namespace {
 
-constexpr int Voices = 16;
-constexpr int Columns = 20000;
-
-std::string LargeTablature() {
-  const char* const notes[] = {"C", "D", "E-1", "F", "G", "A-1", "B-1", "=", "Bb", "F#+1", "S"};
-  std::string text =
-      "<HTML>\r\n<HEAD>\r\n<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">\r\n</HEAD>\r\n<BODY>\r\n<DL>\r\n"
-      "<DT>Tempo<DD>150\r\n<DT>Instrument<DD>1\r\n</DL>\r\n<TABLE WIDTH=\"100%\" BORDER=1>\r\n"
-      "<CAPTION ALIGN=TOP>4/4</CAPTION>\r\n<TR>";
-  for (int c = 0; c < Columns; ++c) text += c % 3 ? "<TH>1/2</TH>" : "<TH>1</TH>";
-  text += "</TR>\r\n";
-  for (int v = 0; v < Voices; ++v) {
-    text += "<TR>";
-    for (int c = 0; c < Columns; ++c) text += std::string("<TD>") + notes[(c * 7 + v * 3) % 11] + "</TD>";
-    text += "</TR>\r\n";
-  }
-  return text + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
-}
+constexpr int Voices = sonavel::bench::LargeVoices;
+constexpr int Columns = sonavel::bench::LargeColumns;
+using sonavel::bench::LargeTablature;
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace sonavel {
 
@@ -45,6 +46,10 @@ class MidiBackend {
   virtual bool Silent() const { return false; }
   // False once the output has failed for good (its device disappeared): playback stops.
   virtual bool Alive() const { return true; }
+  // What the user should be told once about the output, in French (an instrument bank that could
+  // not be loaded, a tuning that cannot be corrected); empty when nothing, or when it was said.
+  // Such a word may come a moment after the output opened (once its instruments are loaded).
+  virtual std::string TakeNotice() { return {}; }
 };
 
 // Bytes of one packed short message: 2 for program change and channel pressure, else 3.

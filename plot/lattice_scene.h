@@ -23,7 +23,7 @@ struct LatticeScene {
   double X(const LatticePoint& p) const { return OriginX + static_cast<double>(p.Fifths) * Unit; }
   double Y(const LatticePoint& p) const { return OriginY - static_cast<double>(p.Thirds) * Unit; }
   // Names fit beside the points.
-  bool Named() const { return Unit >= 26.0; }
+  bool Named() const { return Unit >= 20.0; }
 };
 
 // Fits every point (and C) into width x height, steps at most maxUnit pixels apart.

@@ -76,7 +76,10 @@ class VoiceMarks {
     mark.EndColumn = col + 1;
     mark.Cents = mark.EndCents = CentsAboveC0(cells_[col]);
     mark.Muted = muted_;
-    if (exact_[col]) mark.Point = LatticePosition(*exact_[col]);
+    if (exact_[col]) {
+      mark.Pitch = *exact_[col];
+      mark.Point = LatticePosition(mark.Pitch);
+    }
     return mark;
   }
 

@@ -20,7 +20,8 @@ struct PitchMark {
   double EndCents = 0.0;  // where the mark ends: a glide's target, else Cents
   bool Glide = false;
   bool Muted = false;
-  LatticePoint Point;  // the pitch class at onset
+  ExactPitch Pitch;    // the exact pitch at onset
+  LatticePoint Point;  // its pitch class
 };
 
 struct PitchPicture {

@@ -37,6 +37,7 @@ SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults
   s.Toolbar = ini.ReadBool(kOptions, "Barre d'outils", defaults.Toolbar);
   s.SnvExtension = ini.ReadBool(kOptions, "snv", defaults.SnvExtension);
   s.Calibration = ini.ReadBool(kOptions, "calibrage", defaults.Calibration);
+  s.PitchView = ini.ReadBool(kOptions, "hauteurs", defaults.PitchView);
   return s;
 }
 
@@ -54,6 +55,7 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   ini.Set(kOptions, "Barre d'outils", flag(s.Toolbar));
   ini.Set(kOptions, "snv", flag(s.SnvExtension));
   ini.Set(kOptions, "calibrage", flag(s.Calibration));
+  ini.Set(kOptions, "hauteurs", flag(s.PitchView));
 }
 
 std::string SettingsPath(const std::string& programPath) {

@@ -20,6 +20,7 @@ struct SonavelSettings {
   bool Toolbar = true;          // "Options" / "Barre d'outils"
   bool SnvExtension = true;     // "Options" / "snv"
   bool Calibration = true;      // "Options" / "calibrage": tuning correction of the embedded synthesizer
+  bool PitchView = false;       // "Options" / "hauteurs": the exact pitches and the lattice under the grid
 };
 
 // Reads every key; a missing key or a text that is no integer keeps the value already in `defaults`.

@@ -1,23 +1,29 @@
 // Measures every layer of every key of the melodic programs of a soundfont and writes the file that
 // the program reads at start when the soundfont's content matches (data/calibration).
 //
-//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N]
+//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N] [--refused-only]
 //
 // LIST: programs 0..127 (one less than the General MIDI instrument number) and ranges, in the order
 // to measure them, e.g. "19,16,0-127"; every program by default.
 //   sonavel-measure-soundfont --report SOUNDFONT FILE.txt
 //
-// The file is rewritten after each program: an interrupted run resumes where it stopped. The report
-// lists, per program, the keys corrected, those corrected as a whole (layers detuned on purpose),
-// partly corrected and refused, with why.
+// The file is rewritten after each program: an interrupted run resumes where it stopped, measuring
+// only the keys the file does not hold yet. --refused-only measures again, in the programs the file
+// holds, only the keys it marks refused (made by an older tool, whose estimator refused what this one
+// measures), and keeps every key it corrects; the programs done are listed in OUTPUT.txt.refused until
+// the run ends, so that an interrupted run resumes there too. The report lists, per program, the keys
+// corrected, those corrected as a whole (layers detuned on purpose), partly corrected and refused,
+// with why.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +37,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N]\n"
+               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N] [--refused-only]\n"
                "       sonavel-measure-soundfont --report SOUNDFONT FILE.txt\n");
   return 2;
 }
@@ -89,6 +95,18 @@ int Report(const std::string& soundfont, const std::string& file) {
   return 0;
 }
 
+// The programs that a --refused-only run has done, one number a line.
+std::set<int> ReadDone(const std::filesystem::path& file) {
+  std::set<int> done;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    int program = -1;
+    if (ParseInt(line, program) && program >= 0 && program < 128) done.insert(program);
+  }
+  return done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +116,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path output = argv[2];
   std::vector<int> order;
   int jobs = std::max(1, int(std::thread::hardware_concurrency()));
-  for (int i = 3; i + 1 < argc; i += 2) {
-    const std::string_view option = argv[i], value = argv[i + 1];
+  bool refusedOnly = false;
+  std::vector<std::string_view> options(argv + 3, argv + argc);
+  if (const auto flag = std::find(options.begin(), options.end(), "--refused-only"); flag != options.end()) {
+    refusedOnly = true;
+    options.erase(flag);
+  }
+  if (options.size() % 2 != 0) return Usage();
+  for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
+    const std::string_view option = options[i], value = options[i + 1];
     if (option == "--programs") {
       for (std::string_view rest = value; !rest.empty();) {
         const auto comma = rest.find(',');
@@ -119,25 +144,49 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if ((argc - 3) % 2 != 0) return Usage();
   const auto identity = SoundfontIdentity::Of(soundfont);
   if (!identity) {
     std::fprintf(stderr, "cannot read %s\n", soundfont.c_str());
     return 1;
   }
-  // Resume: the programs already in the output are kept.
-  ProgramTable table = LoadCalibrationFile(output, *identity).Programs;
+  // Resume: the keys already in the output are kept.
+  const auto loaded = LoadCalibrationFile(output, *identity);
+  if (refusedOnly && loaded.State != CalibrationFileState::Loaded) {
+    std::fprintf(stderr, "%s does not hold measurements of %s\n", output.string().c_str(), soundfont.c_str());
+    return 1;
+  }
+  ProgramTable table = loaded.Programs;
+  const auto doneFile = std::filesystem::path(output.string() + ".refused");
+  const auto done = refusedOnly ? ReadDone(doneFile) : std::set<int>();
   if (order.empty())
     for (int p = 0; p < 128; ++p) order.push_back(p);
-  std::vector<int> todo;
+  struct Todo {
+    int Program;
+    std::array<bool, 128> Keys;
+  };
+  std::vector<Todo> todo;
   std::array<bool, 128> listed{};
+  std::size_t keyCount = 0;
   for (int p : order) {
     if (listed[std::size_t(p)]) continue;
     listed[std::size_t(p)] = true;
-    if (!table[std::size_t(p)] || table[std::size_t(p)]->MeasuredCount() < 128) todo.push_back(p);
+    const auto& known = table[std::size_t(p)];
+    if (refusedOnly && (!known || done.count(p) != 0)) continue;
+    Todo item{p, {}};
+    int count = 0;
+    for (std::size_t k = 0; k < 128; ++k) {
+      const bool measured = known && known->Keys[k].Measured();
+      const bool refused = measured && known->Keys[k].Refusal != KeyRefusal::None;
+      item.Keys[k] = refusedOnly ? refused : !measured;
+      count += item.Keys[k] ? 1 : 0;
+    }
+    if (count == 0 && !refusedOnly) continue;
+    keyCount += std::size_t(count);
+    todo.push_back(item);
   }
-  std::printf("soundfont %s (content %s), %zu programs to measure on %d threads\n", soundfont.c_str(),
-              identity->Name().c_str(), todo.size(), jobs);
+  std::printf("soundfont %s (content %s), %zu keys of %zu programs to measure%s on %d threads\n",
+              soundfont.c_str(), identity->Name().c_str(), keyCount, todo.size(),
+              refusedOnly ? " again" : "", jobs);
   std::fflush(stdout);
   std::mutex mutex;
   std::atomic<std::size_t> next{0};
@@ -150,11 +199,19 @@ int main(int argc, char** argv) {
       return;
     }
     for (std::size_t i = next++; i < todo.size(); i = next++) {
-      const int program = todo[i];
-      auto errors = std::make_shared<const ProgramErrors>(MeasureProgram(synth, program));
+      const int program = todo[i].Program;
+      ProgramErrors measured;
+      {
+        std::lock_guard lock(mutex);
+        if (table[std::size_t(program)]) measured = *table[std::size_t(program)];
+      }
+      for (int key = 0; key < 128; ++key)
+        if (todo[i].Keys[std::size_t(key)]) measured.Keys[std::size_t(key)] = MeasureKey(synth, program, key);
+      auto errors = std::make_shared<const ProgramErrors>(measured);
       std::lock_guard lock(mutex);
       table[std::size_t(program)] = errors;
       if (!SaveCalibrationFile(output, *identity, table)) failed = true;
+      if (refusedOnly && !failed) std::ofstream(doneFile, std::ios::app) << program << '\n';
       std::printf("%3d: %s\n", program + 1, Summary(*errors).c_str());
       std::fflush(stdout);
     }
@@ -166,6 +223,10 @@ int main(int argc, char** argv) {
   if (failed) {
     std::fprintf(stderr, "cannot load %s or write %s\n", soundfont.c_str(), output.string().c_str());
     return 1;
+  }
+  if (refusedOnly) {
+    std::error_code ec;
+    std::filesystem::remove(doneFile, ec);
   }
   return 0;
 }

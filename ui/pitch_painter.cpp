@@ -50,6 +50,8 @@ void PaintMarks(QPainter& painter, const PitchPicture& picture, const PitchScene
       if (mark.Column >= end) break;
       pen.setColor(ColourOf(mark));
       painter.setPen(pen);
+      // Only a slope needs smoothing; level bars are drawn faster without it and look the same.
+      painter.setRenderHint(QPainter::Antialiasing, mark.Glide);
       painter.drawLine(QPointF(scene.ColumnX[mark.Column], scene.Y(mark.Cents)),
                        QPointF(scene.ColumnX[mark.EndColumn], scene.Y(mark.EndCents)));
     }

@@ -32,6 +32,7 @@
 #include "ui/document_host.h"
 #include "ui/export_target.h"
 #include "ui/file_dialogs.h"
+#include "ui/pitch_pane.h"
 #include "ui/render_audio_dialog.h"
 #include "ui/save_rules.h"
 #include "ui/tfinterface.h"
@@ -117,7 +118,24 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(measureEdit);
-  layout->addLayout(body, 1);
+  auto* gridAndPitches = new QVBoxLayout;
+  gridAndPitches->setSpacing(0);
+  gridAndPitches->addLayout(body, 1);
+  auto* views = new QHBoxLayout;
+  views->setSpacing(0);
+  views->addLayout(gridAndPitches, 1);
+  layout->addLayout(views, 1);
+  pitchPane = new PitchPane(*grid, [this] {
+    PitchOptions options;
+    if (Consort) {
+      options.Pythagorean = Consort->Pythagorean;
+      options.Mute = Consort->Mute;
+    }
+    return options;
+  }, this);
+  gridAndPitches->addWidget(pitchPane, 1);
+  views->addWidget(pitchPane->latticeView);
+  pitchPane->setVisible(host_.Settings().PitchView);
 
   Folder = FolderPart(path);
   FileName = NamePart(path);
@@ -215,8 +233,10 @@ void TFGrille::UpdateVoiceList() {
     const int gridHeight = grid->DefaultRowHeight() * grid->RowCount() + 2 * grid->frameWidth() +
                            grid->horizontalScrollBar()->sizeHint().height();
     const int chrome = sub->height() - height();
-    int wanted = measureEdit->height() + gridHeight + chrome;
+    int wanted = measureEdit->height() + gridHeight + chrome +
+                 (pitchPane->isVisibleTo(this) ? pitchPane->sizeHint().height() : 0);
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
+    layout()->activate();  // the pitch pane may just have been shown
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
     KeepInside(*sub);
   }
@@ -286,6 +306,7 @@ void TFGrille::muteListChanged() {
   }
   muteList->clearSelection();
   UpdateVoiceList();
+  pitchPane->Rebuild();
 }
 
 void TFGrille::StopPlayback() {

@@ -16,6 +16,7 @@
 namespace sonavel {
 
 class DocumentHost;
+class PitchPane;
 struct TablatureValue;
 class CellInspector;
 class ClipboardCommands;
@@ -36,6 +37,7 @@ class TFGrille : public QWidget {
   // grid's context menu (clipboard_commands.h).
   CellInspector* inspector;
   ClipboardCommands* clipboard;
+  PitchPane* pitchPane;
 
   std::unique_ptr<TConsort> Consort;
   std::string FileName;

@@ -85,7 +85,32 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
     statusBar()->addPermanentWidget(notice);
     prompts_.Message(NoAudioDeviceMessage);
   }
+  if (midi_.OpenResult == 0) {
+    // The output loads its instruments after it opened: what it has to say about them comes later.
+    auto* outputNotice = new QTimer(this);
+    outputNotice->setObjectName("OutputNoticeTimer");
+    connect(outputNotice, &QTimer::timeout, this, &TFInterface::ShowOutputNotice);
+    outputNotice->start(250);
+  }
   firstActivation_ = true;
+}
+
+void TFInterface::ShowOutputNotice() {
+  // Never over another dialog: asked again at the next tick.
+  if (QApplication::activeModalWidget() != nullptr) return;
+  const std::string notice = midi_.Backend().TakeNotice();
+  if (notice.empty()) return;
+  auto* label = findChild<QLabel*>("OutputNotice");
+  if (label == nullptr) {
+    label = new QLabel(this);
+    label->setObjectName("OutputNotice");
+    // A long path must not widen the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addPermanentWidget(label, 1);
+  }
+  label->setText(QString::fromStdString(notice));
+  label->setToolTip(label->text());
+  prompts_.Message(notice);
 }
 
 TFInterface::~TFInterface() {
@@ -202,6 +227,10 @@ void TFInterface::CreateMenus() {
     const QList<TFGrille*> windows = TablatureWindows();
     for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
   });
+  actions_.pitchView = item(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
+                            "la hauteur exacte de chaque note sous la grille, et le treillis de la colonne", 1000,
+                            [this] { ShowPitchViews(actions_.pitchView->isChecked()); });
+  actions_.pitchView->setCheckable(true);
   windowMenu_->addSeparator();
   connect(windowMenu_, &QMenu::aboutToShow, this, &TFInterface::UpdateWindowMenu);
 

@@ -60,6 +60,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   TFGrille* ActiveTablatureWindow() const;
   // The tablature windows, index 0 the most recently active.
   QList<TFGrille*> TablatureWindows() const;
+  // The pitch pane under every tablature window's grid (menu Fenêtres, "hauteurs exactes").
+  bool PitchViewShown() const;
+  void ShowPitchViews(bool shown);
 
   // Runs a command; an error it raises is shown with its text and the program goes on.
   void RunCommand(const std::function<void()>& command) override;
@@ -206,6 +209,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void finishClosing();
   bool toggleFileType();
   bool ApplyFileType(bool registered);
+  // Says, once, what the output has to say about its instruments (a soundfont that did not load,
+  // tuning measurements that do not match it), in a message and in the status bar.
+  void ShowOutputNotice();
 
   TMidi& midi_;
   Prompts& prompts_;
@@ -247,6 +253,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
     QAction* saveScale = nullptr;
     QAction* editToolbar = nullptr;
     QAction* fileType = nullptr;
+    QAction* pitchView = nullptr;
   } actions_;
   // The items that work on an open tablature: disabled while there is none.
   QList<QAction*> documentActions_;

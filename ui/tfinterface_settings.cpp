@@ -62,6 +62,8 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
   }
   actions_.editToolbar->setChecked(settings.Toolbar);
   actions_.fileType->setChecked(settings.SnvExtension);
+  actions_.pitchView->setChecked(settings.PitchView);
+  ShowPitchViews(settings.PitchView);
 }
 
 bool TFInterface::WriteSettings() {
@@ -80,6 +82,7 @@ bool TFInterface::WriteSettings() {
   settings.Width = place.width();
   settings.Toolbar = actions_.editToolbar->isChecked();
   settings.SnvExtension = actions_.fileType->isChecked();
+  settings.PitchView = actions_.pitchView->isChecked();
   sonavel::WriteSettings(settingsFile_, settings);
   std::string message;
   if (SaveIniFile(settingsFile_, settingsPath_, message)) return true;

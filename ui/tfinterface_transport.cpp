@@ -5,6 +5,7 @@
 
 #include "consort/consort.h"
 #include "midi/instrument_names.h"
+#include "ui/pitch_pane.h"
 #include "ui/tempo_bar.h"
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
@@ -185,6 +186,7 @@ void TFInterface::togglePythagorean() {
   if (!consort) return;
   consort->Pythagorean = pythagoreanButton->isChecked();
   consort->CheckSyntax(false);
+  if (TFGrille* window = ActiveTablatureWindow()) window->pitchPane->Rebuild();
 }
 
 void TFInterface::play() {

@@ -20,6 +20,10 @@ struct Tone {
   double Stretch = 0.0;          // partial h sits at h·Hz·(1 + Stretch·(h² − 1))
   double VibratoCents = 0.0;     // peak deviation of a 5.5 Hz vibrato
   double Noise = 0.0;            // white noise amplitude
+  // A stiff string's partials: partial h at h·Hz·sqrt((1 + B·h²) / (1 + B)), Hz being the first.
+  double StiffnessB = 0.0;
+  double SilenceBefore = 0.0;    // seconds of silence before the tone starts
+  std::vector<double> PartialCents{};  // how far each partial strays from its place
 };
 
 std::vector<float> Render(const Tone& tone, double seconds = 0.75) {
@@ -27,13 +31,16 @@ std::vector<float> Render(const Tone& tone, double seconds = 0.75) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
   std::vector<double> phase(tone.Partials.size(), 0.3);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = double(i) / kRate;
+  const auto start = std::size_t(tone.SilenceBefore * kRate);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const double t = double(i - start) / kRate;
     const double bend = std::exp2(tone.VibratoCents * std::sin(2 * std::numbers::pi * 5.5 * t) / 1200);
     double v = 0.0;
     for (std::size_t h = 0; h < tone.Partials.size(); ++h) {
       const double n = double(h + 1);
-      const double f = n * tone.Hz * (1.0 + tone.Stretch * (n * n - 1.0)) * bend;
+      const double stiff = std::sqrt((1.0 + tone.StiffnessB * n * n) / (1.0 + tone.StiffnessB));
+      const double stray = h < tone.PartialCents.size() ? std::exp2(tone.PartialCents[h] / 1200) : 1.0;
+      const double f = n * tone.Hz * (1.0 + tone.Stretch * (n * n - 1.0)) * stiff * stray * bend;
       phase[h] += 2 * std::numbers::pi * f / kRate;
       v += tone.Partials[h] * std::sin(phase[h]);
     }
@@ -141,6 +148,107 @@ TEST(Fundamental, MildPianoStretchIsStillTheFirstPartial) {
   const auto estimate = EstimateFundamental(audio, kRate, search);
   ASSERT_TRUE(estimate.Reliable()) << VerdictName(estimate.Verdict);
   EXPECT_NEAR(CentsBetween(261.6255653, estimate.Hz), 0.0, 0.02);
+}
+
+// A struck note that dies away (a piano's treble, a marimba, a xylophone) is measured on what it
+// sounds: from just after its attack until it has faded a hundredfold, and there its pitch is exact.
+TEST(SoundingPart, ADecayingToneIsMeasuredFromJustAfterItsAttackUntilItFades) {
+  const struct {
+    const char* Name;
+    Tone T;
+    double Seconds;
+  } cases[] = {
+      {"treble piano, gone in a quarter second", {4186.0 * std::exp2(-3.2 / 1200), {1.0, 0.2}, 20.0, 0, 0, 0, 0, 0.05}, 1.0},
+      {"marimba", {1046.5 * std::exp2(7.7 / 1200), {1.0, 0.0, 0.0, 0.3}, 6.0, 0, 0, 0, 0, 0.1}, 2.0},
+      {"xylophone, high", {2793.8 * std::exp2(-12.4 / 1200), {1.0, 0.0, 0.5}, 30.0}, 0.5},
+      {"slow decay, longer than the longest part", {261.6, {1.0, 0.5}, 0.3}, 6.0},
+  };
+  for (const auto& c : cases) {
+    const auto audio = Render(c.T, c.Seconds);
+    const auto part = FindSoundingPart(audio, kRate, 5.0);
+    ASSERT_FALSE(part.Empty()) << c.Name;
+    const double begin = double(part.Begin) / kRate - c.T.SilenceBefore;
+    const double end = double(part.End) / kRate - c.T.SilenceBefore;
+    // The loudest moment is the start here: the part begins some 30 ms later.
+    EXPECT_GE(begin, 0.029) << c.Name;
+    EXPECT_LE(begin, 0.045) << c.Name;
+    // It ends where the tone fell a hundredfold (ln 100 / decay), or after the longest part.
+    const double faded = c.T.DecayPerSecond > 0.0 ? std::log(100.0) / c.T.DecayPerSecond : 1e9;
+    EXPECT_NEAR(end, std::min(faded, begin + 5.0), 0.02) << c.Name;
+    const std::span<const float> sounding(audio.data() + part.Begin, part.End - part.Begin);
+    const double lo = c.T.Hz * std::exp2(-60.0 / 1200), hi = c.T.Hz * std::exp2(60.0 / 1200);
+    EXPECT_NEAR(CentsBetween(c.T.Hz, PeakInNarrowBand(sounding, kRate, lo, hi).Hz), 0.0, 0.02) << c.Name;
+  }
+}
+
+TEST(SoundingPart, SilenceAndBlipsHaveNothingToMeasure) {
+  std::vector<float> blip(44100, 0.0f);
+  for (std::size_t i = 1000; i < 1000 + 441; ++i) blip[i] = 0.5f * float(std::sin(0.3 * double(i)));
+  const std::vector<std::pair<const char*, std::vector<float>>> cases = {
+      {"silence", std::vector<float>(44100, 0.0f)},
+      {"below -100 dB", Render({440.0, {5e-6}}, 1.0)},
+      {"a blip of 10 ms", blip},
+      {"nothing at all", {}},
+  };
+  for (const auto& [name, audio] : cases) EXPECT_TRUE(FindSoundingPart(audio, kRate, 5.0).Empty()) << name;
+}
+
+// A piano's lowest strings: a first partial too weak to stand out, and partials stretched as a stiff
+// string's. The first partial that they follow is the fundamental, to a few hundredths of a cent.
+TEST(StretchedFundamental, TheFirstPartialOfAStiffStringFromItsOtherPartials) {
+  const struct {
+    const char* Name;
+    Tone T;
+  } cases[] = {
+      {"A0, no first partial", {27.5 * std::exp2(4.1 / 1200), {0.0, 0.5, 1.0, 0.8, 0.6, 0.5, 0.4, 0.3}, 0.3, 0, 0, 0, 2.5e-4}},
+      {"C1, a faint first partial", {32.7 * std::exp2(-8.6 / 1200), {0.02, 0.6, 1.0, 0.9, 0.5, 0.4, 0.3, 0.2}, 0.5, 0, 0, 0, 4e-4}},
+      {"E1 with a little noise", {41.2, {0.05, 1.0, 0.8, 0.6, 0.5, 0.3}, 0.2, 0, 0, 0.005, 1.5e-4}},
+      {"harmonic, missing fundamental", {110.0 * std::exp2(2.0 / 1200), {0.0, 1.0, 0.7, 0.5, 0.3}}},
+  };
+  for (const auto& c : cases) {
+    const auto audio = Render(c.T, 5.0);
+    const auto hz = StretchedFundamental(audio, kRate, c.T.Hz * std::exp2(9.0 / 1200));
+    ASSERT_TRUE(hz) << c.Name;
+    EXPECT_NEAR(CentsBetween(c.T.Hz, *hz), 0.0, 0.05) << c.Name;
+  }
+}
+
+// The partials of a real low string stray a few cents from the law, this way and that (these are the
+// piano's A0 in the default soundfont): the fundamental is what they sound together, between them.
+TEST(StretchedFundamental, PartialsThatStrayAFewCentsGiveTheFundamentalTheySoundTogether) {
+  Tone string{27.5, {0.0, 1.0, 0.6, 0.3, 0.4, 0.4, 0.3, 0.1}, 0.2};
+  string.PartialCents = {0.0, -7.0, -1.3, 2.8, -3.4, 0.4, -0.5, -1.0};
+  const auto hz = StretchedFundamental(Render(string, 5.0), kRate, 27.5);
+  ASSERT_TRUE(hz);
+  double mean = 0.0;
+  for (std::size_t h = 1; h < string.PartialCents.size(); ++h) mean += string.PartialCents[h] / 7.0;
+  // Their mean, give or take what the stretch fitted to them moves the first partial.
+  EXPECT_NEAR(CentsBetween(27.5, *hz), mean, 2.0);
+  // Strayed three times as far as a string's: no fundamental.
+  for (double& cents : string.PartialCents) cents *= 3.0;
+  EXPECT_FALSE(StretchedFundamental(Render(string, 5.0), kRate, 27.5));
+}
+
+TEST(StretchedFundamental, WhatNoStringSoundsIsRefused) {
+  std::vector<float> noise(5 * 44100);
+  std::mt19937 random(5);
+  std::normal_distribution<float> gauss(0.0f, 0.2f);
+  for (auto& v : noise) v = gauss(random);
+  // Partials 1.0, 2.76, 5.40, 8.93 times the lowest: a bar's, not a string's.
+  std::vector<float> bar(5 * 44100);
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    const double t = double(i) / kRate;
+    for (const double ratio : {1.0, 2.756, 5.404, 8.933})
+      bar[i] += float(0.2 * std::sin(2 * std::numbers::pi * 196.0 * ratio * t) * std::exp(-0.5 * t));
+  }
+  const std::vector<std::pair<const char*, std::vector<float>>> cases = {
+      {"white noise", noise},
+      {"a bar's partials", bar},
+      {"three partials only", Render({98.0, {0.0, 1.0, 0.8, 0.5}}, 5.0)},
+      {"stretched far beyond a string's", Render({98.0, {0.0, 1.0, 0.8, 0.6, 0.5}, 0, 0.004}, 5.0)},
+      {"silence", std::vector<float>(5 * 44100, 0.0f)},
+  };
+  for (const auto& [name, audio] : cases) EXPECT_FALSE(StretchedFundamental(audio, kRate, 196.0 / 2.0)) << name;
 }
 
 }  // namespace

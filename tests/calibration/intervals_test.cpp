@@ -4,10 +4,12 @@
 // MIDI), one more than the program byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
@@ -257,6 +259,41 @@ TEST(SynthCalibrationSwitch, OffAndOnAgainFollowsThePrograms) {
   fluid_synth_program_change(synth.Synth(), 2, 5);
   calibration.Observe(0xC2u | (5u << 8));
   EXPECT_FALSE(calibration.Corrected(2));
+}
+
+// Asking the store for measurements may wait for its measuring thread: that is done where the
+// messages are sent, never where the synthesizer applies them (the audio thread). A key sent before
+// it is measured goes ahead of the rest of its program.
+TEST(SynthCalibrationRequests, AskedWhereMessagesAreSentNeverWhereTheyAreApplied) {
+  constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(kOtherFont)) GTEST_SKIP() << "soundfont absent: " << kOtherFont;
+  OfflineFluid synth(kOtherFont, kRate, false);
+  ASSERT_TRUE(synth.Ok());
+  auto store = std::make_shared<CalibrationStore>(kOtherFont, CalibrationStore::Folders{});
+  store->WaitReady();
+  SynthCalibration calibration(synth.Synth(), store);
+  const std::uint32_t organ = 0xC0u | (19u << 8), e4 = 0x90u | (64u << 8) | (63u << 16);
+
+  fluid_synth_program_change(synth.Synth(), 0, 19);
+  calibration.Observe(organ);
+  calibration.Observe(e4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(store->MeasuredKeys(), 0) << "applying asks for nothing";
+  EXPECT_EQ(store->Find(19), nullptr);
+
+  // Sent: the whole program is asked for, the key played first.
+  calibration.AskFor(organ);
+  calibration.AskFor(e4);
+  std::shared_ptr<const ProgramErrors> errors;
+  for (int i = 0; i < 6000 && !(errors && errors->Keys[64].Measured()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    errors = store->Find(19);
+  }
+  ASSERT_TRUE(errors && errors->Keys[64].Measured());
+  EXPECT_LT(errors->MeasuredCount(), 40) << "key 64 before the keys below it";
+  // Applied once measured, and never by waiting for the store.
+  calibration.Refresh();
+  EXPECT_TRUE(calibration.Corrected(0));
 }
 
 }  // namespace

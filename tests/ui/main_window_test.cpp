@@ -3,6 +3,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <filesystem>
+#include <fstream>
+
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "ui_fixture.h"
 
 namespace sonavel::testing {
@@ -324,6 +328,78 @@ TEST_F(MainWindowTest, NoAudioDeviceIsSaidOnceAndShownInTheStatusBar) {
   EXPECT_EQ(notice->text(), QStringLiteral("Son : aucun périphérique audio"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(window.isEnabled()) << "the program goes on";
+}
+
+// An output whose instruments have something to say once they are loaded, a moment after it opened.
+class SlowToSay : public RecordingBackend {
+ public:
+  std::string TakeNotice() override {
+    if (++asked_ < 3) return {};
+    return asked_ == 3 ? "Banque de sons /x.sf2 sans mesures d'accord livrées" : "";
+  }
+
+ private:
+  int asked_ = 0;
+};
+
+// Waits, turning the event loop, until done says so or two seconds passed.
+template <class Done>
+void TurnUntil(const Done& done) {
+  for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+}
+
+TEST_F(MainWindowTest, WhatTheOutputSaysOfItsInstrumentsIsSaidOnceAndShownInTheStatusBar) {
+  TMidi midi(std::make_unique<SlowToSay>());
+  midi.OpenDevice();
+  ScriptedPrompts prompts;
+  ScriptedFileDialogs dialogs;
+  TFInterface window(midi, prompts, dialogs, dir_.path());
+  EXPECT_TRUE(prompts.Texts().empty()) << "nothing is known yet when the window opens";
+  TurnUntil([&] { return !prompts.Texts().empty(); });
+  const std::string said = "Banque de sons /x.sf2 sans mesures d'accord livrées";
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{said});
+  auto* notice = window.findChild<QLabel*>("OutputNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text().toStdString(), said);
+  QTest::qWait(600);
+  EXPECT_EQ(prompts.Texts().size(), 1u) << "once";
+  EXPECT_TRUE(window.isEnabled());
+}
+
+// The embedded synthesizer itself, with a soundfont that is damaged or not the default one: it
+// still opens, and the window says why the sound is missing or uncorrected, once.
+TEST_F(MainWindowTest, ADamagedOrForeignSoundfontIsSaidOnce) {
+  const auto damaged = std::filesystem::path(dir_.path().toStdString()) / "abimee.sf2";
+  const char header[] = "RIFF\x10\x00\x00\x00sfbkLIST garbage";
+  std::ofstream(damaged, std::ios::binary).write(header, sizeof header - 1);
+  struct Case {
+    std::string Font;
+    std::string Said;
+  };
+  std::vector<Case> cases = {{damaged.string(), "La banque de sons " + damaged.string() + " n'a pas pu être chargée"}};
+  constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (std::filesystem::exists(kOtherFont))
+    cases.push_back({kOtherFont, std::string("Banque de sons ") + kOtherFont +
+                                     " sans mesures d'accord livrées : chaque instrument sera mesuré à sa première "
+                                     "utilisation"});
+  for (const auto& c : cases) {
+    FluidSynthBackend::Options options;
+    options.SoundFont = c.Font;
+    options.SilentOnly = true;
+    options.CacheFolder.clear();
+    TMidi midi(std::make_unique<FluidSynthBackend>(options));
+    ASSERT_TRUE(midi.OpenDevice()) << c.Font;
+    ScriptedPrompts prompts;
+    ScriptedFileDialogs dialogs;
+    TFInterface window(midi, prompts, dialogs, dir_.path());
+    TurnUntil([&] { return prompts.Texts().size() >= 2; });
+    QTest::qWait(300);
+    EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{NoAudioDeviceMessage, c.Said})) << c.Font;
+    auto* notice = window.findChild<QLabel*>("OutputNotice");
+    ASSERT_NE(notice, nullptr) << c.Font;
+    EXPECT_EQ(notice->text().toStdString(), c.Said);
+    midi.CloseDevice();
+  }
 }
 
 }  // namespace

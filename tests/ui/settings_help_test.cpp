@@ -10,6 +10,7 @@
 #include "settings/file_type.h"
 #include "settings/ini_file.h"
 #include "ui/help_window.h"
+#include "ui/pitch_pane.h"
 #include "ui/tbarredoutils.h"
 
 namespace sonavel::testing {
@@ -73,6 +74,19 @@ TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
   EXPECT_TRUE(text.contains("[Répertoires]") || !text.contains("pertoires"));
   EXPECT_TRUE(text.contains("[Fenêtre]"));
   EXPECT_TRUE(text.contains("Barre d'outils="));
+}
+
+TEST_F(SettingsTest, ThePitchPaneIsShownAsItWasLeft) {
+  WriteIni("[Options]\r\ninstallées=1\r\nhauteurs=1\r\n");
+  Start();
+  QAction* action = main_->findChild<QAction*>("hauteursexactes1");
+  EXPECT_TRUE(action->isChecked());
+  TFGrille* window = OpenSmall();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->pitchPane->isVisible());
+  action->trigger();
+  Quit();
+  EXPECT_EQ(Get("Options", "hauteurs"), "0");
 }
 
 TEST_F(SettingsTest, ValuesReadAndWrittenBack) {

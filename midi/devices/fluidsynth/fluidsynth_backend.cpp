@@ -105,6 +105,8 @@ int FluidSynthBackend::OpenDefault() {
   fluid_synth_bank_select(synth_, 9, 0);
   // The measurements run on a thread of their own, from the first program change on.
   calibration_ = std::make_unique<SynthCalibration>(synth_, nullptr);
+  // Rendering offline, the keys of the piece are measured before it starts, and nothing else.
+  calibration_->AskForWholePrograms(options_.Audio);
   SetCalibration(options_.Calibration);
   pending_.clear();
   pending_.reserve(QueueSize);
@@ -254,6 +256,9 @@ void FluidSynthBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
 // is left sounding.
 void FluidSynthBackend::Push(const Event& event) {
   std::lock_guard lock(sendMutex_);
+  // Here, and not where the message is applied, since asking may wait for the measuring thread:
+  // the audio thread never does.
+  if (calibration_) calibration_->AskFor(event.Packed);
   for (int waited = 0;; ++waited) {
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
     if (tail - head_.load(std::memory_order_acquire) < QueueSize) {
@@ -321,6 +326,8 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
   // The calibration may be switching over on another thread: the messages then wait a chunk.
   std::unique_lock lock(dispatchMutex_, std::try_to_lock);
   const bool canApply = lock.owns_lock() && ready_.load(std::memory_order_acquire) && loaded_;
+  // Measurements that arrived since the last period serve the notes of this one.
+  if (canApply && calibration_) calibration_->Refresh();
   for (int done = 0; done < len; done += ChunkFrames) {
     const int n = std::min(ChunkFrames, len - done);
     if (canApply) {
@@ -393,7 +400,9 @@ void FluidSynthBackend::SetCalibration(bool on) {
   if (wanted && !store_)
     store_ = std::make_shared<CalibrationStore>(
         options_.SoundFont, CalibrationStore::Folders{options_.CacheFolder, options_.ShippedFolder});
-  // The audio thread dispatches through the calibration: it waits for the switch.
+  // The senders ask through the calibration, and the audio thread dispatches through it: both
+  // wait for the switch.
+  std::lock_guard sending(sendMutex_);
   std::lock_guard dispatch(dispatchMutex_);
   calibration_->SetStore(wanted ? store_ : nullptr);
 }
@@ -411,7 +420,8 @@ void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
 std::string FluidSynthBackend::TakeNotice() {
   std::lock_guard lock(mutex_);
   std::string notice = std::exchange(notice_, std::string());
-  if (notice.empty() && store_ && calibration_ && calibration_->Enabled() && ready_.load()) notice = store_->TakeNotice();
+  if (notice.empty() && loaded_ && store_ && calibration_ && calibration_->Enabled() && ready_.load())
+    notice = store_->TakeNotice();
   return notice;
 }
 

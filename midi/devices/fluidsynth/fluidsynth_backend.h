@@ -144,8 +144,9 @@ class FluidSynthBackend : public MidiBackend {
   // Asks for the keys that the opening columns of a playback need, ahead of everything else.
   void RequestKeys(int program, const std::bitset<128>& keys);
   // What the user should be told once about the soundfont or its measurements (in French); empty
-  // when nothing, or when it was already handed out.
-  std::string TakeNotice();
+  // when nothing, or when it was already handed out. A soundfont that could not be loaded is said,
+  // and nothing about measurements it cannot have.
+  std::string TakeNotice() override;
   const std::string& SoundFont() const { return options_.SoundFont; }
 
  private:

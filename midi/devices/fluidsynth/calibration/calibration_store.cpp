@@ -20,8 +20,8 @@ namespace {
 
 KeySet AllKeys() { return KeySet().set(); }
 
-// Measures keys of program on threads of their own synthesizers, as many as there are cores; the
-// keys are shared out one at a time so that a slow key holds back no other.
+// Measures keys of program on threads of their own synthesizers, up to one a core; the keys are
+// shared out one at a time so that a slow key holds back no other.
 std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program, const KeySet& keys,
                                       int threads, const std::atomic<bool>& stopping) {
   std::array<KeyError, 128> measured{};
@@ -36,7 +36,9 @@ std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program,
     for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++)
       measured[std::size_t(order[i])] = MeasureKey(synth, program, order[i]);
   };
-  const int count = std::clamp(threads, 1, int(order.size()));
+  // A thread loads a whole soundfont of its own: worth it only for a few keys each.
+  constexpr int kKeysPerThread = 4;
+  const int count = std::clamp(threads, 1, (int(order.size()) + kKeysPerThread - 1) / kKeysPerThread);
   std::vector<std::thread> helpers;
   for (int t = 1; t < count; ++t) helpers.emplace_back(work);
   work();
@@ -161,8 +163,17 @@ void CalibrationStore::RequestKeys(int program, const KeySet& keys) {
   if (program < 0 || program > 127) return;
   std::lock_guard lock(mutex_);
   if (stop_) return;
-  const KeySet missing = ready_ ? Missing(program, keys) : keys;
+  KeySet missing = keys;
+  if (const auto& errors = known_[std::size_t(program)]; errors && ready_)
+    for (std::size_t k = 0; k < 128; ++k)
+      if (errors->Keys[k].Measured()) missing.reset(k);
+  // Keys already asked for urgently wait their turn; those waiting in a whole program (asked for
+  // an instant before, by the program change of the same playback) are taken out of it, to go first.
+  for (const auto& job : queue_)
+    if (job.Program == program && job.Urgent) missing &= ~job.Keys;
   if (missing.none()) return;
+  for (auto& job : queue_)
+    if (job.Program == program && !job.Urgent) job.Keys &= ~missing;
   queue_.push_front({program, missing, true});
   changed_.notify_all();
 }
@@ -181,6 +192,17 @@ std::shared_ptr<const ProgramErrors> CalibrationStore::Find(int program) const {
   if (program < 0 || program > 127) return nullptr;
   std::lock_guard lock(mutex_);
   return known_[std::size_t(program)];
+}
+
+bool CalibrationStore::TryFind(int program, std::shared_ptr<const ProgramErrors>& errors) const {
+  if (program < 0 || program > 127) {
+    errors = nullptr;
+    return true;
+  }
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  errors = known_[std::size_t(program)];
+  return true;
 }
 
 std::shared_ptr<const ProgramErrors> CalibrationStore::Wait(int program) {

@@ -41,6 +41,9 @@ class CalibrationStore {
   void Provide(int program, ProgramErrors errors);
   // The errors of program, or null while none of its keys is known.
   std::shared_ptr<const ProgramErrors> Find(int program) const;
+  // Find without ever waiting (the synthesis context): false, errors untouched, when another
+  // thread holds the store at that moment.
+  bool TryFind(int program, std::shared_ptr<const ProgramErrors>& errors) const;
   // Requests program and waits for every key of it.
   std::shared_ptr<const ProgramErrors> Wait(int program);
   // Measures the keys of program not known yet at once, in parallel on every core, and waits.

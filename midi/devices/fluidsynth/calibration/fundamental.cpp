@@ -154,42 +154,44 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
   const std::size_t n = samples.size();
   // Shifted down by the centre frequency (a rotator restarted every block so that rounding never
   // accumulates), then three moving sums of one decimation step each, whose response vanishes on
-  // every multiple of the decimated rate where the images would fold back.
-  std::vector<double> re(n), im(n);
+  // every multiple of the decimated rate where the images would fold back. One pass, each sum
+  // keeping the last step of its input in a ring, and only every step-th output kept: the first
+  // outputs, which saw the filters fill, are skipped.
+  std::vector<double> ring(std::size_t(2 * kStages) * factor, 0.0);
+  double sumRe[kStages] = {}, sumIm[kStages] = {};
+  std::vector<double> yr, yi;
+  yr.reserve(n / factor + 1);
+  yi.reserve(n / factor + 1);
   constexpr std::size_t kBlock = 512;
   const double dc = std::cos(omega), ds = -std::sin(omega);
+  const double inverse = 1.0 / double(factor);
+  std::size_t slot = 0;  // i modulo factor
   for (std::size_t start = 0; start < n; start += kBlock) {
     double c = std::cos(omega * double(start)), sn = -std::sin(omega * double(start));
-    for (std::size_t i = start; i < std::min(n, start + kBlock); ++i) {
-      re[i] = samples[i] * c;
-      im[i] = samples[i] * sn;
+    for (std::size_t i = start; i < std::min(n, start + kBlock); ++i, slot = slot + 1 == factor ? 0 : slot + 1) {
+      double re = samples[i] * c, im = samples[i] * sn;
       const double nc = c * dc - sn * ds;
       sn = c * ds + sn * dc;
       c = nc;
-    }
-  }
-  for (int stage = 0; stage < kStages; ++stage) {
-    // In place, from the end: out[i] = mean of in[i - factor + 1 .. i].
-    double sumRe = 0.0, sumIm = 0.0;
-    std::vector<double> r2(n), i2(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      sumRe += re[i];
-      sumIm += im[i];
-      if (i >= factor) {
-        sumRe -= re[i - factor];
-        sumIm -= im[i - factor];
+      for (int stage = 0; stage < kStages; ++stage) {
+        double& oldRe = ring[(std::size_t(2 * stage)) * factor + slot];
+        double& oldIm = ring[(std::size_t(2 * stage) + 1) * factor + slot];
+        sumRe[stage] += re;
+        sumIm[stage] += im;
+        if (i >= factor) {
+          sumRe[stage] -= oldRe;
+          sumIm[stage] -= oldIm;
+        }
+        oldRe = re;
+        oldIm = im;
+        re = sumRe[stage] * inverse;
+        im = sumIm[stage] * inverse;
       }
-      r2[i] = sumRe / double(factor);
-      i2[i] = sumIm / double(factor);
+      if (slot == 0 && i >= std::size_t(kStages) * factor) {
+        yr.push_back(re);
+        yi.push_back(im);
+      }
     }
-    re.swap(r2);
-    im.swap(i2);
-  }
-  // The first outputs saw the filters fill: skipped.
-  std::vector<double> yr, yi;
-  for (std::size_t i = std::size_t(kStages) * factor; i < n; i += factor) {
-    yr.push_back(re[i]);
-    yi.push_back(im[i]);
   }
   const std::size_t m = yr.size();
   const double decimated = rate / double(factor);
@@ -202,11 +204,18 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
   }
   const auto magnitudeAt = [&](double offsetHz) {
     const double step = -2.0 * std::numbers::pi * offsetHz / decimated;
+    const double dc = std::cos(step), ds = std::sin(step);
     double sr = 0.0, si = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const double c = std::cos(step * double(i)), sn = std::sin(step * double(i));
-      sr += yr[i] * c - yi[i] * sn;
-      si += yr[i] * sn + yi[i] * c;
+    for (std::size_t start = 0; start < m; start += kBlock) {
+      // The rotator is restarted exactly at each block so that rounding never accumulates.
+      double c = std::cos(step * double(start)), sn = std::sin(step * double(start));
+      for (std::size_t i = start; i < std::min(m, start + kBlock); ++i) {
+        sr += yr[i] * c - yi[i] * sn;
+        si += yr[i] * sn + yi[i] * c;
+        const double nc = c * dc - sn * ds;
+        sn = c * ds + sn * dc;
+        c = nc;
+      }
     }
     return std::hypot(sr, si);
   };
@@ -331,6 +340,110 @@ PitchEstimate EstimateFundamental(std::span<const float> x, double rate, const P
   result.Hz = fundamentalHz;
   result.Verdict = PitchVerdict::Reliable;
   return result;
+}
+
+SoundingPart FindSoundingPart(std::span<const float> samples, double rate, double maxSeconds) {
+  // The level in blocks of five milliseconds: short against any decay, long against any period
+  // that matters here.
+  const auto block = std::max<std::size_t>(1, std::size_t(0.005 * rate));
+  const std::size_t blocks = samples.size() / block;
+  if (blocks == 0 || !(rate > 0.0)) return {};
+  std::vector<double> level(blocks);
+  std::size_t loudest = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    for (std::size_t i = b * block; i < (b + 1) * block; ++i) sum += double(samples[i]) * samples[i];
+    level[b] = std::sqrt(sum / double(block));
+    if (level[b] > level[loudest]) loudest = b;
+  }
+  constexpr double kSilence = 1e-5;  // some -100 dB: nothing at all
+  if (level[loudest] < kSilence) return {};
+  // The strike itself (hammer, mallet, pluck) is noise: measured from 30 ms after the loudest block.
+  const std::size_t attackBlocks = std::size_t(std::ceil(0.030 * rate / double(block)));
+  const double floor = std::max(kSilence, level[loudest] / 100.0);
+  std::size_t end = loudest;
+  while (end + 1 < blocks && level[end + 1] >= floor) ++end;
+  ++end;
+  std::size_t begin = std::min(loudest + 1 + attackBlocks, end);
+  // A very short note keeps what it has, the attack excepted as far as it can be.
+  const std::size_t shortest = std::size_t(std::ceil(0.020 * rate / double(block)));
+  if (end - begin < shortest) begin = end >= shortest ? std::max(loudest, end - shortest) : 0;
+  if (end - begin < shortest) return {};
+  SoundingPart part{begin * block, end * block};
+  const auto longest = std::size_t(maxSeconds * rate);
+  if (part.End - part.Begin > longest) part.End = part.Begin + longest;
+  return part;
+}
+
+namespace {
+
+// The strongest sinusoid of a band a third of a fundamental wide, on a long signal: found roughly on
+// a short stretch from its middle, then precisely on the whole signal close to there (a search of
+// the whole band on the whole signal would take seconds).
+SpectralPeak PeakInWideBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  constexpr std::size_t kStretch = 8192;
+  if (samples.size() < 2 * kStretch) return PeakInNarrowBand(samples, rate, loHz, hiHz);
+  const auto rough = PeakNear(samples.subspan((samples.size() - kStretch) / 2, kStretch), rate, loHz, hiHz);
+  if (!(rough.Hz > 0.0)) return {};
+  const double reach = 2.0 * rate / double(kStretch);
+  return PeakInNarrowBand(samples, rate, std::max(loHz, rough.Hz - reach), std::min(hiHz, rough.Hz + reach));
+}
+
+}  // namespace
+
+std::optional<double> StretchedFundamental(std::span<const float> samples, double rate, double approxHz) {
+  if (!(approxHz > 0.0) || !(rate > 0.0)) return std::nullopt;
+  // Each partial within a third of the fundamental of its place: enough for a tuning error of
+  // 60 cents and the stretch of a piano's bass (some 30 cents at the eighth partial), never the
+  // next partial.
+  struct Partial {
+    double X, Y, Amplitude;  // h², (f_h / h)²
+  };
+  std::vector<Partial> partials;
+  double strongest = 0.0;
+  for (int h = 2; h <= 8; ++h) {
+    const double centre = h * approxHz;
+    if ((h + 0.5) * approxHz >= 0.45 * rate) break;
+    const auto peak = PeakInWideBand(samples, rate, centre - approxHz / 3.0, centre + approxHz / 3.0);
+    if (!(peak.Hz > 0.0) || !(peak.Amplitude > 0.0)) continue;
+    // It must stand out of what lies between the partials.
+    double around = 0.0;
+    for (const double side : {-1.0, 1.0}) {
+      const double a = centre + side * 0.38 * approxHz, b = centre + side * 0.48 * approxHz;
+      around = std::max(around, PeakInWideBand(samples, rate, std::min(a, b), std::max(a, b)).Amplitude);
+    }
+    if (peak.Amplitude < 4.0 * around) continue;
+    partials.push_back({double(h) * h, (peak.Hz / h) * (peak.Hz / h), peak.Amplitude});
+    strongest = std::max(strongest, peak.Amplitude);
+  }
+  // And be heard next to the others: some -60 dB is only the leakage of the strongest.
+  std::erase_if(partials, [&](const Partial& p) { return p.Amplitude < 1e-3 * strongest; });
+  const int found = int(partials.size());
+  double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+  for (const auto& p : partials) {
+    sumX += p.X;
+    sumY += p.Y;
+    sumXX += p.X * p.X;
+    sumXY += p.X * p.Y;
+  }
+  if (found < 4) return std::nullopt;
+  const double denom = found * sumXX - sumX * sumX;
+  if (!(denom > 0.0)) return std::nullopt;
+  const double slope = (found * sumXY - sumX * sumY) / denom;
+  const double intercept = (sumY - slope * sumX) / found;
+  if (!(intercept > 0.0)) return std::nullopt;
+  // A stiff string stretches its partials upwards, and by little: B of a piano's bass is some 1e-4
+  // (a little less than none comes of partials that stray).
+  const double stretch = slope / intercept;
+  if (stretch < -1e-4 || stretch > 2e-3) return std::nullopt;
+  // A real string's partials stray a few cents from the law (the soundboard pulls them, the strings
+  // of one note beat): within kStrayCents each, the law's fundamental is what they sound together.
+  // Further, it is no string (a bell, a bar, a chorus of samples).
+  constexpr double kStrayCents = 8.0;
+  for (const auto& p : partials)
+    if (std::abs(600.0 * std::log2(p.Y / (intercept + slope * p.X))) > kStrayCents) return std::nullopt;
+  // The first partial as the law puts it: what is measured where it can be heard.
+  return std::sqrt(intercept + slope);
 }
 
 }  // namespace sonavel

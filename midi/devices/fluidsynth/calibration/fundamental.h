@@ -1,6 +1,8 @@
 // The fundamental frequency of a sustained tone, estimated robustly, with a verdict on whether the
 // estimate can be trusted (silent, aperiodic, unsteady and inharmonic tones are refused).
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <span>
 
 namespace sonavel {
@@ -54,5 +56,24 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
 
 // Cents from a frequency ratio.
 double CentsBetween(double fromHz, double toHz);
+
+// The part of a struck note worth measuring, as sample indices [Begin, End): from just after its
+// attack (its loudest moment and a little more, past the hammer or mallet) until it has died down
+// to a hundredth of that level, at most maxSeconds long. Empty when nothing sounds long enough to
+// be measured (some twenty milliseconds).
+struct SoundingPart {
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  bool Empty() const { return End <= Begin; }
+};
+SoundingPart FindSoundingPart(std::span<const float> samples, double rate, double maxSeconds);
+
+// The fundamental of a tone whose partials are stretched as a stiff string's (a piano's bass, a
+// tonewheel): partial h sounds at h·f0·sqrt(1 + B·h²). The law is fitted to partials 2 to 8,
+// looked for near the multiples of approxHz ((f_h / h)² is linear in h²), and gives the first
+// partial, f0·sqrt(1 + B): a first partial too weak to be heard on its own is still read as the
+// fundamental, as it is measured where it stands out. Nothing when fewer than four partials stand
+// out, or when they stray from that law by more than a real string's do (a bell, a bar, noise).
+std::optional<double> StretchedFundamental(std::span<const float> samples, double rate, double approxHz);
 
 }  // namespace sonavel

@@ -58,10 +58,24 @@ struct NoteLayers {
   std::array<std::uint32_t, 64> Signatures{};
 };
 
+// The loudest level of the blocks of five milliseconds of audio from first on.
+double LoudestBlock(const std::vector<float>& audio, std::size_t first, double rate) {
+  const auto block = std::max<std::size_t>(1, std::size_t(0.005 * rate));
+  double loudest = 0.0;
+  for (std::size_t b = first; b + block <= audio.size(); b += block) {
+    double sum = 0.0;
+    for (std::size_t i = b; i < b + block; ++i) sum += double(audio[i]) * audio[i];
+    loudest = std::max(loudest, sum / double(block));
+  }
+  return std::sqrt(loudest);
+}
+
 // Strikes key alone and renders seconds of the note after skip, the instrument's own LFOs held back;
 // with solo >= 0 only that voice of the note is heard. layers, when given, gets the note's voices.
+// untilFaded stops the rendering, in quarter seconds, once the note has died down a hundredfold
+// from its loudest (what FindSoundingPart keeps of it is then all there).
 std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const Strike& strike, int solo,
-                             NoteLayers* layers, double skipSeconds, double seconds) {
+                             NoteLayers* layers, double skipSeconds, double seconds, bool untilFaded = false) {
   fluid_synth_t* s = synth.Synth();
   const double rate = synth.Rate();
   fluid_synth_system_reset(s);
@@ -103,10 +117,24 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
     return {};
   }
   const auto skip = std::size_t(skipSeconds * rate);
+  const std::size_t total = skip + std::size_t(seconds * rate);
   std::vector<float> audio;
-  audio.reserve(skip + std::size_t(seconds * rate));
-  synth.RenderMono(skip + std::size_t(seconds * rate), audio);
+  audio.reserve(total);
+  if (untilFaded) {
+    const auto slice = std::size_t(0.25 * rate);
+    double loudest = 0.0;
+    while (audio.size() < total) {
+      const std::size_t start = audio.size();
+      synth.RenderMono(std::min(slice, total - start), audio);
+      const double level = LoudestBlock(audio, start, rate);
+      loudest = std::max(loudest, level);
+      if (level < loudest / 100.0 || loudest < 1e-5) break;
+    }
+  } else {
+    synth.RenderMono(total, audio);
+  }
   fluid_synth_all_sounds_off(s, -1);
+  if (audio.size() < skip) return {};
   audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(skip));
   return audio;
 }
@@ -117,32 +145,48 @@ double Energy(const std::vector<float>& audio) {
   return sum;
 }
 
-// The strongest component within MaxCorrectableCents of expected, if it stands out of what lies
-// around it (a tone, not noise) and is not at the edge of the search (a pitch further away).
-std::optional<double> MeanComponentCents(const std::vector<float>& audio, double rate, double expected,
-                                         KeyRefusal* refusal) {
-  const std::span<const float> all(audio);
+// The strongest component within MaxCorrectableCents of centre, if it stands out of what lies
+// around it (a tone, not noise).
+std::optional<SpectralPeak> StandingComponent(std::span<const float> all, double rate, double centre) {
   const double reach = std::exp2(MaxCorrectableCents / 1200.0);
-  const double lo = expected / reach;
-  const double hi = std::min(expected * reach, 0.45 * rate);
-  const auto peak = PeakInNarrowBand(all, rate, lo, hi);
-  if (!(peak.Hz > 0.0) || !(peak.Amplitude > 0.0)) {
-    *refusal = KeyRefusal::NoPitch;
-    return std::nullopt;
-  }
+  if (centre * reach >= 0.45 * rate) return std::nullopt;
+  const auto peak = PeakInNarrowBand(all, rate, centre / reach, centre * reach);
+  if (!(peak.Hz > 0.0) || !(peak.Amplitude > 0.0)) return std::nullopt;
   // What lies around: the strongest component between 1.5 and 3 semitones on either side.
   double around = 0.0;
   for (const double side : {-1.0, 1.0}) {
-    const double a = expected * std::exp2(side * 150.0 / 1200.0);
-    const double b = expected * std::exp2(side * 300.0 / 1200.0);
+    const double a = centre * std::exp2(side * 150.0 / 1200.0);
+    const double b = centre * std::exp2(side * 300.0 / 1200.0);
     if (std::max(a, b) >= 0.45 * rate) continue;
     around = std::max(around, PeakInNarrowBand(all, rate, std::min(a, b), std::max(a, b)).Amplitude);
   }
-  if (peak.Amplitude < 4.0 * around) {
+  if (peak.Amplitude < 4.0 * around) return std::nullopt;
+  return peak;
+}
+
+// The pitch that audio sounds for a key expected at expected Hz, in cents from it: its fundamental
+// where it stands out; else the first partial of a stiff string whose partials it has (a piano's
+// lowest strings); else, for a sample that sounds an octave or two above its key (guitar
+// harmonics), that component, an exact octave off, when nothing below it comes near (a bell's
+// partials do). Nothing, with why, otherwise, or when the result is not within the correctable
+// range (a pitch further away, at the edge of the search).
+std::optional<double> MeanComponentCents(std::span<const float> all, double rate, double expected,
+                                         KeyRefusal* refusal) {
+  std::optional<double> hz;
+  if (const auto fundamental = StandingComponent(all, rate, expected)) hz = fundamental->Hz;
+  if (!hz) hz = StretchedFundamental(all, rate, expected);
+  for (const int octave : {2, 4}) {
+    if (hz) break;
+    const auto up = StandingComponent(all, rate, octave * expected);
+    if (!up) continue;
+    const double below = PeakNear(all, rate, expected * std::exp2(-150.0 / 1200.0), up->Hz * std::exp2(-150.0 / 1200.0)).Amplitude;
+    if (up->Amplitude >= 4.0 * below) hz = up->Hz / octave;
+  }
+  if (!hz) {
     *refusal = KeyRefusal::NoPitch;
     return std::nullopt;
   }
-  const double cents = CentsBetween(expected, peak.Hz);
+  const double cents = CentsBetween(expected, *hz);
   if (std::abs(cents) > MaxCorrectableCents - 1.0) {
     *refusal = KeyRefusal::TooFar;
     return std::nullopt;
@@ -163,6 +207,15 @@ bool Steady(const std::vector<float>& audio, double rate, double expected, doubl
   return true;
 }
 
+// What a note (solo -1) or one of its layers sounds from just after its attack until it has died
+// away, at most seconds of it; empty when it sounds nothing long enough to be measured.
+std::vector<float> FadingPart(OfflineFluid& synth, int program, int key, int solo, double seconds,
+                              const Strike& strike = {}) {
+  const auto audio = RenderKey(synth, program, key, strike, solo, nullptr, 0.0, kMeanSkipSeconds + seconds, true);
+  const auto part = FindSoundingPart(audio, synth.Rate(), seconds);
+  return {audio.begin() + std::ptrdiff_t(part.Begin), audio.begin() + std::ptrdiff_t(part.End)};
+}
+
 // Layers detuned further apart than this are an effect (a honky-tonk piano), not a tuning error:
 // they are shifted together.
 constexpr double kMaxLayerSpreadCents = 12.0;
@@ -179,7 +232,11 @@ std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, co
   const double expected = EqualTemperedHz(key) * std::exp2(SentBendCents(strike.BendCents) / 1200.0);
   const auto audio = RenderKey(synth, program, key, strike, -1, nullptr, kMeanSkipSeconds, kMeanSeconds);
   KeyRefusal refusal = KeyRefusal::None;
-  return MeanComponentCents(audio, synth.Rate(), expected, &refusal);
+  if (const auto cents = MeanComponentCents(audio, synth.Rate(), expected, &refusal)) return cents;
+  // A note that dies away sooner: what it sounds after its attack.
+  const auto sounding = FadingPart(synth, program, key, -1, kMeanSeconds, strike);
+  if (sounding.empty()) return std::nullopt;
+  return MeanComponentCents(sounding, synth.Rate(), expected, &refusal);
 }
 
 KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
@@ -212,18 +269,32 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     layer.Signature = layers.Signatures[std::size_t(solo)];
     auto audio = solo == 0 ? first : RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, quick);
     double energy = Energy(audio);
-    if (std::sqrt(energy / double(std::max<std::size_t>(audio.size(), 1))) < kSilenceRms) {
-      ++silent;
-      continue;
-    }
+    const bool faded = std::sqrt(energy / double(std::max<std::size_t>(audio.size(), 1))) < kSilenceRms;
     KeyRefusal refusal = KeyRefusal::None;
-    auto cents = MeanComponentCents(audio, rate, expected, &refusal);
-    if (!cents || !Steady(audio, rate, expected, *cents)) {
-      // Not plainly steady: the mean over the whole five seconds.
-      audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
-      energy = Energy(audio) * quick / seconds;
-      refusal = KeyRefusal::None;
+    std::optional<double> cents;
+    if (!faded) {
       cents = MeanComponentCents(audio, rate, expected, &refusal);
+      if (!cents || !Steady(audio, rate, expected, *cents)) {
+        // Not plainly steady: the mean over the whole five seconds.
+        audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
+        energy = Energy(audio) * quick / seconds;
+        refusal = KeyRefusal::None;
+        cents = MeanComponentCents(audio, rate, expected, &refusal);
+      }
+    }
+    if (!cents) {
+      // A note that dies away before its sustain is reached, or whose sustain is only the tail of
+      // its fading (a piano's treble, a marimba, a pizzicato): what it sounds from its attack on.
+      const auto sounding = FadingPart(synth, program, key, solo, seconds);
+      if (!sounding.empty()) {
+        KeyRefusal fadingRefusal = KeyRefusal::None;
+        cents = MeanComponentCents(sounding, rate, expected, &fadingRefusal);
+        energy = Energy(sounding);
+        if (faded) refusal = fadingRefusal;
+      } else if (faded) {
+        ++silent;
+        continue;
+      }
     }
     if (!cents) {
       if (result.Refusal == KeyRefusal::None) result.Refusal = refusal;
@@ -254,7 +325,12 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     if (!quickCents || !Steady(whole, rate, expected, *quickCents))
       whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, seconds);
     KeyRefusal ignored = KeyRefusal::None;
-    if (const auto cents = MeanComponentCents(whole, rate, expected, &ignored)) {
+    auto cents = MeanComponentCents(whole, rate, expected, &ignored);
+    if (!cents) {
+      const auto sounding = FadingPart(synth, program, key, -1, seconds);
+      if (!sounding.empty()) cents = MeanComponentCents(sounding, rate, expected, &ignored);
+    }
+    if (cents) {
       result.Cents = *cents;
       result.Detuned = spread > kMaxLayerSpreadCents;
       for (int i = 0; i < layers.Count; ++i) {

@@ -37,8 +37,15 @@ class SynthCalibration {
   // store null: the correction is off and nothing is ever changed on the synthesizer.
   SynthCalibration(fluid_synth_t* synth, std::shared_ptr<CalibrationStore> store);
 
-  // Call after the synthesizer received each message: follows program changes and applies the
-  // measurements that arrived since the last call. Programs are followed even while off.
+  // Call on the sending side with each message, before it waits for its time, never in the
+  // synthesis context: asks the store for the program that a program change selects, and for each
+  // key played before it is measured, ahead of the rest of its program (the keys of the opening
+  // columns are measured first). The store takes a lock; the audio thread must never wait for it.
+  // Calls must not overlap each other nor SetStore.
+  void AskFor(std::uint32_t packed);
+  // Call after the synthesizer received each message, in the synthesis context: follows program
+  // changes and applies the measurements that arrived since the last call. Programs are followed
+  // even while off. Never waits: what the store is busy with is applied at a later call.
   void Observe(std::uint32_t packed);
   // Call right after every fluid_synth_noteon, in the synthesis context (where note-ons are
   // applied): retunes each layer of the new note. Real-time safe: no allocation, no lock; it reads
@@ -46,7 +53,12 @@ class SynthCalibration {
   void NoteStarted(int channel, int key, int velocity);
   // Switches the correction on with store, or off with null (every channel back to its raw pitch).
   void SetStore(std::shared_ptr<CalibrationStore> store);
-  // Applies the measurements that arrived (Observe does it too).
+  // Whether a program sent, or playing when the correction is switched on, is asked for whole, to
+  // be measured in the background (live playback, where any key may come next); an offline
+  // rendering asks only for the keys it plays (WaitForKeys). On by default.
+  void AskForWholePrograms(bool on) { wholePrograms_ = on; }
+  // Applies the measurements that arrived (Observe does it too), unless the store is busy this
+  // very moment: they are then applied at the next call. Never waits.
   void Refresh();
   // Asks for the measurement of program (-1: of every channel's program), waits for it and applies
   // it (offline rendering).
@@ -59,7 +71,10 @@ class SynthCalibration {
   bool Corrected(int channel) const { return applied_[std::size_t(channel)] >= 0; }
 
  private:
-  void Apply(int channel);
+  // False when the store was busy (and wait false): nothing changed for channel.
+  bool Apply(int channel, bool wait);
+  // Applies every channel's measurements, waiting for the store if need be (offline rendering).
+  void RefreshNow();
 
   fluid_synth_t* synth_;
   std::shared_ptr<CalibrationStore> store_;
@@ -73,6 +88,10 @@ class SynthCalibration {
   std::array<std::shared_ptr<const ProgramErrors>, 16> held_;
   std::vector<std::shared_ptr<const ProgramErrors>> retired_;
   std::uint64_t generation_ = ~std::uint64_t{0};
+  // The sending side's own: the program of each channel as sent, and the keys already asked for.
+  std::array<int, 16> sentProgram_{};
+  std::array<KeySet, 128> asked_{};
+  bool wholePrograms_ = true;
 };
 
 }  // namespace sonavel

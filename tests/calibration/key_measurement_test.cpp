@@ -1,0 +1,107 @@
+// Keys of the default soundfont that die away or whose first partial is too weak to stand out are
+// measured and corrected; only what sounds nothing, or nothing with a pitch, is refused; and the keys
+// whose sustain the shipped measurements hold are measured as before.
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
+
+namespace sonavel {
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+class KeyMeasurement : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::filesystem::exists(kSoundFont)) synth = new OfflineFluid(kSoundFont, 44100.0, false);
+  }
+  static void TearDownTestSuite() {
+    delete synth;
+    synth = nullptr;
+  }
+  void SetUp() override {
+    if (synth == nullptr || !synth->Ok()) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  }
+  static OfflineFluid* synth;
+};
+OfflineFluid* KeyMeasurement::synth = nullptr;
+
+// Programs are one less than the General MIDI instrument.
+TEST_F(KeyMeasurement, NotesThatDieAwayOrStretchTheirPartialsAreCorrectedToTheirExactPitch) {
+  const struct {
+    const char* Name;
+    int Program, Key;
+  } cases[] = {
+      {"piano, treble: gone within half a second", 0, 100},
+      {"piano, top key", 0, 108},
+      {"piano, lowest A: no first partial, stretched partials", 0, 21},
+      {"marimba, high", 12, 100},
+      {"xylophone", 13, 90},
+      {"guitar harmonics: two octaves above the key", 31, 60},
+  };
+  for (const auto& c : cases) {
+    const auto key = MeasureKey(*synth, c.Program, c.Key);
+    ASSERT_TRUE(key.Reliable) << c.Name << ": " << RefusalName(key.Refusal);
+    EXPECT_EQ(key.Refusal, KeyRefusal::None) << c.Name;
+    // Corrected as it plays, the note sounds its exact pitch: what it sounds, where it sounds.
+    ProgramErrors errors;
+    errors.Keys[std::size_t(c.Key)] = key;
+    const auto sounded = SoundedCents(*synth, c.Program, c.Key, {0.0, &errors});
+    ASSERT_TRUE(sounded) << c.Name;
+    EXPECT_NEAR(*sounded, 0.0, 0.3) << c.Name << " (measured " << key.Cents << " cents off)";
+  }
+}
+
+TEST_F(KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitchIsRefused) {
+  const struct {
+    const char* Name;
+    int Program, Key;
+    KeyRefusal Expected;
+  } cases[] = {
+      {"piano above its top key: no sample", 0, 120, KeyRefusal::Silent},
+      {"gunshot", 127, 60, KeyRefusal::NoPitch},
+      {"seashore", 122, 60, KeyRefusal::NoPitch},
+      {"tubular bells: a bell's partials, no fundamental", 14, 60, KeyRefusal::NoPitch},
+  };
+  for (const auto& c : cases) {
+    const auto key = MeasureKey(*synth, c.Program, c.Key);
+    EXPECT_FALSE(key.Reliable) << c.Name;
+    EXPECT_EQ(key.Refusal, c.Expected) << c.Name << ": " << RefusalName(key.Refusal);
+  }
+}
+
+// A sustained key is measured as the shipped measurements were: they stay valid.
+TEST_F(KeyMeasurement, SustainedKeysAreMeasuredAsTheShippedMeasurementsHoldThem) {
+  const auto identity = SoundfontIdentity::Of(kSoundFont);
+  ASSERT_TRUE(identity);
+  const auto file = FindCalibrationFile(SONAVEL_SHIPPED_CALIBRATION, *identity);
+  if (file.empty()) GTEST_SKIP() << "another release of the soundfont: no shipped measurements";
+  const auto shipped = LoadCalibrationFile(file, *identity);
+  ASSERT_EQ(shipped.State, CalibrationFileState::Loaded);
+  const struct {
+    int Program, Key;
+  } cases[] = {{19, 60}, {19, 67}, {0, 60}, {73, 72}, {16, 48}};
+  for (const auto& c : cases) {
+    const auto& errors = shipped.Programs[std::size_t(c.Program)];
+    ASSERT_TRUE(errors) << c.Program;
+    const auto& held = errors->Keys[std::size_t(c.Key)];
+    ASSERT_EQ(held.Refusal, KeyRefusal::None) << c.Program << "/" << c.Key;
+    const auto key = MeasureKey(*synth, c.Program, c.Key);
+    ASSERT_EQ(key.LayerCount, held.LayerCount) << c.Program << "/" << c.Key;
+    for (int i = 0; i < key.LayerCount; ++i) {
+      const auto& layer = key.Layers[std::size_t(i)];
+      const auto* same = held.Find(layer.Signature);
+      ASSERT_NE(same, nullptr) << c.Program << "/" << c.Key;
+      // The synthesizer's state after other keys moves the figure by a few thousandths of a cent.
+      EXPECT_NEAR(layer.Cents, same->Cents, 0.01) << c.Program << "/" << c.Key << " layer " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonavel

@@ -1,0 +1,17 @@
+// The views the Fenêtres menu shows under every tablature window's grid.
+#include "settings/settings.h"
+#include "ui/pitch_pane.h"
+#include "ui/tfgrille.h"
+#include "ui/tfinterface.h"
+
+namespace sonavel {
+
+bool TFInterface::PitchViewShown() const { return actions_.pitchView && actions_.pitchView->isChecked(); }
+
+void TFInterface::ShowPitchViews(bool shown) {
+  // Windows opened from now on read it from the settings.
+  settings_.PitchView = shown;
+  for (TFGrille* window : TablatureWindows()) window->pitchPane->setVisible(shown);
+}
+
+}  // namespace sonavel
