@@ -24,7 +24,9 @@
 #include "consort/consort.h"
 #include "consort/memory_grid.h"
 #include "consort/playback_timer.h"
+#ifdef SONAVEL_BENCH_AUDIO
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
+#endif
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 
@@ -236,6 +238,7 @@ void MeasureQt() {
 }
 #endif
 
+#ifdef SONAVEL_BENCH_AUDIO
 // The embedded synthesizer as it sounds the tablature: the frame at which each column's first
 // note-on takes effect against the tablature's ideal times from the first onset, and the final
 // all-notes-off against the ideal end, while this thread (the user interface's) stalls at random.
@@ -312,6 +315,7 @@ void MeasureAudioClock() {
               Fixed(Percentile(errorsMs, 0.5)).c_str(), Fixed(Percentile(errorsMs, 0.99)).c_str(),
               Fixed(*std::max_element(errorsMs.begin(), errorsMs.end())).c_str(), Fixed(driftMs).c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace sonavel
@@ -324,6 +328,8 @@ int main() {
 #else
   sonavel::MeasureSteadyLoop(true);
 #endif
+#ifdef SONAVEL_BENCH_AUDIO
   sonavel::MeasureAudioClock();  // last: the figures of the sample clock
+#endif
   return 0;
 }

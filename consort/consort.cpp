@@ -19,12 +19,9 @@ TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackT
 
 TConsort::TConsort(TabGrid& grid, std::string caption, Prompts& prompts)
     : Grid(grid), Caption(std::move(caption)), prompts_(prompts) {
-  for (int row = 1; row < Grid.RowCount(); ++row) {
-    TCellule* prev = nullptr;
-    for (int col = 0; col < Grid.ColCount(); ++col) {
-      prev = Grid.AttachObject(col, row, TCellule(prev, row, col));
-    }
-  }
+  // Fresh cells: none of a former model's parses survives.
+  ClearCells();
+  Grid.LinkVoiceCells();
 }
 
 TConsort::~TConsort() {
@@ -72,39 +69,19 @@ void TConsort::SetGlissStep(double step) {
   if (playback_) playback_->SetGlissStep(step);
 }
 
-void TConsort::ClearCells() {
-  for (int row = 0; row < Grid.RowCount(); ++row) {
-    for (int col = 0; col < Grid.ColCount(); ++col) {
-      if (Grid.Object(col, row)) Grid.ClearObject(col, row);
-    }
-  }
-}
+void TConsort::ClearCells() { Grid.ClearObjects(); }
 
 TCellule* TConsort::CellAt(int row, int col) const { return Grid.Object(col, row); }
 
-void TConsort::EnsureCells() {
-  for (int row = 1; row < Grid.RowCount(); ++row) {
-    TCellule* prev = nullptr;
-    for (int col = 0; col < Grid.ColCount(); ++col) {
-      TCellule* cell = Grid.Object(col, row);
-      if (!cell) cell = Grid.AttachObject(col, row, TCellule(prev, row, col));
-      cell->Prev = prev;
-      cell->Row = row;
-      cell->Col = col;
-      prev = cell;
-    }
-  }
-  // Row 0 carries no cell objects.
-  for (int col = 0; col < Grid.ColCount(); ++col) {
-    if (Grid.Object(col, 0)) Grid.ClearObject(col, 0);
-  }
-}
+void TConsort::EnsureCells() { Grid.LinkVoiceCells(); }
 
 void TConsort::CheckSyntax(bool show) {
   EnsureCells();
   SyntaxOk = true;
-  for (int row = 1; row < Grid.RowCount(); ++row) {
-    for (int col = 0; col < Grid.ColCount(); ++col) {
+  const int rows = Grid.RowCount();
+  const int cols = Grid.ColCount();
+  for (int row = 1; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
       TCellule* cell = CellAt(row, col);
       if (cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean)) {
         LastCellOk = true;
@@ -115,7 +92,7 @@ void TConsort::CheckSyntax(bool show) {
       if (show) {
         Select(row, col);
         Grid.SetLeftCol(col);
-        prompts_.Message(cell->ErrorText);
+        prompts_.Message(std::string(cell->ErrorText));
       }
     }
   }

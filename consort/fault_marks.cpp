@@ -10,7 +10,7 @@ void FaultMarks::Collect(const TConsort& consort) {
   for (int row = 1; row < grid.RowCount(); ++row) {
     for (int col = 0; col < grid.ColCount(); ++col) {
       const TCellule* cell = consort.CellAt(row, col);
-      if (cell && !cell->ErrorText.empty()) marks_.emplace(Key(col, row), cell->ErrorText);
+      if (cell && !cell->ErrorText.empty()) marks_.emplace(Key(col, row), std::string(cell->ErrorText));
     }
   }
 }

@@ -40,6 +40,12 @@ class TabGrid {
   // Attaches a copy of `cell` (replacing any object there) and returns it; null outside the grid.
   virtual TCellule* AttachObject(int col, int row, const TCellule& cell) = 0;
   virtual void ClearObject(int col, int row) = 0;
+  // Gives every voice position (rows 1 and up) an object, and links each object's Row, Col and Prev
+  // (the voice's object in the previous column) to its position; row 0 is left with none. Objects
+  // already attached keep their address and their fields otherwise.
+  virtual void LinkVoiceCells() = 0;
+  // Detaches every object.
+  virtual void ClearObjects() = 0;
 
   // The cursor; moving it scrolls the grid just enough to show its cell.
   virtual int Col() const = 0;

@@ -1,12 +1,31 @@
 #include "consort/grid_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace sonavel {
 namespace {
 
 // The first block holds this many cells; each further one as many as all before it.
 constexpr std::size_t FirstBlock = 1024;
+
+// A block of megabytes (the cells of a large tablature, all made by its first check) asks for huge
+// pages where the system gives them on request: a few faults instead of thousands of small ones.
+void AdviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * Huge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Huge - 1) & ~(Huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Huge - 1);
+  // Advice only: where it is refused the pages are simply small.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -60,27 +79,68 @@ void GridStore::SetRows(std::vector<std::vector<std::string>>&& rows) {
   objects_.assign(width * texts_.size(), nullptr);
 }
 
+void GridStore::Reserve(std::size_t count) {
+  if (count <= free_.size()) return;
+  count -= free_.size();
+  if (!blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= count) return;
+  std::size_t held = 0;
+  for (const auto& block : blocks_) held += block.size();
+  blocks_.emplace_back();
+  blocks_.back().reserve(std::max({FirstBlock, held, count}));
+  AdviseHugePages(blocks_.back().data(), blocks_.back().capacity() * sizeof(TCellule));
+}
+
+TCellule* GridStore::Allocate(const TCellule& cell) {
+  if (!free_.empty()) {
+    TCellule* object = free_.back();
+    free_.pop_back();
+    *object = cell;
+    return object;
+  }
+  Reserve(1);
+  return &blocks_.back().emplace_back(cell);
+}
+
 TCellule* GridStore::AttachObject(int col, int row, const TCellule& cell) {
   if (!Inside(col, row)) return nullptr;
   TCellule*& object = objects_[Index(col, row)];
   if (object) {
     *object = cell;
-    return object;
+  } else {
+    object = Allocate(cell);
   }
-  if (!free_.empty()) {
-    object = free_.back();
-    free_.pop_back();
-    *object = cell;
-    return object;
-  }
-  if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-    std::size_t held = 0;
-    for (const auto& block : blocks_) held += block.size();
-    blocks_.emplace_back();
-    blocks_.back().reserve(std::max(FirstBlock, held));
-  }
-  object = &blocks_.back().emplace_back(cell);
   return object;
+}
+
+void GridStore::ClearObjects() {
+  std::fill(objects_.begin(), objects_.end(), nullptr);
+  blocks_.clear();
+  free_.clear();
+}
+
+void GridStore::LinkVoiceCells() {
+  const auto width = static_cast<std::size_t>(cols_);
+  for (std::size_t i = 0; i < width; ++i) Release(objects_[i]);
+  Reserve(static_cast<std::size_t>(std::count(objects_.begin() + static_cast<std::ptrdiff_t>(width), objects_.end(),
+                                              nullptr)));
+  for (int row = 1; row < rows_; ++row) {
+    TCellule* prev = nullptr;
+    TCellule** slot = &objects_[Index(0, row)];
+    for (int col = 0; col < cols_; ++col, ++slot) {
+      if (TCellule* cell = *slot) {
+        cell->Prev = prev;
+        cell->Row = row;
+        cell->Col = col;
+      } else if (!free_.empty()) {
+        *slot = free_.back();
+        free_.pop_back();
+        **slot = TCellule(prev, row, col);
+      } else {
+        *slot = &blocks_.back().emplace_back(prev, row, col);  // room reserved above: nothing moves
+      }
+      prev = *slot;
+    }
+  }
 }
 
 void GridStore::ClearObject(int col, int row) {

@@ -43,11 +43,21 @@ class GridStore {
   // outside the grid.
   TCellule* AttachObject(int col, int row, const TCellule& cell);
   void ClearObject(int col, int row);
+  // Gives every voice position (rows 1 and up) a cell object, all those missing from one block, and
+  // relinks every cell's Row, Col and Prev to its position; row 0 is left with none. The cells
+  // already there keep their address and their parse.
+  void LinkVoiceCells();
+  // Detaches every object at once and gives back their memory.
+  void ClearObjects();
 
  private:
   static const std::string& Empty();
   std::size_t Index(int col, int row) const { return static_cast<std::size_t>(row) * cols_ + col; }
   void Release(TCellule*& object);
+  // Makes room for `count` more cells in the last block, so that the next `count` allocations
+  // neither allocate nor move anything.
+  void Reserve(std::size_t count);
+  TCellule* Allocate(const TCellule& cell);
 
   int cols_ = 0;
   int rows_ = 0;

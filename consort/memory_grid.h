@@ -27,6 +27,8 @@ class MemoryGrid : public TabGrid {
     return store_.AttachObject(col, row, cell);
   }
   void ClearObject(int col, int row) override { store_.ClearObject(col, row); }
+  void LinkVoiceCells() override { store_.LinkVoiceCells(); }
+  void ClearObjects() override { store_.ClearObjects(); }
 
   int Col() const override { return col_; }
   int Row() const override { return row_; }

@@ -85,7 +85,46 @@ class ImportPass {
   };
   std::array<GlideWritten, Channels + 1> glide_{};
   void UndoGlideOf(int channel);
+  // A note's start and end, `advance` columns after the last event; each true when the column's
+  // length asks for a restart.
+  bool NoteOn(const TEvtNote& e, std::int64_t advance, const ChannelPitch& pitch);
+  bool NoteOff(const TEvtNote& e, std::int64_t advance);
 };
+
+bool ImportPass::NoteOn(const TEvtNote& e, std::int64_t advance, const ChannelPitch& pitch) {
+  const int ch = e.Channel;
+  bool restart = false;
+  if (advance != 0) {
+    const bool closed = CloseColumn();
+    restart = WriteDuration(advance);
+    if (closed) OpenNextColumn();
+  }
+  UndoGlideOf(ch);
+  const std::uint16_t bend = pitch.Bend(ch);
+  const std::optional<double> bendCents =
+      bend == BendCentre ? std::nullopt : std::optional<double>(pitch.BendCents(ch));
+  CellOf(ch).Set(NoteCellText(e.Key, bendCents, lastOctave_[ch], Report, written_[ch]));
+  resting_[ch] = false;
+  soundingKey_[ch] = e.Key;
+  return restart;
+}
+
+bool ImportPass::NoteOff(const TEvtNote& e, std::int64_t advance) {
+  const int ch = e.Channel;
+  bool restart = false;
+  if (advance != 0) {
+    restart = WriteDuration(advance);
+    // The voice's note sounded through this column (if it has one).
+    if (CellOf(ch).Empty() && !resting_[ch]) CellOf(ch).Set("=");
+    if (CloseColumn()) OpenNextColumn();
+  }
+  // Only the end of the note that the voice's cell holds silences the voice.
+  if (e.Key == soundingKey_[ch]) {
+    resting_[ch] = true;
+    soundingKey_[ch] = -1;
+  }
+  return restart;
+}
 
 bool ImportPass::Run(bool restartAllowed) {
   resting_.fill(true);
@@ -110,36 +149,8 @@ bool ImportPass::Run(bool restartAllowed) {
     const std::int64_t columnTime = (ticksPerColumn_ - 1 + e.Time) / ticksPerColumn_;
     const std::int64_t advance = columnTime - lastColumnTime;
     lastColumnTime = columnTime;
-    const int ch = e.Channel;
-    Voices = std::max(Voices, ch);
-    bool restart = false;
-
-    if (e.IsOn) {
-      if (advance != 0) {
-        const bool closed = CloseColumn();
-        restart = WriteDuration(advance);
-        if (closed) OpenNextColumn();
-      }
-      UndoGlideOf(ch);
-      const std::uint16_t bend = pitch.Bend(ch);
-      const std::optional<double> bendCents =
-          bend == BendCentre ? std::nullopt : std::optional<double>(pitch.BendCents(ch));
-      CellOf(ch).Set(NoteCellText(e.Key, bendCents, lastOctave_[ch], Report, written_[ch]));
-      resting_[ch] = false;
-      soundingKey_[ch] = e.Key;
-    } else {
-      if (advance != 0) {
-        restart = WriteDuration(advance);
-        // The voice's note sounded through this column (if it has one).
-        if (CellOf(ch).Empty() && !resting_[ch]) CellOf(ch).Set("=");
-        if (CloseColumn()) OpenNextColumn();
-      }
-      // Only the end of the note that the voice's cell holds silences the voice.
-      if (e.Key == soundingKey_[ch]) {
-        resting_[ch] = true;
-        soundingKey_[ch] = -1;
-      }
-    }
+    Voices = std::max(Voices, static_cast<int>(e.Channel));
+    const bool restart = e.IsOn ? NoteOn(e, advance, pitch) : NoteOff(e, advance);
     if (restart && restartAllowed) return false;
   }
   for (; glide < glides_.size(); ++glide) {

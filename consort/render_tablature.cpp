@@ -79,6 +79,27 @@ class KeyCollector : public OfflineSynth {
   int outputs_;
 };
 
+// Runs the model's timer until the piece has played (the tick after the last column stops the timer
+// and no glide is left), computing the audio as it goes and telling progress; false when progress
+// asked to stop.
+bool RunToTheEnd(ManualTimer& timer, ClockedOutput& output, TConsort& consort, std::int64_t totalUs,
+                 const RenderProgress& progress) {
+  double reported = -1.0;
+  while (const auto due = timer.NextDue()) {
+    output.DeliverUntil(*due);
+    timer.RunUntil(*due);
+    if (!progress) continue;
+    const double done = std::min(1.0, double(timer.NowUs()) / double(totalUs));
+    if (done - reported < 0.005) continue;
+    reported = done;
+    if (!progress(done)) {
+      consort.Stop();
+      return false;
+    }
+  }
+  return true;
+}
+
 // Plays a copy of the texts of source into synth; keys, when given, are the keys the piece plays,
 // handed to the synthesizer once it is open and before the first note.
 bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
@@ -112,26 +133,9 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
   total = std::max<std::int64_t>(total, 1);
   if (!synth.Expect(total + std::max<std::int64_t>(settings.TailUs, 0))) return false;
 
-  bool finished = true;
   consort.StartTimer();
   consort.PlayColumn(0);
-  double reported = -1.0;
-  while (const auto due = timer.NextDue()) {
-    // Playing ends when the tick after the last column stops the timer and no glide is left.
-    output.DeliverUntil(*due);
-    timer.RunUntil(*due);
-    if (progress) {
-      const double done = std::min(1.0, double(timer.NowUs()) / double(total));
-      if (done - reported >= 0.005) {
-        reported = done;
-        if (!progress(done)) {
-          finished = false;
-          consort.Stop();
-          break;
-        }
-      }
-    }
-  }
+  const bool finished = RunToTheEnd(timer, output, consort, total, progress);
   // What is still waiting (the end of the piece) sounds; the output closes as the program's does
   // (all notes off), then the last notes die away.
   output.DeliverUntil(timer.NowUs());

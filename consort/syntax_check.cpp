@@ -35,7 +35,8 @@ int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
     grid.SetLeftCol(col);
     const TCellule& cell = *consort.CellAt(row, col);
     const Buttons buttons = series ? Buttons::OkStop : Buttons::Ok;
-    if (prompts.QuestionAt(PromptKind::Information, cell.ErrorText, FaultPlace(cell), buttons) == Answer::Stop) break;
+    const std::string text(cell.ErrorText);
+    if (prompts.QuestionAt(PromptKind::Information, text, FaultPlace(cell), buttons) == Answer::Stop) break;
   }
   return static_cast<int>(faulty.size());
 }

@@ -204,6 +204,48 @@ void TLecteurMidi::ReadHeader(std::size_t end) {
   }
 }
 
+void TLecteurMidi::ReadMessage(std::int64_t time, std::uint8_t status, std::uint8_t data1) {
+  const int channel = (status & 0x0F) + 1;
+  switch (status & 0xF0) {
+    case 0x80:
+    case 0x90: {
+      const std::uint8_t velocity = ReadByte() & 0x7F;
+      if (atEnd_) break;
+      const bool on = velocity > 0 && (status & 0xF0) == 0x90;
+      NoteList.Add(time, channel, data1, velocity, on, true);
+      break;
+    }
+    case 0xA0:
+    case 0xB0: {
+      const std::uint8_t value = ReadByte() & 0x7F;
+      if (atEnd_) break;
+      NoteList.Add(time, channel, 0, 0, true, false);
+      if ((status & 0xF0) == 0xB0 && (data1 == 101 || data1 == 100 || data1 == 6 || data1 == 38)) {
+        AddControl(time, channel, data1, value);
+      }
+      break;
+    }
+    case 0xC0:
+    case 0xD0:
+      if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
+      break;
+    case 0xE0: {  // pitch bend: kept beside the note list, never in it
+      const std::uint8_t high = ReadByte() & 0x7F;
+      if (!atEnd_) AddControl(time, channel, 0, static_cast<std::uint16_t>(high * 128 + data1));
+      break;
+    }
+    default:  // 0xF0..0xFF
+      if (status == 0xFF) {
+        ReadMeta();
+      } else if (status == 0xF0 || status == 0xF7) {
+        // System exclusive, or its continuation / escape: a length, then the bytes, closing 0xF7 included.
+        Skip(ReadVarLen());
+      }
+      // Other system messages do not occur in files; nothing more is read.
+      break;
+  }
+}
+
 void TLecteurMidi::ReadTrack(std::size_t end) {
   limit_ = end;
   atEnd_ = false;
@@ -226,45 +268,7 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
       running = status;
       data1 = ReadByte() & 0x7F;
     }
-    const int channel = (status & 0x0F) + 1;
-    switch (status & 0xF0) {
-      case 0x80:
-      case 0x90: {
-        const std::uint8_t velocity = ReadByte() & 0x7F;
-        if (atEnd_) break;
-        const bool on = velocity > 0 && (status & 0xF0) == 0x90;
-        NoteList.Add(time, channel, data1, velocity, on, true);
-        break;
-      }
-      case 0xA0:
-      case 0xB0: {
-        const std::uint8_t value = ReadByte() & 0x7F;
-        if (atEnd_) break;
-        NoteList.Add(time, channel, 0, 0, true, false);
-        if ((status & 0xF0) == 0xB0 && (data1 == 101 || data1 == 100 || data1 == 6 || data1 == 38)) {
-          AddControl(time, channel, data1, value);
-        }
-        break;
-      }
-      case 0xC0:
-      case 0xD0:
-        if (!atEnd_) NoteList.Add(time, channel, 0, 0, true, false);
-        break;
-      case 0xE0: {  // pitch bend: kept beside the note list, never in it
-        const std::uint8_t high = ReadByte() & 0x7F;
-        if (!atEnd_) AddControl(time, channel, 0, static_cast<std::uint16_t>(high * 128 + data1));
-        break;
-      }
-      default:  // 0xF0..0xFF
-        if (status == 0xFF) {
-          ReadMeta();
-        } else if (status == 0xF0 || status == 0xF7) {
-          // System exclusive, or its continuation / escape: a length, then the bytes, closing 0xF7 included.
-          Skip(ReadVarLen());
-        }
-        // Other system messages do not occur in files; nothing more is read.
-        break;
-    }
+    ReadMessage(time, status, data1);
     if (atEnd_) break;
   }
 }

@@ -84,6 +84,9 @@ class TLecteurMidi {
   void ReadChunk();
   void ReadHeader(std::size_t end);
   void ReadTrack(std::size_t end);
+  // Reads the rest of one message whose status (running status applied) and first data byte, for a
+  // channel message, are read.
+  void ReadMessage(std::int64_t time, std::uint8_t status, std::uint8_t data1);
   void ReadMeta();
   void AddControl(std::int64_t time, int channel, std::uint8_t controller, std::uint16_t value);
 

@@ -36,12 +36,28 @@ TCellule::TCellule(TCellule* prev, std::int32_t row, std::int32_t col) : Prev(pr
 bool TCellule::Parse(std::string_view cellText, const TCellule* prev, bool pythagorean) {
   bool result = true;
   bool letterSeen = false;
-  ErrorText.clear();
+  ErrorText = {};
   IsHold = false;
   GlissStart = false;
   GlissTarget = false;
 
-  std::string text = FilterCellText(cellText);
+  // Cells as the program writes them hold nothing but the notation: they are read in place.
+  // One look at the characters: whether the text is all notation, holds a silence or a hold (the
+  // filter keeps both signs, so the raw text tells).
+  bool notation = true;
+  bool silence = false;
+  bool hold = false;
+  for (const char ch : cellText) {
+    notation = notation && IsNotationChar(ch);
+    silence = silence || ch == 'S';
+    hold = hold || ch == '=';
+  }
+  std::string filtered;
+  std::string_view text = cellText;
+  if (!notation) {
+    filtered = FilterCellText(text);
+    text = filtered;
+  }
   if (text.empty()) {
     result = false;
     ErrorText = cell_messages::Empty;
@@ -50,15 +66,15 @@ bool TCellule::Parse(std::string_view cellText, const TCellule* prev, bool pytha
   OctaveShift = 0;
   Octave = prev ? prev->Octave : 3;
 
-  IsSilence = text.empty() || text.find('S') != std::string::npos;
+  IsSilence = text.empty() || silence;
   if (IsSilence) return result;
 
   if (text.back() == '~') {
     GlissStart = true;
-    text.pop_back();
+    text.remove_suffix(1);
   }
 
-  IsHold = text.find('=') != std::string::npos;
+  IsHold = hold;
   if (IsHold) {
     // A hold with nothing before it, or after a silence, is a silence; it starts no glide, since
     // the note it would glide from never sounds.
@@ -98,7 +114,7 @@ bool TCellule::Parse(std::string_view cellText, const TCellule* prev, bool pytha
     } else if (ch == '+' || ch == '-') {
       if (!pythagorean) {
         std::int32_t commas = 0;
-        if (ReadSignedInt32(std::string_view(text).substr(i), commas)) {
+        if (ReadSignedInt32(text.substr(i), commas)) {
           pitch += commas * Tuning().SyntonicComma;
         } else {
           result = false;

@@ -1,7 +1,6 @@
 // The parsed meaning of one voice cell.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace sonavel {
@@ -29,11 +28,14 @@ class TCellule {
   std::int32_t Row = 0;
   std::int32_t Col = 0;
   std::uint8_t PitchClass = 9;
+  std::uint8_t Velocity = 64;
   std::int32_t Octave = 0;
   std::int32_t OctaveShift = 0;
   double Deviation = 0.0;
-  std::uint8_t Velocity = 64;
-  std::string ErrorText;
+  // One of cell_messages, or empty. A view of a constant rather than a string of its own keeps the
+  // cell a plain value: a grid's hundreds of thousands of cells are made and copied without one
+  // allocation or string copy each.
+  std::string_view ErrorText;
 };
 
 // The parser's messages, as the user reads them.

@@ -68,7 +68,27 @@ TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
   ratio_ = length > 0 ? static_cast<double>(progress.GaugeWidth) / length : 0.0;
 
   TablatureRead read;
-  Tablature& tablature = read.Value;
+  ReadSettings(read.Value);
+  TableStart = Find("<Table", 0, length);
+  TableEnd = Find("</Table", TableStart, length);
+  read.SignatureFound = Find(SignatureWord, 0, TableStart) >= 0;
+  read.Value.MeasureText = ReadCaption();
+
+  std::vector<std::string> durations = ReadDurations(progress);
+  const auto columns = durations.size();
+  const std::vector<RowSpan> rows = FindVoiceRows();
+  if ((rows.size() + 1) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
+
+  auto& texts = read.Value.Rows;
+  texts.clear();
+  texts.reserve(rows.size() + 1);
+  texts.push_back(std::move(durations));
+  for (const RowSpan& row : rows) texts.push_back(ReadVoiceRow(row, columns, progress));
+  return read;
+}
+
+void TChaineSource::ReadSettings(Tablature& tablature) const {
+  const auto length = static_cast<std::int32_t>(view_.size());
   std::int64_t number = 0;
   const std::int32_t tempoTag = Find(TempoTag, 0, length);
   if (tempoTag >= 0 && ReadNumberAt(tempoTag + static_cast<std::int32_t>(TempoTag.size()), number)) {
@@ -79,21 +99,20 @@ TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
       ReadNumberAt(instrumentTag + static_cast<std::int32_t>(InstrumentTag.size()), number)) {
     tablature.Instrument = ClampInstrument(number);
   }
+}
 
-  TableStart = Find("<Table", 0, length);
-  TableEnd = Find("</Table", TableStart, length);
-  read.SignatureFound = Find(SignatureWord, 0, TableStart) >= 0;
-
+std::string TChaineSource::ReadCaption() {
   CaptionStart = Find("<Caption", TableStart, TableEnd);
   if (CaptionStart < 0) {
     CaptionEnd = TableStart;
-    tablature.MeasureText = UnknownMeasureText;
-  } else {
-    CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
-    // The caption runs from the first '>' of its tag; without a closing tag it is empty.
-    tablature.MeasureText = std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
+    return UnknownMeasureText;
   }
+  CaptionEnd = Find("</Caption", CaptionStart, TableEnd);
+  // The caption runs from the first '>' of its tag; without a closing tag it is empty.
+  return std::string(Between(Find(">", CaptionStart, CaptionEnd), CaptionEnd));
+}
 
+std::vector<std::string> TChaineSource::ReadDurations(const ReadProgress& progress) {
   // Header row: one column per "<Th" cell.
   HeaderRowStart = Find("TR", CaptionEnd, TableEnd);
   HeaderRowEnd = Find("/TR", HeaderRowStart, TableEnd);
@@ -111,42 +130,39 @@ TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
     p = Find("</Th", e + 1, HeaderRowEnd + 1);
     durations.emplace_back(Between(e, p));
   }
-  const auto columns = std::max<std::size_t>(durations.size(), 1);
-  durations.resize(columns);
+  if (durations.empty()) durations.emplace_back();
+  return durations;
+}
 
-  // Voice rows: every "<TR" after the header row is one voice. A first pass over the row tags alone
-  // counts them, so that the rows are sized once; it also keeps a few kilobytes of empty rows from
-  // asking for gigabytes of cells.
+std::vector<TChaineSource::RowSpan> TChaineSource::FindVoiceRows() const {
+  // Every "<TR" after the header row is one voice. The rows are all found before any cell is read,
+  // so that a few kilobytes of empty rows are refused before they ask for gigabytes of cells.
+  std::vector<RowSpan> rows;
   const std::int32_t firstRow = Find("<TR", HeaderRowEnd, TableEnd);
-  std::size_t voices = 0;
   for (std::int32_t r = firstRow;;) {
     const std::int32_t f = Find("<TR", r, TableEnd);
     if (f < 0) break;
     r = Find("</TR", f, TableEnd);
-    ++voices;
+    rows.push_back({f, r});
   }
-  if ((voices + 1) * columns > MaxReadCells) throw TabFileError(TooLargeMessage);
+  return rows;
+}
 
-  tablature.Rows.assign(voices + 1, std::vector<std::string>(columns));
-  tablature.Rows[0] = std::move(durations);
-  std::size_t row = 0;
-  for (std::int32_t r = firstRow;;) {
-    std::int32_t f = Find("<TR", r, TableEnd);
-    if (f < 0) break;
-    r = Find("</TR", f, TableEnd);
-    ++row;
-    for (std::size_t c = 0;; ++c) {
-      std::int32_t g = Find("<TD", f, r);
-      g = Find(">", g, r);
-      if (g < 0) break;
-      f = Find("</TD", g, r);
-      ShowProgress(progress, g);
-      // Cells beyond the header's count are dropped; the next row's search starts after this row.
-      if (c == columns) break;
-      tablature.Rows[row][c] = Between(g, f);
-    }
+std::vector<std::string> TChaineSource::ReadVoiceRow(RowSpan row, std::size_t columns, const ReadProgress& progress) {
+  std::vector<std::string> texts;
+  texts.reserve(columns);
+  for (std::int32_t f = row.Start;;) {
+    std::int32_t g = Find("<TD", f, row.End);
+    g = Find(">", g, row.End);
+    if (g < 0) break;
+    f = Find("</TD", g, row.End);
+    ShowProgress(progress, g);
+    // Cells beyond the header's count are dropped.
+    if (texts.size() == columns) break;
+    texts.emplace_back(Between(g, f));
   }
-  return read;
+  texts.resize(columns);
+  return texts;
 }
 
 }  // namespace sonavel

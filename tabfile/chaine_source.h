@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/limits.h"
 #include "tabfile/tablature.h"
@@ -57,6 +58,18 @@ class TChaineSource {
   std::int32_t HeaderRowEnd = -1;
 
  private:
+  // A voice row: from its "<TR" to its "</TR" (-1 when it has none: the row runs to the text's end).
+  struct RowSpan {
+    std::int32_t Start;
+    std::int32_t End;
+  };
+  // The parts of a read, in the order of the text.
+  void ReadSettings(Tablature& tablature) const;
+  std::string ReadCaption();
+  std::vector<std::string> ReadDurations(const ReadProgress& progress);
+  std::vector<RowSpan> FindVoiceRows() const;
+  std::vector<std::string> ReadVoiceRow(RowSpan row, std::size_t columns, const ReadProgress& progress);
+
   std::int32_t Find(std::string_view pattern, std::int32_t start, std::int32_t end) const;
   // Reads the run of digits at `at`; false when there is none. Saturates beyond 32 bits.
   bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;

@@ -28,6 +28,41 @@ inline char Fold(char c) { return FoldTable[static_cast<unsigned char>(c)]; }
   return true;
 }
 
+// Sixteen bytes compared at once (a GCC and Clang extension, on any processor): long stretches
+// without a match, such as the rows of a large table searched for the end of the table, pass at a
+// fraction of a byte-by-byte look.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// One character of a pattern as sixteen lanes compare it: a byte or-ed with Fold matches Wanted,
+// so that a letter matches in either case (or-ing 0x20 lowers A-Z) and anything else exactly.
+struct LaneChar {
+  Bytes16 Fold;
+  Bytes16 Wanted;
+  explicit LaneChar(char c) {
+    const bool letter = Lower(c) != Upper(c);
+    std::memset(&Fold, letter ? 0x20 : 0, sizeof Fold);
+    std::memset(&Wanted, static_cast<unsigned char>(letter ? Lower(c) : c), sizeof Wanted);
+  }
+  LaneChar() : LaneChar('\0') {}
+};
+
+// All ones in the lanes where the byte matches.
+[[gnu::always_inline]] inline Bytes16 LanesEqual(const char* at, const LaneChar& c) {
+  return reinterpret_cast<Bytes16>((Load16(at) | c.Fold) == c.Wanted);
+}
+
+inline bool AnyLane(Bytes16 lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Finds the next place where a given character stands, remembering the last answer so that a
 // scan never looks at the same bytes twice.
 class NextOf {
@@ -71,6 +106,30 @@ class NextOf {
   const char* base = text.data();
   const char* cursor = base + from;
   const char* last = base + (end - plen);  // the last place a match may start
+  // Most searches of a read end within a few bytes (the next tag of a cell): those are looked at
+  // one place after another, and only a longer search goes on by chunks.
+  const char* nearby = last - cursor > 31 ? cursor + 31 : last;
+  for (; cursor <= nearby; ++cursor) {
+    if (Fold(*cursor) == Fold(pattern[0]) && MatchesAt(cursor, pattern)) return static_cast<std::int32_t>(cursor - base);
+  }
+  if (cursor > last) return -1;
+  if (plen >= 2) {
+    // Chunks of sixteen places, filtered on the pattern's first four characters at most; each
+    // chunk's loads stay inside the range.
+    const std::int64_t filtered = std::min<std::int64_t>(plen, 4);
+    LaneChar chars[4];
+    for (std::int64_t j = 0; j < filtered; ++j) chars[j] = LaneChar(pattern[static_cast<std::size_t>(j)]);
+    const char* lastChunk = end - from >= 16 + filtered - 1 ? base + (end - 16 - (filtered - 1)) : nullptr;
+    for (; lastChunk && cursor <= lastChunk; cursor += 16) {
+      Bytes16 lanes = LanesEqual(cursor, chars[0]);
+      for (std::int64_t j = 1; j < filtered; ++j) lanes &= LanesEqual(cursor + j, chars[j]);
+      if (!AnyLane(lanes)) continue;
+      for (const char* at = cursor; at < cursor + 16 && at <= last; ++at) {
+        if (Fold(*at) == Fold(pattern[0]) && MatchesAt(at, pattern)) return static_cast<std::int32_t>(at - base);
+      }
+    }
+    if (cursor > last) return -1;
+  }
   const char lower = Lower(pattern[0]);
   const char upper = Upper(pattern[0]);
   if (lower == upper) {

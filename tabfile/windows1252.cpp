@@ -101,6 +101,21 @@ std::size_t ReadUtf8(std::string_view text, char32_t& cp) {
   return len;
 }
 
+// Whether every byte is ASCII. Looked at 64 bytes at a time, or-ed together without a branch, which
+// the compiler turns into a few vector instructions: a tablature file is megabytes of ASCII.
+static bool AllAscii(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    unsigned char any = 0;
+    for (std::size_t j = 0; j < 64; ++j) any = static_cast<unsigned char>(any | static_cast<unsigned char>(bytes[i + j]));
+    if (any & 0x80) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 static std::string DecodeBytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
@@ -132,8 +147,7 @@ static std::string DecodeBytes(std::string_view bytes) {
 }
 
 std::string DecodeWindows1252(std::string bytes) {
-  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-                     bytes.find("&#") == std::string::npos;
+  const bool plain = AllAscii(bytes) && bytes.find("&#") == std::string::npos;
   if (plain) return bytes;
   return DecodeBytes(bytes);
 }

@@ -27,6 +27,8 @@ class TGridSonavel : public QTableView, public TabGrid {
     return model_.Store().AttachObject(col, row, cell);
   }
   void ClearObject(int col, int row) override { model_.Store().ClearObject(col, row); }
+  void LinkVoiceCells() override { model_.Store().LinkVoiceCells(); }
+  void ClearObjects() override { model_.Store().ClearObjects(); }
   int Col() const override;
   int Row() const override;
   void SetCursor(int col, int row) override;

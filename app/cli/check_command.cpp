@@ -1,17 +1,16 @@
 // check FICHIER: the syntax check, one line per faulty cell.
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 
 namespace sonavel::cli {
 
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "Usage : sonavel-cli check FICHIER\n";
-    return ExitError;
-  }
-  LoadedTablature tablature(args[0], err);
+  ArgumentReader reader("Usage : sonavel-cli check FICHIER\n");
+  if (!reader.Read(args, 1, err)) return ExitError;
+  LoadedTablature tablature(reader.Files()[0], err);
   TConsort& consort = tablature.Consort();
   consort.CheckSyntax(false);
   int faults = 0;

@@ -1,6 +1,7 @@
 // dump FICHIER [--pythagorean]: the tablature and every parsed voice cell, as JSON on stdout.
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/json.h"
 #include "app/cli/loaded_tablature.h"
@@ -50,24 +51,12 @@ void AppendCell(std::string& out, const TCellule& cell, const std::string& text)
 }  // namespace
 
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
-  const std::string* file = nullptr;
   bool pythagorean = false;
-  for (const auto& arg : args) {
-    if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (!file && !arg.starts_with("--")) {
-      file = &arg;
-    } else {
-      err << "Usage : sonavel-cli dump FICHIER [--pythagorean]\n";
-      return ExitError;
-    }
-  }
-  if (!file) {
-    err << "Usage : sonavel-cli dump FICHIER [--pythagorean]\n";
-    return ExitError;
-  }
+  ArgumentReader reader("Usage : sonavel-cli dump FICHIER [--pythagorean]\n");
+  reader.Flag("--pythagorean", pythagorean);
+  if (!reader.Read(args, 1, err)) return ExitError;
 
-  LoadedTablature tablature(*file, err);
+  LoadedTablature tablature(reader.Files()[0], err);
   TConsort& consort = tablature.Consort();
   consort.Pythagorean = pythagorean;
   consort.CheckSyntax(false);

@@ -2,9 +2,9 @@
 // command. The bends are read unless --no-bends is given; the bent notes left unspelled are counted. The
 // tablature is written with the tempo bar at 100, as the import leaves it; the resolution used (which
 // the file's division may make coarser than the one asked for) is printed.
-#include <charconv>
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "consort/midi_import.h"
 #include "tabfile/tablature_file.h"
@@ -20,11 +20,13 @@ constexpr const char* NewMeasureLine = "<mesure>";
 
 // One of the resolutions the import dialog lists.
 bool ReadResolution(const std::string& text, std::int32_t& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return false;
+  int read = 0;
+  if (!ReadInteger(text, read)) return false;
   for (std::size_t item = 0; item < ResolutionItems.size(); ++item) {
-    if (value == ResolutionOfItem(static_cast<int>(item))) return true;
+    if (read == ResolutionOfItem(static_cast<int>(item))) {
+      value = read;
+      return true;
+    }
   }
   return false;
 }
@@ -32,32 +34,19 @@ bool ReadResolution(const std::string& text, std::int32_t& value) {
 }  // namespace
 
 int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::vector<const std::string*> files;
   std::int32_t resolution = 1;
-  BendReading bends = BendReading::Read;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--resolution" && i + 1 < args.size() && ReadResolution(args[i + 1], resolution)) {
-      ++i;
-    } else if (arg == "--no-bends") {
-      bends = BendReading::Ignore;
-    } else if (!arg.starts_with("--") && files.size() < 2) {
-      files.push_back(&arg);
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (files.size() != 2) {
-    err << Usage;
-    return ExitError;
-  }
+  bool noBends = false;
+  ArgumentReader reader(Usage);
+  reader.Option("--resolution", [&resolution](const std::string& value) { return ReadResolution(value, resolution); });
+  reader.Flag("--no-bends", noBends);
+  if (!reader.Read(args, 2, err)) return ExitError;
+  const BendReading bends = noBends ? BendReading::Ignore : BendReading::Read;
 
   // A file that cannot be read, or that states no division, ends the command before any file is made.
-  ImportedMidi imported = ImportMidiFile(*files[0], resolution, bends);
+  ImportedMidi imported = ImportMidiFile(reader.Files()[0], resolution, bends);
   imported.Value.MeasureText = NewMeasureLine;
   imported.Value.Instrument = MinInstrument;
-  SaveTablature(*files[1], imported.Value);
+  SaveTablature(reader.Files()[1], imported.Value);
   out << "résolution " << imported.Resolution << " ("
       << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(imported.Resolution))] << ")\n";
   if (const std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {

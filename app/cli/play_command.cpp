@@ -3,9 +3,11 @@
 // plays a tablature from its first column to its end, in real time, on the chosen MIDI output.
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <thread>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/stream_prompts.h"
@@ -25,86 +27,75 @@ constexpr const char* Usage =
     "Usage : sonavel-cli play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] "
     "[--pythagorean] [--soundfont FICHIER]\n";
 
-bool ReadBoundedInt(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  int read = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), end, read);
-  if (ec != std::errc() || ptr != end || read < low || read > high) return false;
-  value = read;
+struct PlayOptions {
+  std::string File;
+  int Tempo = -1;       // the file's own when negative
+  int Instrument = -1;  // the file's own when negative
+  int Glissando = 7;
+  bool Pythagorean = false;
+  std::string SoundFont;
+  std::string OutputName;
+};
+
+// The options, or nothing when they are wrong (the error stream told).
+std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& err) {
+  PlayOptions options;
+  // The output is chosen as the desktop program chooses it: the option, else the environment.
+  std::vector<std::string> outputOptions;
+  ArgumentReader reader(Usage);
+  reader.Option(MidiOutOption, [&outputOptions](const std::string& value) {
+    outputOptions.insert(outputOptions.end(), {MidiOutOption, value});
+    return true;
+  });
+  reader.Option("--soundfont", [&options](const std::string& value) {
+    options.SoundFont = value;
+    return !value.empty();
+  });
+  reader.Option("--tempo", [&options](const std::string& value) {
+    return ReadInteger(value, MinTempoPosition, MaxTempoPosition, options.Tempo);
+  });
+  reader.Option("--instrument", [&options](const std::string& value) {
+    return ReadInteger(value, MinInstrument, MaxInstrument, options.Instrument);
+  });
+  reader.Option("--glissando",
+                [&options](const std::string& value) { return ReadInteger(value, 0, 50, options.Glissando); });
+  reader.Flag("--pythagorean", options.Pythagorean);
+  if (!reader.Read(args, 1, err)) return std::nullopt;
+  options.File = reader.Files()[0];
+  std::vector<const char*> outputArgs{"sonavel-cli"};
+  for (const std::string& word : outputOptions) outputArgs.push_back(word.c_str());
+  options.OutputName = MidiBackendNameFromArgsAndEnv(static_cast<int>(outputArgs.size()), outputArgs.data());
+  if (!IsMidiBackendName(options.OutputName)) {
+    err << "sonavel-cli: sortie MIDI inconnue « " << options.OutputName << " » (embedded, alsa:PORT ou recording)\n";
+    return std::nullopt;
+  }
+  return options;
+}
+
+// Opens the output and, for the embedded synthesizer, waits for its sound bank; false (the error
+// stream told) when it cannot play.
+bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
+  StreamPrompts prompts(err);
+  if (!OpenMidiOut(midi, prompts)) return false;
+  if (!synth) return true;
+  if (!synth->WaitUntilLoaded()) {
+    err << "sonavel-cli: la banque de sons " << synth->SoundFont() << " n'a pas pu être chargée\n";
+    return false;
+  }
+  if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
   return true;
 }
 
-
-}  // namespace
-
-int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
-  const std::string* file = nullptr;
-  int tempo = -1;
-  int instrument = -1;
-  int glissando = 7;
-  bool pythagorean = false;
-  std::string soundfont;
-  std::vector<const char*> outputArgs{"sonavel-cli"};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == MidiOutOption && hasValue) {
-      outputArgs.push_back(arg.c_str());
-      outputArgs.push_back(args[++i].c_str());
-    } else if (arg.starts_with(std::string(MidiOutOption) + "=")) {
-      outputArgs.push_back(arg.c_str());
-    } else if (arg == "--soundfont" && hasValue && !args[i + 1].empty()) {
-      soundfont = args[++i];
-    } else if (arg == "--tempo" && hasValue &&
-               ReadBoundedInt(args[i + 1], MinTempoPosition, MaxTempoPosition, tempo)) {
-      ++i;
-    } else if (arg == "--instrument" && hasValue && ReadBoundedInt(args[i + 1], MinInstrument, MaxInstrument, instrument)) {
-      ++i;
-    } else if (arg == "--glissando" && hasValue && ReadBoundedInt(args[i + 1], 0, 50, glissando)) {
-      ++i;
-    } else if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (!file && !arg.starts_with("--")) {
-      file = &arg;
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (!file) {
-    err << Usage;
-    return ExitError;
-  }
-  const std::string outputName =
-      MidiBackendNameFromArgsAndEnv(static_cast<int>(outputArgs.size()), outputArgs.data());
-  if (!IsMidiBackendName(outputName)) {
-    err << "sonavel-cli: sortie MIDI inconnue « " << outputName << " » (embedded, alsa:PORT ou recording)\n";
-    return ExitError;
-  }
-
-  auto backend = MakeMidiBackend(outputName, true, ChosenSoundFont(soundfont));
-  auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
-  auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
-  TMidi midi(std::move(backend));
-  StreamPrompts prompts(err);
-  if (!OpenMidiOut(midi, prompts)) return ExitError;
-  if (synth && !synth->WaitUntilLoaded()) {
-    err << "sonavel-cli: la banque de sons " << synth->SoundFont() << " n'a pas pu être chargée\n";
-    return ExitError;
-  }
-  if (synth) {
-    if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
-  }
-
-  SteadyLoop loop;
-  LoadedTablature tablature(*file, err, midi, loop);
+// Plays the tablature as the play button does, from its first column to its end; returns the
+// seconds it took.
+double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOptions& options) {
   TConsort& consort = tablature.Consort();
-  if (tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(tempo);
-  consort.Pythagorean = pythagorean;
-  consort.SetGlissStep(glissando * 0.01);
-  // As the play button does: the instrument on every voice, the cells brought up to date, then the
-  // first column; every tick plays the next one, the tick after the last one stops.
-  consort.SetInstrument(instrument >= 0 ? instrument : tablature.Instrument);
+  if (options.Tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(options.Tempo);
+  consort.Pythagorean = options.Pythagorean;
+  consort.SetGlissStep(options.Glissando * 0.01);
+  // The instrument on every voice, the cells brought up to date, then the first column; every tick
+  // plays the next one, the tick after the last one stops.
+  consort.SetInstrument(options.Instrument >= 0 ? options.Instrument : tablature.Instrument);
   consort.CheckSyntax(false);
   consort.StepMode = false;
   loop.OnTick = [&consort] {
@@ -114,14 +105,30 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   consort.StartTimer();
   consort.PlayColumn(0);
   loop.Run();
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
+  const std::optional<PlayOptions> options = ReadPlayOptions(args, err);
+  if (!options) return ExitError;
+  auto backend = MakeMidiBackend(options->OutputName, true, ChosenSoundFont(options->SoundFont));
+  auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
+  auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
+  TMidi midi(std::move(backend));
+  if (!OpenOutput(midi, synth, err)) return ExitError;
+
+  SteadyLoop loop;
+  LoadedTablature tablature(options->File, err, midi, loop);
+  const double seconds = PlayToTheEnd(tablature, loop, *options);
   // Let the last notes' release ring before the synthesizer is closed.
   if (synth) std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
   char figure[32];
-  auto [end, ec] = std::to_chars(figure, figure + sizeof figure, seconds.count(), std::chars_format::fixed, 2);
+  auto [end, ec] = std::to_chars(figure, figure + sizeof figure, seconds, std::chars_format::fixed, 2);
   out << "joué : " << tablature.Grid.ColCount() << " colonnes en " << std::string(figure, end) << " s sur "
-      << outputName;
+      << options->OutputName;
   if (recorder) out << ", " << recorder->Events().size() << " messages MIDI";
   out << '\n';
   return ExitOk;

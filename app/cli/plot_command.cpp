@@ -3,11 +3,11 @@
 // file (or a PNG image where the tool is built with Qt).
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/plot_image.h"
@@ -36,37 +36,21 @@ bool EndsWithPng(const std::string& name) {
   return end == ".png";
 }
 
-std::optional<int> ColumnNumber(const std::string& text) {
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::vector<const std::string*> files;
   bool pythagorean = false;
-  const std::string* latticeColumn = nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (arg == "--lattice" && i + 1 < args.size() && !latticeColumn) {
-      latticeColumn = &args[++i];
-    } else if (!arg.starts_with("--") && files.size() < 2) {
-      files.push_back(&arg);
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (files.size() != 2) {
-    err << Usage;
-    return ExitError;
-  }
-  const std::string& target = *files[1];
+  std::optional<std::string> latticeColumn;
+  ArgumentReader reader(Usage);
+  reader.Flag("--pythagorean", pythagorean);
+  reader.Option("--lattice", [&latticeColumn](const std::string& value) {
+    if (latticeColumn) return false;  // one lattice at a time
+    latticeColumn = value;
+    return true;
+  });
+  if (!reader.Read(args, 2, err)) return ExitError;
+  const std::string& source = reader.Files()[0];
+  const std::string& target = reader.Files()[1];
   const bool png = EndsWithPng(target);
   if (png && !PngAvailable()) {
     err << "sonavel-cli: cette version est construite sans Qt et n'écrit pas d'image PNG : "
@@ -74,21 +58,21 @@ int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err) {
     return ExitError;
   }
 
-  LoadedTablature tablature(*files[0], err);
+  LoadedTablature tablature(source, err);
   const PitchPicture picture = BuildPitchPicture(tablature.Grid, {.Pythagorean = pythagorean});
-  const std::string name = std::filesystem::path(*files[0]).stem().string();
+  const std::string name = std::filesystem::path(source).stem().string();
   int error = 0;
   if (latticeColumn) {
-    const std::optional<int> column = ColumnNumber(*latticeColumn);
-    if (!column || *column < 1 || *column > picture.Columns) {
+    int column = 0;
+    if (!ReadInteger(*latticeColumn, 1, picture.Columns, column)) {
       err << "sonavel-cli: colonne « " << *latticeColumn << " » introuvable : la tablature a " << picture.Columns
           << " colonne" << (picture.Columns > 1 ? "s" : "") << '\n';
       return ExitError;
     }
     const LatticeScene scene =
-        FitLattice(AllPoints(picture), SoundingPoints(picture, *column - 1), LatticeWidth, LatticeHeight, LatticeUnit);
+        FitLattice(AllPoints(picture), SoundingPoints(picture, column - 1), LatticeWidth, LatticeHeight, LatticeUnit);
     error = png ? WriteLatticePng(scene, target)
-                : WriteWholeFile(target, LatticeSvg(scene, name + ", colonne " + std::to_string(*column)));
+                : WriteWholeFile(target, LatticeSvg(scene, name + ", colonne " + std::to_string(column)));
   } else if (png) {
     error = WritePitchPng(picture, target);
   } else {

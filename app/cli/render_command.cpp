@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/render_tablature.h"
@@ -18,12 +19,6 @@ namespace {
 constexpr const char* Usage =
     "Usage : sonavel-cli render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100] "
     "[--soundfont FICHIER]\n";
-
-bool ReadInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
 
 // Set by SIGINT and SIGTERM: the rendering stops at its next step and leaves nothing behind. A
 // signal handler can only reach a variable of this kind.
@@ -62,34 +57,23 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::vector<const std::string*> files;
   int instrument = 0;  // 0: the tablature's own
   int rate = 44100;
   bool pythagorean = false;
   std::string soundfont;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--soundfont" && hasValue && !args[i + 1].empty()) {
-      soundfont = args[++i];
-    } else if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument) && instrument >= 1 &&
-        instrument <= 128) {
-      ++i;
-    } else if (arg == "--rate" && hasValue && ReadInt(args[i + 1], rate) && rate >= 8000 && rate <= 192000) {
-      ++i;
-    } else if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (!arg.starts_with("--") && files.size() < 2) {
-      files.push_back(&arg);
-    } else {
-      err << "Argument invalide : " << arg << '\n' << Usage;
-      return ExitError;
-    }
-  }
-  if (files.size() != 2) {
-    err << Usage;
-    return ExitError;
-  }
+  ArgumentReader reader(Usage);
+  reader.NamingTheRefused();
+  reader.Option("--soundfont", [&soundfont](const std::string& value) {
+    soundfont = value;
+    return !value.empty();
+  });
+  reader.Option("--instrument", [&instrument](const std::string& value) {
+    return ReadInteger(value, 1, 128, instrument);
+  });
+  reader.Option("--rate", [&rate](const std::string& value) { return ReadInteger(value, 8000, 192000, rate); });
+  reader.Flag("--pythagorean", pythagorean);
+  if (!reader.Read(args, 2, err)) return ExitError;
+  std::vector<const std::string*> files{&reader.Files()[0], &reader.Files()[1]};
 
   // From before the temporary file exists to after it has gone.
   const InterruptCatcher signals;

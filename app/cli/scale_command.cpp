@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/scala_file.h"
@@ -17,36 +18,26 @@ constexpr const char* Usage = "Usage : sonavel-cli scale FICHIER SORTIE.scl [--p
 }  // namespace
 
 int RunScale(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::vector<const std::string*> files;
   bool pythagorean = false;
-  for (const std::string& arg : args) {
-    if (arg == "--pythagorean") {
-      pythagorean = true;
-    } else if (!arg.starts_with("--") && files.size() < 2) {
-      files.push_back(&arg);
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (files.size() != 2) {
-    err << Usage;
-    return ExitError;
-  }
+  ArgumentReader reader(Usage);
+  reader.Flag("--pythagorean", pythagorean);
+  if (!reader.Read(args, 2, err)) return ExitError;
+  const std::string& sourceFile = reader.Files()[0];
+  const std::string& targetFile = reader.Files()[1];
 
-  LoadedTablature tablature(*files[0], err);
+  LoadedTablature tablature(sourceFile, err);
   std::vector<std::vector<std::optional<ExactPitch>>> voices;
   for (int v = 1; v < tablature.Grid.RowCount(); ++v) {
     std::vector<std::string> texts;
     for (int c = 0; c < tablature.Grid.ColCount(); ++c) texts.push_back(tablature.Grid.Cell(c, v));
     voices.push_back(VoicePitches(texts, pythagorean));
   }
-  const std::filesystem::path source(*files[0]);
-  const std::filesystem::path target(*files[1]);
+  const std::filesystem::path source(sourceFile);
+  const std::filesystem::path target(targetFile);
   const std::string text =
       ScalaText(target.filename().string(), source.stem().string(), TablatureScale(voices));
-  if (!WriteFileAtomically(*files[1], text)) throw FileError(CreateFailedMessage(*files[1]));
-  out << *files[1] << " enregistré\n";
+  if (!WriteFileAtomically(targetFile, text)) throw FileError(CreateFailedMessage(targetFile));
+  out << targetFile << " enregistré\n";
   return ExitOk;
 }
 

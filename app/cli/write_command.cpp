@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
-#include "consort/grid_tablature.h"
-#include "consort/memory_grid.h"
 #include "files/file_error.h"
 #include "files/limits.h"
 #include "files/read_file.h"
@@ -33,54 +32,19 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
-bool ReadInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
-}  // namespace
-
-int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
-  const std::string* file = nullptr;
-  int tempo = InitialTempoPosition;
-  int instrument = MinInstrument;
-  std::string caption = "4/4";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--tempo" && hasValue && ReadInt(args[i + 1], tempo)) {
-      tempo = ClampTempoPosition(tempo);
-      ++i;
-    } else if (arg == "--instrument" && hasValue && ReadInt(args[i + 1], instrument)) {
-      instrument = ClampInstrument(instrument);
-      ++i;
-    } else if (arg == "--caption" && hasValue) {
-      caption = args[++i];
-    } else if (!file && !arg.starts_with("--")) {
-      file = &arg;
-    } else {
-      err << Usage;
-      return ExitError;
-    }
-  }
-  if (!file) {
-    err << Usage;
-    return ExitError;
-  }
-
-  // The whole table is read before anything is written: an input that cannot be read, or that holds
-  // no row, leaves the file as it was.
+// The table on the standard input, every row as wide as the widest; nothing when it cannot be read,
+// holds too many cells or no row at all (the error stream told, naming `file` as not written).
+std::optional<std::vector<std::vector<std::string>>> ReadTable(const std::string& file, std::ostream& err) {
   const ReadResult input = ReadWholeDescriptor(STDIN_FILENO, MaxTablatureBytes);
   if (input.Error != 0) {
-    err << "sonavel-cli: ne peut lire l'entrée standard : " << FileErrorReason(input.Error) << ", " << *file
+    err << "sonavel-cli: ne peut lire l'entrée standard : " << FileErrorReason(input.Error) << ", " << file
         << " n'est pas écrit\n";
-    return ExitError;
+    return std::nullopt;
   }
   if (input.TooLarge) {
-    err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << *file
+    err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << file
         << " n'est pas écrit\n";
-    return ExitError;
+    return std::nullopt;
   }
   std::vector<std::vector<std::string>> rows;
   std::size_t columns = 1;
@@ -90,25 +54,51 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
     columns = std::max(columns, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
-    // Refused before the row is split and the grid made.
+    // Refused before the row is split.
     if ((rows.size() + 1) * columns > MaxTablatureCells) {
       err << "sonavel-cli: Tablature trop grande pour être enregistrée : plus de " << MaxTablatureCells
-          << " cellules, " << *file << " n'est pas écrit\n";
-      return ExitError;
+          << " cellules, " << file << " n'est pas écrit\n";
+      return std::nullopt;
     }
     rows.push_back(SplitTabs(line));
   }
   if (rows.empty()) {
-    err << "sonavel-cli: l'entrée standard ne contient aucune rangée, " << *file << " n'est pas écrit\n";
-    return ExitError;
+    err << "sonavel-cli: l'entrée standard ne contient aucune rangée, " << file << " n'est pas écrit\n";
+    return std::nullopt;
   }
-  MemoryGrid grid(static_cast<int>(columns), static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      grid.SetCell(static_cast<int>(c), static_cast<int>(r), std::move(rows[r][c]));
-    }
-  }
-  SaveTablature(*file, Tablature{GridRows(grid), caption, tempo, instrument});
+  for (auto& row : rows) row.resize(columns);
+  return rows;
+}
+
+}  // namespace
+
+int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
+  int tempo = InitialTempoPosition;
+  int instrument = MinInstrument;
+  std::string caption = "4/4";
+  ArgumentReader reader(Usage);
+  reader.Option("--tempo", [&tempo](const std::string& value) {
+    if (!ReadInteger(value, tempo)) return false;
+    tempo = ClampTempoPosition(tempo);
+    return true;
+  });
+  reader.Option("--instrument", [&instrument](const std::string& value) {
+    if (!ReadInteger(value, instrument)) return false;
+    instrument = ClampInstrument(instrument);
+    return true;
+  });
+  reader.Option("--caption", [&caption](const std::string& value) {
+    caption = value;
+    return true;
+  });
+  if (!reader.Read(args, 1, err)) return ExitError;
+  const std::string* file = &reader.Files()[0];
+
+  // The whole table is read before anything is written: an input that cannot be read, or that holds
+  // no row, leaves the file as it was.
+  std::optional<std::vector<std::vector<std::string>>> rows = ReadTable(*file, err);
+  if (!rows) return ExitError;
+  SaveTablature(*file, Tablature{std::move(*rows), caption, tempo, instrument});
   return ExitOk;
 }
 

@@ -70,5 +70,39 @@ TEST(GridStore, CellsStayWhereTheyAreAndAreReused) {
   EXPECT_EQ(store.Object(0, 1), nullptr);
 }
 
+// Linking keeps the cells already there (address and parse), gives the others a cell, relinks every
+// voice from left to right and leaves the row of durations with none.
+TEST(GridStore, LinkingGivesEveryVoicePositionItsCell) {
+  GridStore store(3, 2);
+  TCellule kept(nullptr, 7, 7);  // links out of date, as after a column moved
+  kept.Octave = 6;
+  TCellule* old = store.AttachObject(1, 1, kept);
+  store.AttachObject(2, 0, TCellule(nullptr, 0, 2));
+  store.Resize(2000, 4);
+  store.SetText(0, 3, "C");
+
+  store.LinkVoiceCells();
+  EXPECT_EQ(store.Object(1, 1), old);
+  EXPECT_EQ(old->Octave, 6);
+  for (int col = 0; col < store.Cols(); ++col) {
+    ASSERT_EQ(store.Object(col, 0), nullptr) << col;
+    for (int row = 1; row < store.Rows(); ++row) {
+      const TCellule* cell = store.Object(col, row);
+      ASSERT_NE(cell, nullptr) << col << ", " << row;
+      ASSERT_EQ(cell->Row, row);
+      ASSERT_EQ(cell->Col, col);
+      ASSERT_EQ(cell->Prev, col == 0 ? nullptr : store.Object(col - 1, row));
+    }
+  }
+  // Linking again changes no address.
+  const TCellule* last = store.Object(1999, 3);
+  store.LinkVoiceCells();
+  EXPECT_EQ(store.Object(1999, 3), last);
+
+  store.ClearObjects();
+  for (int row = 0; row < store.Rows(); ++row) EXPECT_EQ(store.Object(5, row), nullptr);
+  EXPECT_EQ(store.Text(0, 3), "C");  // the texts stay
+}
+
 }  // namespace
 }  // namespace sonavel

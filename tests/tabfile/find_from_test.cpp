@@ -62,5 +62,35 @@ TEST(FindFromTest, ManyNearMissesOfBothCases) {
   EXPECT_EQ(FindFrom(text, "tr<", 0, -1), -1);
 }
 
+// The plain definition: the first position in the range where every character matches, ASCII
+// letters without case.
+std::int32_t FindByDefinition(const std::string& text, const std::string& pattern, std::int32_t from,
+                              std::int32_t end) {
+  const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::int32_t at = from; at + static_cast<std::int32_t>(pattern.size()) <= end; ++at) {
+    bool all = true;
+    for (std::size_t i = 0; i < pattern.size() && all; ++i) all = fold(text[at + i]) == fold(pattern[i]);
+    if (all) return at;
+  }
+  return -1;
+}
+
+// Long texts are searched sixteen places at a time: matches, near misses and range ends fall on
+// every place of a chunk and across chunk boundaries.
+TEST(FindFromTest, EveryRangeOfALongTextAsByDefinition) {
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "<TD>C3</TD><td x>=</Td></tr>\r\n<TR>";
+  text += "</TABLE></table";
+  const char* const patterns[] = {"</Table", "</TR", "<TR", "<TD", "</TD", "TR", "/tr", "<t", "e"};
+  for (const std::string pattern : patterns) {
+    for (std::int32_t from = 0; from < 40; ++from) {
+      for (std::int32_t end = from; end <= static_cast<std::int32_t>(text.size()); ++end) {
+        ASSERT_EQ(FindIn(text, pattern, from, end), FindByDefinition(text, pattern, from, end))
+            << pattern << " in [" << from << ", " << end << ")";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sonavel

@@ -1,0 +1,78 @@
+#include "app/cli/argument_reader.h"
+
+#include <charconv>
+#include <ostream>
+
+namespace sonavel::cli {
+
+ArgumentReader& ArgumentReader::Flag(std::string_view name, bool& present) {
+  specs_.push_back({std::string(name), &present, {}});
+  return *this;
+}
+
+ArgumentReader& ArgumentReader::Option(std::string_view name, std::function<bool(const std::string&)> take) {
+  specs_.push_back({std::string(name), nullptr, std::move(take)});
+  return *this;
+}
+
+const ArgumentReader::Spec* ArgumentReader::Find(std::string_view name) const {
+  for (const Spec& spec : specs_) {
+    if (spec.Name == name) return &spec;
+  }
+  return nullptr;
+}
+
+bool ArgumentReader::ReadOne(const Arguments& args, std::size_t& i, std::size_t most) {
+  const std::string& arg = args[i++];
+  if (!arg.starts_with("--")) {
+    if (files_.size() == most) return false;
+    files_.push_back(arg);
+    return true;
+  }
+  const std::size_t equals = arg.find('=');
+  const Spec* spec = Find(std::string_view(arg).substr(0, equals));
+  if (!spec) return false;
+  if (spec->Present) {
+    if (equals != std::string::npos) return false;  // a flag takes no value
+    *spec->Present = true;
+    return true;
+  }
+  if (equals != std::string::npos) return spec->Take(arg.substr(equals + 1));
+  if (i == args.size()) return false;
+  return spec->Take(args[i++]);
+}
+
+bool ArgumentReader::Refuse(std::ostream& err, const std::string& argument) const {
+  if (naming_ && !argument.empty()) err << "Argument invalide : " << argument << '\n';
+  err << usage_;
+  return false;
+}
+
+bool ArgumentReader::Read(const Arguments& args, std::size_t fewest, std::size_t most, std::ostream& err) {
+  files_.clear();
+  for (std::size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i];
+    // An option is named without its joined value.
+    if (!ReadOne(args, i, most)) return Refuse(err, arg.starts_with("--") ? arg.substr(0, arg.find('=')) : arg);
+  }
+  if (files_.size() < fewest) return Refuse(err, {});
+  return true;
+}
+
+bool ReadInteger(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  int read = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), end, read);
+  if (ec != std::errc() || ptr != end) return false;
+  value = read;
+  return true;
+}
+
+bool ReadInteger(const std::string& text, int low, int high, int& value) {
+  int read = 0;
+  if (!ReadInteger(text, read) || read < low || read > high) return false;
+  value = read;
+  return true;
+}
+
+}  // namespace sonavel::cli
