@@ -96,6 +96,7 @@ void TConsort::CheckSyntax(bool show) {
       }
     }
   }
+  if (Checked) Checked();
 }
 
 void TConsort::Select(int row, int col) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,8 @@ class TConsort {
   // Prev to its position, so that the links stay right after columns or voices moved.
   void EnsureCells();
   void CheckSyntax(bool show);
+  // Called after every syntax check, whoever ran it: the window marks the faults it found.
+  std::function<void()> Checked;
   void Select(int row, int col);
   void SetEditing(bool allowed);
   void SetInstrument(int instrument);

@@ -19,6 +19,17 @@ class Prompts {
   // A plain message with an "OK" button.
   virtual void Message(const std::string& text) = 0;
   virtual Answer Question(PromptKind kind, const std::string& text, Buttons buttons) = 0;
+  // The same with a second, smaller text under the first: where the message is about. Without a way
+  // to show it, the second text is left out.
+  virtual Answer QuestionAt(PromptKind kind, const std::string& text, const std::string& informative,
+                            Buttons buttons) {
+    (void)informative;
+    if (buttons == Buttons::Ok && kind == PromptKind::Information) {
+      Message(text);
+      return Answer::Ok;
+    }
+    return Question(kind, text, buttons);
+  }
 };
 
 // Answers from a script (or a default answer) and records every prompt, in order.
@@ -28,6 +39,7 @@ class ScriptedPrompts : public Prompts {
     PromptKind Kind;
     std::string Text;
     Buttons Choices;
+    std::string Informative = {};
   };
 
   explicit ScriptedPrompts(Answer defaultAnswer = Answer::Yes) : default_(defaultAnswer) {}
@@ -37,7 +49,13 @@ class ScriptedPrompts : public Prompts {
     asked_.push_back({PromptKind::Information, text, Buttons::Ok});
   }
   Answer Question(PromptKind kind, const std::string& text, Buttons buttons) override {
-    asked_.push_back({kind, text, buttons});
+    return QuestionAt(kind, text, {}, buttons);
+  }
+  Answer QuestionAt(PromptKind kind, const std::string& text, const std::string& informative,
+                    Buttons buttons) override {
+    asked_.push_back({kind, text, buttons, informative});
+    // A plain message has only its OK, as Message has.
+    if (buttons == Buttons::Ok && kind == PromptKind::Information) return Answer::Ok;
     if (answers_.empty()) return default_;
     const Answer a = answers_.front();
     answers_.pop_front();

@@ -7,6 +7,15 @@
 
 namespace sonavel {
 
+std::string FaultPlace(const TCellule& cell) {
+  std::string place = "Voix " + std::to_string(cell.Row) + ", colonne " + std::to_string(cell.Col + 1);
+  // A glide is written in the cell it starts from: the fault is found where it arrives.
+  if (cell.ErrorText == cell_messages::BadGlide && cell.Col > 0) {
+    place += " (glissando parti de la colonne " + std::to_string(cell.Col) + ")";
+  }
+  return place;
+}
+
 int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
   consort.CheckSyntax(false);
   // The faulty cells in the order of the check: voice by voice, each from left to right.
@@ -24,12 +33,10 @@ int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
   for (const auto& [row, col] : faulty) {
     consort.Select(row, col);
     grid.SetLeftCol(col);
-    const std::string text(consort.CellAt(row, col)->ErrorText);
-    if (!series) {
-      prompts.Message(text);
-    } else if (prompts.Question(PromptKind::Information, text, Buttons::OkStop) == Answer::Stop) {
-      break;
-    }
+    const TCellule& cell = *consort.CellAt(row, col);
+    const Buttons buttons = series ? Buttons::OkStop : Buttons::Ok;
+    const std::string text(cell.ErrorText);
+    if (prompts.QuestionAt(PromptKind::Information, text, FaultPlace(cell), buttons) == Answer::Stop) break;
   }
   return static_cast<int>(faulty.size());
 }

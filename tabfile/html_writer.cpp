@@ -49,14 +49,17 @@ void CheckStorable(const Tablature& tablature) {
   }
   for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
     for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
-      const std::string& text = tablature.Rows[row][col];
-      const bool tag = text.find('<') != std::string::npos;
-      if (!tag && !(row == 0 && HoldsEndOfHeader(text))) continue;
-      const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
-      throw TabFileError("La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
-                         ") : elle contient « " + (tag ? "<" : "/TR") + " »");
+      if (auto message = UnstorableCellMessage(tablature.Rows[row][col], row, col)) throw TabFileError(*message);
     }
   }
+}
+
+std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col) {
+  const bool tag = text.find('<') != std::string_view::npos;
+  if (!tag && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
+  const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
+  return "La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
+         ") : elle contient « " + (tag ? "<" : "/TR") + " »";
 }
 
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {

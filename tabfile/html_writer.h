@@ -1,6 +1,8 @@
 // The writer of the HTML tablature format.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tabfile/tablature.h"
@@ -19,6 +21,10 @@ std::vector<std::string> BuildHtmlLines(const Tablature& tablature);
 // "/TR" in a duration (the end of the header row), "</" in the measure line (the end of the caption
 // or of the table). The message names the voice and the column.
 void CheckStorable(const Tablature& tablature);
+
+// Why a text cannot be stored in the cell at (row, col), row 0 being the durations, in the words of
+// CheckStorable; none when it can.
+std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col);
 
 // The bytes of a file holding these lines: Windows-1252, each line followed by CR LF.
 std::string EncodeTablatureFile(const std::vector<std::string>& lines);

@@ -11,6 +11,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return QString::fromStdString(store_.Text(index.column(), index.row()));
     case Qt::FontRole:
+      if (decorator_) {
+        QVariant font = decorator_(index.column(), index.row(), role);
+        if (font.isValid()) return font;
+      }
       if (index.row() == 0) {
         QFont bold;
         bold.setBold(true);
@@ -19,6 +23,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole:
+      return decorator_ ? decorator_(index.column(), index.row(), role) : QVariant();
     default:
       return {};
   }

@@ -1,6 +1,7 @@
 // The table model over a tablature grid's store: the view asks only for the cells it shows.
 #pragma once
 #include <QAbstractTableModel>
+#include <functional>
 
 #include "consort/grid_store.h"
 
@@ -23,6 +24,11 @@ class GridModel : public QAbstractTableModel {
   void SetText(int col, int row, std::string text);
   void SetRows(std::vector<std::vector<std::string>>&& rows);
 
+  // What is drawn over the texts (the faults of the last check: background, font) and the tooltips,
+  // by role; an invalid value leaves the role to the model.
+  using Decorator = std::function<QVariant(int col, int row, int role)>;
+  void SetDecorator(Decorator decorator) { decorator_ = std::move(decorator); }
+
   // Many changes at once (reading a file): one reset at the end instead of a signal per change.
   void BeginBulk();
   void EndBulk();
@@ -35,6 +41,7 @@ class GridModel : public QAbstractTableModel {
  private:
   GridStore store_;
   int bulk_ = 0;
+  Decorator decorator_;
 };
 
 }  // namespace sonavel

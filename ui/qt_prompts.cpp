@@ -15,18 +15,19 @@ QString PromptCaption(PromptKind kind) {
   return QStringLiteral("Sonavel");
 }
 
-void QtPrompts::Message(const std::string& text) {
-  QMessageBox box(QMessageBox::Information, PromptCaption(PromptKind::Information),
-                  QString::fromStdString(text), QMessageBox::NoButton, parent_);
-  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.exec();
-}
+void QtPrompts::Message(const std::string& text) { QuestionAt(PromptKind::Information, text, {}, Buttons::Ok); }
 
 Answer QtPrompts::Question(PromptKind kind, const std::string& text, Buttons buttons) {
+  return QuestionAt(kind, text, {}, buttons);
+}
+
+Answer QtPrompts::QuestionAt(PromptKind kind, const std::string& text, const std::string& informative,
+                             Buttons buttons) {
   const auto icon = kind == PromptKind::Warning        ? QMessageBox::Warning
                     : kind == PromptKind::Confirmation ? QMessageBox::Question
                                                        : QMessageBox::Information;
   QMessageBox box(icon, PromptCaption(kind), QString::fromStdString(text), QMessageBox::NoButton, parent_);
+  if (!informative.empty()) box.setInformativeText(QString::fromStdString(informative));
   std::vector<std::pair<QPushButton*, Answer>> choices;
   auto add = [&](const char* caption, QMessageBox::ButtonRole role, Answer answer) {
     choices.emplace_back(box.addButton(QString::fromUtf8(caption), role), answer);

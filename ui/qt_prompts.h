@@ -12,6 +12,8 @@ class QtPrompts : public Prompts {
   void SetParent(QWidget* parent) { parent_ = parent; }
   void Message(const std::string& text) override;
   Answer Question(PromptKind kind, const std::string& text, Buttons buttons) override;
+  Answer QuestionAt(PromptKind kind, const std::string& text, const std::string& informative,
+                    Buttons buttons) override;
 
  private:
   QWidget* parent_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -22,6 +23,11 @@
 #include "midi/smf_writer.h"
 #include "midi/time_signature.h"
 #include "midi/tmidi.h"
+#include "ui/clipboard_commands.h"
+#include "ui/column_widths.h"
+#include "ui/mute_list_link.h"
+#include "ui/pitch_readout.h"
+#include "ui/window_placement.h"
 #include "settings/settings.h"
 #include "tabfile/tablature_file.h"
 #include "ui/document_host.h"
@@ -51,6 +57,13 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// What the Edit menu's "Annuler" and "Rétablir" items name after a clipboard command.
+QString PasteCaption(const QString& command) {
+  if (command == QStringLiteral("Coller")) return QStringLiteral("le collage");
+  if (command == QStringLiteral("Couper")) return QStringLiteral("la coupe");
+  return QStringLiteral("l'effacement");
+}
+
 }  // namespace
 
 TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent) : QWidget(parent), host_(host) {
@@ -66,11 +79,23 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   Folder = FolderPart(path);
   FileName = NamePart(path);
   SetCaption("Sonavel - " + FileName);
+  inspector = new CellInspector(*grid);
+  clipboard = new ClipboardCommands(*this, host_);
+  new ColumnWidths(*grid, grid->horizontalHeader()->defaultSectionSize());
 
   connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
   connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
   connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
   KeepHistory();
+  // Each paste, cut or clear is one step of the history.
+  clipboard->Apply = [this](const CellEdit& edit, const QString& name) {
+    undoStack->push(new CellsReplacedCommand(*this, PasteCaption(name), {edit.Left, edit.Top}, edit.Texts.Rows));
+    // The cells written stay selected, as a spreadsheet leaves them.
+    if (edit.Texts.Height() > 0 && edit.Texts.Width() > 0) {
+      const int bottom = std::min(edit.Top + edit.Texts.Height(), grid->RowCount()) - 1;
+      grid->SetSelection({edit.Left, edit.Top, edit.Left + edit.Texts.Width() - 1, bottom});
+    }
+  };
 }
 
 // The measure line above, the mute panel beside the grid, the pitch view under it and the lattice
@@ -148,6 +173,9 @@ void TFGrille::CreateMutePanel() {
   panelLayout->setSpacing(0);
   panelLayout->addWidget(tacetLabel);
   panelLayout->addWidget(muteList, 1);
+  auto* muteListGap = new QWidget(mutePanel);
+  panelLayout->addWidget(muteListGap);
+  LinkMuteListToRows(*muteList, *grid, *muteListGap);
 }
 
 // The edits of the grid and of the measure line go into the history.
@@ -218,6 +246,7 @@ void TFGrille::windowActivated() {
     Consort = std::make_unique<TConsort>(*grid, MeasureLine(), Instrument & 0xff, host_.Timer(), host_.Midi(),
                                          host_.UserPrompts(), host_.ShownGlissStep());
     Consort->SetHost(&host_);
+    inspector->Attach(*Consort);
     host_.ShowTablatureSettings(*this, true);
     Consort->Rewind();
     return;
@@ -248,6 +277,7 @@ void TFGrille::UpdateVoiceList() {
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
     layout()->activate();  // the pitch pane may just have been shown
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
+    KeepInside(*sub);
   }
 }
 

@@ -21,6 +21,8 @@ namespace sonavel {
 class DocumentHost;
 class PitchPane;
 struct TablatureValue;
+class CellInspector;
+class ClipboardCommands;
 
 class TFGrille : public QWidget {
   Q_OBJECT
@@ -34,6 +36,10 @@ class TFGrille : public QWidget {
   QLabel* tacetLabel;
   QListWidget* muteList;
   TGridSonavel* grid;
+  // The faults marked in the grid and the pitch read-out (pitch_readout.h); the clipboard and the
+  // grid's context menu (clipboard_commands.h).
+  CellInspector* inspector;
+  ClipboardCommands* clipboard;
   PitchPane* pitchPane;
 
   // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing

@@ -15,7 +15,9 @@
 #include "midi/tmidi.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfapropos.h"
+#include "ui/pitch_readout.h"
 #include "ui/tfgrille.h"
+#include "ui/window_placement.h"
 
 namespace sonavel {
 
@@ -42,6 +44,8 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   layout->addWidget(transportBar_);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
+  // Menu hints are the bar's passing messages, on its left; the read-out of the current cell stays.
+  statusBar()->addPermanentWidget(new PitchReadoutLabel(*mdiArea, statusBar()));
 
   CreateMenus();
 
@@ -55,10 +59,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   // The design size leaves no room for a tablature on today's screens.
   resize(960, 640);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    if (area.width() > 0 && area.height() > 0) {
-      resize(std::min(960, area.width()), std::min(640, area.height()));
-    }
+    setGeometry(FitWithFrame(geometry(), screen->availableGeometry(), WindowFrame(*this)));
   }
 
   glissSpeedChanged();
@@ -244,7 +245,7 @@ void TFInterface::CreateWindowMenu() {
   windowMenu_ = AddMenu("Fentres1", "Fenê&tres", "", 1000);
   documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
                            [this] { mdiArea->cascadeSubWindows(); });
-  documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { mdiArea->tileSubWindows(); });
+  documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*mdiArea); });
   documentActions_ << AddItem(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
     // Minimised windows go back to a row at the bottom of the frame.
     int x = 0;
@@ -373,9 +374,12 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
 TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this, openFileName_.toStdString());
   undoGroup_->addStack(window->undoStack);
+  const int index = static_cast<int>(mdiArea->subWindowList().size());
   QMdiSubWindow* sub = mdiArea->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->resize(std::max(480, mdiArea->viewport()->width() * 3 / 4), 240);
+  // Cascaded within the visible workspace, each title bar in view.
+  const QSize workspace = mdiArea->viewport()->size();
+  sub->setGeometry(CascadePlace(workspace, QSize(std::max(480, workspace.width() * 3 / 4), 240), index));
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;
     updateMenus();
@@ -423,7 +427,20 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
 
 void TFInterface::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (firstActivation_) QTimer::singleShot(0, this, &TFInterface::firstShown);
+  if (firstActivation_) {
+    QTimer::singleShot(0, this, &TFInterface::firstShown);
+    // Once the window manager has framed the window, its real frame is known: the status bar must
+    // be on the screen too. The frame may come a little after the window shows.
+    for (int delay : {0, 400}) QTimer::singleShot(delay, this, &TFInterface::KeepOnScreen);
+  }
+}
+
+void TFInterface::KeepOnScreen() {
+  if (isMaximized() || isFullScreen() || !isVisible()) return;
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect place = FitWithFrame(geometry(), screen->availableGeometry(), WindowFrame(*this));
+  if (place != geometry()) setGeometry(place);
 }
 
 void TFInterface::firstShown() {

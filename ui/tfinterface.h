@@ -140,6 +140,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Brings the window, frame and status bar included, within the screen's free area.
+  void KeepOnScreen();
 
  private:
   // DocumentHost
@@ -220,6 +222,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // Transport
   void glissSpeedChanged();
   void instrumentChanged();
+  // The General MIDI name of the instrument control's number, beside it.
+  void ShowInstrumentName();
 
   // Help and settings
   void about();
@@ -252,6 +256,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   TFGrille* lastActivated_ = nullptr;
   QButtonGroup* transportGroup_ = nullptr;
   TempoBar* tempoBar_ = nullptr;
+  QLabel* instrumentName_ = nullptr;
   // The menu items that commands reach after the menus are made (their objectName is the item's
   // identifier, for tests and the help).
   struct MenuActions {

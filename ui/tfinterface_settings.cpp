@@ -10,22 +10,20 @@
 #include "ui/save_rules.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tfinterface.h"
+#include "ui/window_placement.h"
 
 namespace sonavel {
 namespace {
 
-// A place and size that keep the window on a screen (a screen may have gone since the last run).
-QRect OnScreen(QRect place) {
+// A place and size that keep the window, its frame included, on a screen (a screen may have gone
+// since the last run).
+QRect OnScreen(QRect place, const QMargins& frame) {
   const QScreen* screen = QGuiApplication::screenAt(place.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return place;
-  const QRect area = screen->availableGeometry();
-  if (area.isEmpty()) return place;
-  place.setWidth(std::clamp(place.width(), 200, area.width()));
-  place.setHeight(std::clamp(place.height(), 120, area.height()));
-  place.moveLeft(std::clamp(place.left(), area.left(), area.right() + 1 - place.width()));
-  place.moveTop(std::clamp(place.top(), area.top(), area.bottom() + 1 - place.height()));
-  return place;
+  place.setWidth(std::max(place.width(), 200));
+  place.setHeight(std::max(place.height(), 120));
+  return FitWithFrame(place, screen->availableGeometry(), frame);
 }
 
 }  // namespace
@@ -46,7 +44,7 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
   openFolder_ = QString::fromStdString(settings.LastFolder);
   instrumentEdit->SetValeur(settings.Instrument);
   importEnabled = settings.ImportEnabled;
-  const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height));
+  const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height), WindowFrame(*this));
   move(place.topLeft());
   resize(place.size());
 

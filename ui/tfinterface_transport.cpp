@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "consort/consort.h"
+#include "midi/instrument_names.h"
 #include "ui/pitch_pane.h"
 #include "ui/tempo_bar.h"
 #include "ui/tfgrille.h"
@@ -54,6 +55,7 @@ void TFInterface::CreateTransportBar() {
   layout->addSpacing(12);
   layout->addWidget(instrLabel);
   layout->addWidget(instrumentEdit);
+  layout->addWidget(instrumentName_, 1);
   layout->addSpacing(12);
   layout->addWidget(tempoBar_);
   layout->addStretch(1);
@@ -121,6 +123,14 @@ std::pair<QLabel*, QLabel*> TFInterface::CreateTransportControls() {
   instrumentEdit->setFixedWidth(38);
   instrumentEdit->setProperty("helpContext", 1008);
   instrLabel->setBuddy(instrumentEdit);
+  // What the number plays, in words: 20 is the church organ. Room for the longer names, but on a
+  // small screen the name gives way before the controls do.
+  instrumentName_ = new QLabel(transportBar_);
+  instrumentName_->setObjectName("LInstrument");
+  instrumentName_->setContentsMargins(4, 0, 0, 0);
+  instrumentName_->setMaximumWidth(instrumentName_->fontMetrics().horizontalAdvance(
+      QStringLiteral("Guitare électrique étouffée")) + 8);
+  instrumentName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   tempoBar_ = new TempoBar(transportBar_);
   tempoSlider = tempoBar_->slider;
@@ -136,6 +146,7 @@ void TFInterface::ConnectTransportBar() {
   connect(nextColumnButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { playNextColumn(); }); });
   connect(pythagoreanButton, &QToolButton::clicked, this, [this] { RunCommand([this] { togglePythagorean(); }); });
   connect(glissEdit, &TNumEdit::Change, this, &TFInterface::glissSpeedChanged);
+  connect(instrumentEdit, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
   connect(instrumentEdit, &TNumEdit::Change, this, [this] {
     // A new instrument chosen by the user is a change of the tablature.
     TFGrille* window = ActiveTablatureWindow();
@@ -146,6 +157,7 @@ void TFInterface::ConnectTransportBar() {
     instrumentChanged();
   });
   connect(tempoSlider, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
+  ShowInstrumentName();
 }
 
 void TFInterface::tempoChanged() {
@@ -172,7 +184,14 @@ double TFInterface::ShownGlissStep() {
 int TFInterface::ShownInstrument() const { return instrumentEdit->Valeur(); }
 
 void TFInterface::instrumentChanged() {
+  ShowInstrumentName();
   if (TConsort* consort = ActiveConsort()) consort->SetInstrument(instrumentEdit->Valeur());
+}
+
+void TFInterface::ShowInstrumentName() {
+  const std::string_view name = InstrumentName(instrumentEdit->Valeur());
+  instrumentName_->setText(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  instrumentName_->setToolTip(instrumentName_->text());
 }
 
 void TFInterface::togglePythagorean() {

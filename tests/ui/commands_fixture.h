@@ -20,7 +20,8 @@ class CommandsTest : public UiTest {
       for (int col = 0; col < static_cast<int>(rows[row].size()); ++col) window->grid->SetCell(col, row, rows[row][col]);
     }
     window->Consort->EnsureCells();
-    window->Consort->Modified = false;
+    // The starting point, as if just saved: the history and the mark start from here.
+    window->MarkSaved();
     return window;
   }
   static Rows Texts(const TFGrille* window) {

@@ -1,0 +1,43 @@
+#include "consort/fault_marks.h"
+
+#include "consort/consort.h"
+
+namespace sonavel {
+
+void FaultMarks::Collect(const TConsort& consort) {
+  marks_.clear();
+  const TabGrid& grid = consort.Grid;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      const TCellule* cell = consort.CellAt(row, col);
+      if (cell && !cell->ErrorText.empty()) marks_.emplace(Key(col, row), std::string(cell->ErrorText));
+    }
+  }
+}
+
+void FaultMarks::TextChanged(const TConsort& consort, int col, int row) {
+  if (marks_.empty()) return;
+  const TCellule* cell = consort.CellAt(row, col);
+  if (!cell) return;
+  // Copies: reading again must not change the model's cells, which the next check parses in order.
+  TCellule probe = *cell;
+  const bool ok = probe.Parse(consort.Grid.Cell(col, row), cell->Prev, consort.Pythagorean);
+  const auto at = marks_.find(Key(col, row));
+  if (at != marks_.end()) {
+    if (ok) marks_.erase(at);
+    else at->second = probe.ErrorText;
+  }
+  const auto next = marks_.find(Key(col + 1, row));
+  const TCellule* target = consort.CellAt(row, col + 1);
+  if (next != marks_.end() && target && next->second == cell_messages::BadGlide) {
+    TCellule reached = *target;
+    if (reached.Parse(consort.Grid.Cell(col + 1, row), &probe, consort.Pythagorean)) marks_.erase(next);
+  }
+}
+
+const std::string* FaultMarks::At(int col, int row) const {
+  const auto at = marks_.find(Key(col, row));
+  return at == marks_.end() ? nullptr : &at->second;
+}
+
+}  // namespace sonavel
