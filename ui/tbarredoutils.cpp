@@ -23,20 +23,20 @@ TBarreDOutils::TBarreDOutils(QWidget* parent)
   setFixedSize(7 * ButtonSize, 2 * ButtonSize);
 
   // Seven columns of 20 pixels, two rows; the last three columns are the arrow cluster.
-  SpeeBOctavePlus = Button("SpeeBOctavePlus", 0, 0);
-  SpeeBOctavePlus->setToolTip(QStringLiteral("hausser d'une octave"));
-  SpeeBOctavePlus->setStatusTip(SpeeBOctavePlus->toolTip());
-  BOctaveMoins = Button("BOctaveMoins", 0, 1);
-  BNotePlus = Button("BNotePlus", 1, 0);
-  BNoteMoins = Button("BNoteMoins", 1, 1);
-  BDieze = Button("BDieze", 2, 0);
-  BBMol = Button("BBMol", 2, 1);
-  BCommaPlus = Button("BCommaPlus", 3, 0);
-  BCommaMoins = Button("BCommaMoins", 3, 1);
-  BColGauche = Button("BColGauche", 4, 1);
-  BVoixSup = Button("BVoixSup", 5, 0);
-  BVoixInf = Button("BVoixInf", 5, 1);
-  BColDroite = Button("BColDroite", 6, 1);
+  octaveUpButton = Button("SpeeBOctavePlus", 0, 0);
+  octaveUpButton->setToolTip(QStringLiteral("hausser d'une octave"));
+  octaveUpButton->setStatusTip(octaveUpButton->toolTip());
+  octaveDownButton = Button("BOctaveMoins", 0, 1);
+  noteUpButton = Button("BNotePlus", 1, 0);
+  noteDownButton = Button("BNoteMoins", 1, 1);
+  sharpButton = Button("BDieze", 2, 0);
+  flatButton = Button("BBMol", 2, 1);
+  commaUpButton = Button("BCommaPlus", 3, 0);
+  commaDownButton = Button("BCommaMoins", 3, 1);
+  columnLeftButton = Button("BColGauche", 4, 1);
+  voiceUpButton = Button("BVoixSup", 5, 0);
+  voiceDownButton = Button("BVoixInf", 5, 1);
+  columnRightButton = Button("BColDroite", 6, 1);
 }
 
 QToolButton* TBarreDOutils::Button(const char* name, int x, int y) {

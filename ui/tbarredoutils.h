@@ -12,18 +12,18 @@ class TBarreDOutils : public QWidget {
  public:
   explicit TBarreDOutils(QWidget* parent = nullptr);
 
-  QToolButton* SpeeBOctavePlus;
-  QToolButton* BOctaveMoins;
-  QToolButton* BNotePlus;
-  QToolButton* BNoteMoins;
-  QToolButton* BDieze;
-  QToolButton* BBMol;
-  QToolButton* BCommaPlus;
-  QToolButton* BCommaMoins;
-  QToolButton* BColGauche;
-  QToolButton* BVoixSup;
-  QToolButton* BVoixInf;
-  QToolButton* BColDroite;
+  QToolButton* octaveUpButton;
+  QToolButton* octaveDownButton;
+  QToolButton* noteUpButton;
+  QToolButton* noteDownButton;
+  QToolButton* sharpButton;
+  QToolButton* flatButton;
+  QToolButton* commaUpButton;
+  QToolButton* commaDownButton;
+  QToolButton* columnLeftButton;
+  QToolButton* voiceUpButton;
+  QToolButton* voiceDownButton;
+  QToolButton* columnRightButton;
 
   // Shows the window, at its first place the first time.
   void ShowToolbar();

@@ -24,18 +24,20 @@ TDVxCol::TDVxCol(QWidget* parent) : QDialog(parent) {
     edit->setProperty("helpContext", 1007);
     return edit;
   };
-  NumEditCols = makeEdit(600);
-  NumEditVx = makeEdit(50);
+  columnsEdit = makeEdit(600);
+  columnsEdit->setObjectName("NumEditCols");
+  voicesEdit = makeEdit(50);
+  voicesEdit->setObjectName("NumEditVx");
 
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::StyledPanel);
   auto* form = new QFormLayout(frame);
   auto* colsLabel = new QLabel(QStringLiteral("&Colonnes"), frame);
-  colsLabel->setBuddy(NumEditCols);
+  colsLabel->setBuddy(columnsEdit);
   auto* voicesLabel = new QLabel(QStringLiteral("&Voix"), frame);
-  voicesLabel->setBuddy(NumEditVx);
-  form->addRow(colsLabel, NumEditCols);
-  form->addRow(voicesLabel, NumEditVx);
+  voicesLabel->setBuddy(voicesEdit);
+  form->addRow(colsLabel, columnsEdit);
+  form->addRow(voicesLabel, voicesEdit);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -54,8 +56,8 @@ TDVxCol::TDVxCol(QWidget* parent) : QDialog(parent) {
 
 void TDVxCol::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  NumEditCols->setFocus(Qt::OtherFocusReason);
-  NumEditCols->selectAll();
+  columnsEdit->setFocus(Qt::OtherFocusReason);
+  columnsEdit->selectAll();
 }
 
 }  // namespace sonavel

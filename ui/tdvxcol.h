@@ -10,8 +10,8 @@ class TDVxCol : public QDialog {
   Q_OBJECT
  public:
   explicit TDVxCol(QWidget* parent = nullptr);
-  TNumEdit* NumEditCols;
-  TNumEdit* NumEditVx;
+  TNumEdit* columnsEdit;
+  TNumEdit* voicesEdit;
 
  protected:
   // Each showing starts on the first field, its number selected, wherever the last one left the focus.

@@ -48,18 +48,19 @@ TFAPropos::TFAPropos(const QString& licenseFolder, QWidget* parent) : QDialog(pa
   link->setStyleSheet("color: blue;");
   grid->addWidget(link, 4, 0, 1, 3, Qt::AlignHCenter);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setReadOnly(true);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setBackgroundRole(QPalette::Button);
+  licenseText = new QPlainTextEdit(this);
+  licenseText->setObjectName("Memo1");
+  licenseText->setReadOnly(true);
+  licenseText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  licenseText->setBackgroundRole(QPalette::Button);
   // Beside the program, or where an installed program's data lives.
   const QString path = QDir(licenseFolder).filePath(QStringLiteral("GPL.txt"));
   const QString installed = QDir(licenseFolder).filePath(QStringLiteral("../share/sonavel/GPL.txt"));
   QFile license(QFile::exists(path) || !QFile::exists(installed) ? path : installed);
   if (license.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    Memo1->setPlainText(QString::fromUtf8(license.readAll()));
+    licenseText->setPlainText(QString::fromUtf8(license.readAll()));
   } else {
-    Memo1->setPlainText(QStringLiteral("Le texte de la licence (GPL.txt) est introuvable dans le dossier "
+    licenseText->setPlainText(QStringLiteral("Le texte de la licence (GPL.txt) est introuvable dans le dossier "
                                        "du programme :\n%1\n\nSonavel est distribué sous la licence publique "
                                        "générale GNU, version 3 : https://www.gnu.org/licenses/gpl-3.0.html")
                             .arg(QDir::toNativeSeparators(path)));
@@ -72,7 +73,7 @@ TFAPropos::TFAPropos(const QString& licenseFolder, QWidget* parent) : QDialog(pa
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel);
-  layout->addWidget(Memo1, 1);
+  layout->addWidget(licenseText, 1);
   layout->addWidget(button, 0, Qt::AlignHCenter);
   button->setFocus();
   resize(535, 357);

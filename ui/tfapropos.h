@@ -13,7 +13,7 @@ class TFAPropos : public QDialog {
   explicit TFAPropos(const QString& licenseFolder, QWidget* parent = nullptr);
   QLabel* LVersionMIDI;
   QLabel* LVersionInterf;
-  QPlainTextEdit* Memo1;
+  QPlainTextEdit* licenseText;
 };
 
 }  // namespace sonavel

@@ -25,18 +25,18 @@ struct ToolbarButton {
   const char* Edit;
 };
 const ToolbarButton ToolbarButtons[] = {
-    {&TBarreDOutils::BNotePlus, [](TConsort& m) { m.StepLetter(true); }, "la note +"},
-    {&TBarreDOutils::BNoteMoins, [](TConsort& m) { m.StepLetter(false); }, "la note -"},
-    {&TBarreDOutils::BDieze, [](TConsort& m) { m.Sharpen(); }, "le dièze"},
-    {&TBarreDOutils::BBMol, [](TConsort& m) { m.Flatten(); }, "le bémol"},
-    {&TBarreDOutils::BCommaPlus, [](TConsort& m) { m.StepComma(true); }, "le comma +"},
-    {&TBarreDOutils::BCommaMoins, [](TConsort& m) { m.StepComma(false); }, "le comma -"},
-    {&TBarreDOutils::SpeeBOctavePlus, [](TConsort& m) { m.StepOctave(true); }, "l'octave +"},
-    {&TBarreDOutils::BOctaveMoins, [](TConsort& m) { m.StepOctave(false); }, "l'octave -"},
-    {&TBarreDOutils::BVoixSup, [](TConsort& m) { m.MoveVoice(true); }, ""},
-    {&TBarreDOutils::BVoixInf, [](TConsort& m) { m.MoveVoice(false); }, ""},
-    {&TBarreDOutils::BColGauche, [](TConsort& m) { m.MoveColumn(false); }, ""},
-    {&TBarreDOutils::BColDroite, [](TConsort& m) { m.MoveColumn(true); }, ""},
+    {&TBarreDOutils::noteUpButton, [](TConsort& m) { m.StepLetter(true); }, "la note +"},
+    {&TBarreDOutils::noteDownButton, [](TConsort& m) { m.StepLetter(false); }, "la note -"},
+    {&TBarreDOutils::sharpButton, [](TConsort& m) { m.Sharpen(); }, "le dièze"},
+    {&TBarreDOutils::flatButton, [](TConsort& m) { m.Flatten(); }, "le bémol"},
+    {&TBarreDOutils::commaUpButton, [](TConsort& m) { m.StepComma(true); }, "le comma +"},
+    {&TBarreDOutils::commaDownButton, [](TConsort& m) { m.StepComma(false); }, "le comma -"},
+    {&TBarreDOutils::octaveUpButton, [](TConsort& m) { m.StepOctave(true); }, "l'octave +"},
+    {&TBarreDOutils::octaveDownButton, [](TConsort& m) { m.StepOctave(false); }, "l'octave -"},
+    {&TBarreDOutils::voiceUpButton, [](TConsort& m) { m.MoveVoice(true); }, ""},
+    {&TBarreDOutils::voiceDownButton, [](TConsort& m) { m.MoveVoice(false); }, ""},
+    {&TBarreDOutils::columnLeftButton, [](TConsort& m) { m.MoveColumn(false); }, ""},
+    {&TBarreDOutils::columnRightButton, [](TConsort& m) { m.MoveColumn(true); }, ""},
 };
 
 // The items of the hidden menu "télécommandes" and their shortcuts.
@@ -201,8 +201,8 @@ void TFInterface::addSeveral() {
   TConsort& consort = *window->Consort;
   CommitCellEditor(*window->grid);
   sizeDialog->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
-  TNumEdit* cols = sizeDialog->NumEditCols;
-  TNumEdit* voices = sizeDialog->NumEditVx;
+  TNumEdit* cols = sizeDialog->columnsEdit;
+  TNumEdit* voices = sizeDialog->voicesEdit;
   cols->SetValeurMin(0);
   cols->SetValeur(0);
   voices->SetValeurMin(0);

@@ -41,10 +41,10 @@ class ReadingState {
 void TFInterface::newTablature() {
   sizeDialog->setWindowTitle(QStringLiteral("Nouvelle tablature"));
   // A tablature holds at most 16 voices: one MIDI channel each.
-  sizeDialog->NumEditVx->SetValeurMax(MaxVoices);
+  sizeDialog->voicesEdit->SetValeurMax(MaxVoices);
   if (sizeDialog->exec() != QDialog::Accepted) return;
-  const int cols = sizeDialog->NumEditCols->Valeur();
-  const int voices = std::min(sizeDialog->NumEditVx->Valeur(), MaxVoices);
+  const int cols = sizeDialog->columnsEdit->Valeur();
+  const int voices = std::min(sizeDialog->voicesEdit->Valeur(), MaxVoices);
 
   TFGrille* window = CreateTablatureWindow();
   // Not written yet: closing it asks, even untouched.

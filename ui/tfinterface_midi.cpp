@@ -53,11 +53,11 @@ void TFInterface::importMidi() {
 
   TFGrille* window = CreateTablatureWindow();
   window->SetChangedBesideHistory(true);
-  importMidiDialog->LBResolutionClick();
+  importMidiDialog->resolutionChosen();
   ImportedMidi imported;
   try {
     imported = ImportMidiFile(*path, importMidiDialog->ImportResolution,
-                              importMidiDialog->CBBends->isChecked() ? BendReading::Read : BendReading::Ignore);
+                              importMidiDialog->bendsCheck->isChecked() ? BendReading::Read : BendReading::Ignore);
   } catch (const std::exception& error) {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());

@@ -12,49 +12,49 @@ TDImportMIDI::TDImportMIDI(QWidget* parent) : QDialog(parent) {
   setProperty("helpContext", 1016);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-  LBResolution = new QListWidget(this);
-  LBResolution->setObjectName("LBResolution");
-  LBResolution->setProperty("helpContext", 1016);
-  for (const char* item : ResolutionItems) LBResolution->addItem(QString::fromUtf8(item));
-  LBResolution->setCurrentRow(-1);
-  LBResolution->setMinimumWidth(200);
-  LBResolution->setFixedHeight(LBResolution->sizeHintForRow(0) * static_cast<int>(ResolutionItems.size()) +
-                               2 * LBResolution->frameWidth());
-  connect(LBResolution, &QListWidget::itemClicked, this, [this] { LBResolutionClick(); });
+  resolutionList = new QListWidget(this);
+  resolutionList->setObjectName("LBResolution");
+  resolutionList->setProperty("helpContext", 1016);
+  for (const char* item : ResolutionItems) resolutionList->addItem(QString::fromUtf8(item));
+  resolutionList->setCurrentRow(-1);
+  resolutionList->setMinimumWidth(200);
+  resolutionList->setFixedHeight(resolutionList->sizeHintForRow(0) * static_cast<int>(ResolutionItems.size()) +
+                               2 * resolutionList->frameWidth());
+  connect(resolutionList, &QListWidget::itemClicked, this, [this] { resolutionChosen(); });
   // A double click chooses and closes.
-  connect(LBResolution, &QListWidget::itemDoubleClicked, this, [this] {
-    LBResolutionClick();
+  connect(resolutionList, &QListWidget::itemDoubleClicked, this, [this] {
+    resolutionChosen();
     accept();
   });
 
-  CBBends = new QCheckBox(QStringLiteral("lire les inflexions de hauteur (pitch bend)"), this);
-  CBBends->setObjectName("CBBends");
-  CBBends->setProperty("helpContext", 1016);
-  CBBends->setChecked(true);
+  bendsCheck = new QCheckBox(QStringLiteral("lire les inflexions de hauteur (pitch bend)"), this);
+  bendsCheck->setObjectName("CBBends");
+  bendsCheck->setProperty("helpContext", 1016);
+  bendsCheck->setChecked(true);
 
   auto* buttons = new QDialogButtonBox(this);
-  OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  CancelBtn = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-  OKBtn->setObjectName("OKBtn");
-  CancelBtn->setObjectName("CancelBtn");
-  OKBtn->setDefault(true);
+  okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  cancelButton = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+  okButton->setObjectName("OKBtn");
+  cancelButton->setObjectName("CancelBtn");
+  okButton->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(LBResolution);
-  layout->addWidget(CBBends);
+  layout->addWidget(resolutionList);
+  layout->addWidget(bendsCheck);
   layout->addWidget(buttons);
   setFixedSize(sizeHint());
 }
 
-void TDImportMIDI::LBResolutionClick() {
-  const QList<QListWidgetItem*> selected = LBResolution->selectedItems();
-  ImportResolution = ResolutionOfItem(selected.isEmpty() ? -1 : LBResolution->row(selected.front()));
+void TDImportMIDI::resolutionChosen() {
+  const QList<QListWidgetItem*> selected = resolutionList->selectedItems();
+  ImportResolution = ResolutionOfItem(selected.isEmpty() ? -1 : resolutionList->row(selected.front()));
 }
 
 void TDImportMIDI::ShowResolutionUsed(std::int32_t used) {
-  LBResolution->setCurrentRow(ItemOfResolution(used));
+  resolutionList->setCurrentRow(ItemOfResolution(used));
   ImportResolution = 1;
 }
 

@@ -14,16 +14,16 @@ class TDImportMIDI : public QDialog {
  public:
   explicit TDImportMIDI(QWidget* parent = nullptr);
 
-  QListWidget* LBResolution;
+  QListWidget* resolutionList;
   // "lire les inflexions de hauteur (pitch bend)", ticked unless the user unticks it.
-  QCheckBox* CBBends;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
+  QCheckBox* bendsCheck;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 
   // Columns per quarter note for the next import: 2 to the power of the selected item (the first
   // item's when none is selected).
   std::int32_t ImportResolution = 1;
-  void LBResolutionClick();
+  void resolutionChosen();
   // Selects the item of the resolution an import ended with; ImportResolution ends at 1.
   void ShowResolutionUsed(std::int32_t used);
 };

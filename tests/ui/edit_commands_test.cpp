@@ -26,15 +26,15 @@ TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
   struct Place {
     QToolButton* button;
     int x, y;
-  } places[] = {{bar->SpeeBOctavePlus, 0, 0}, {bar->BOctaveMoins, 0, 20}, {bar->BNotePlus, 20, 0},
-                {bar->BNoteMoins, 20, 20},     {bar->BDieze, 40, 0},        {bar->BBMol, 40, 20},
-                {bar->BCommaPlus, 60, 0},      {bar->BCommaMoins, 60, 20},  {bar->BColGauche, 80, 20},
-                {bar->BVoixSup, 100, 0},       {bar->BVoixInf, 100, 20},    {bar->BColDroite, 120, 20}};
+  } places[] = {{bar->octaveUpButton, 0, 0}, {bar->octaveDownButton, 0, 20}, {bar->noteUpButton, 20, 0},
+                {bar->noteDownButton, 20, 20},     {bar->sharpButton, 40, 0},        {bar->flatButton, 40, 20},
+                {bar->commaUpButton, 60, 0},      {bar->commaDownButton, 60, 20},  {bar->columnLeftButton, 80, 20},
+                {bar->voiceUpButton, 100, 0},       {bar->voiceDownButton, 100, 20},    {bar->columnRightButton, 120, 20}};
   for (const Place& p : places) {
     EXPECT_EQ(p.button->geometry(), QRect(p.x, p.y, 20, 20)) << p.button->objectName().toStdString();
     EXPECT_FALSE(p.button->icon().pixmap(16, 16).isNull()) << p.button->objectName().toStdString();
   }
-  EXPECT_EQ(bar->SpeeBOctavePlus->toolTip(), "hausser d'une octave");
+  EXPECT_EQ(bar->octaveUpButton->toolTip(), "hausser d'une octave");
 }
 
 TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly) {
@@ -45,18 +45,18 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
     const char* shortcut;
     void (*command)(TConsort&);
   } cases[] = {
-      {bar->BNotePlus, "note1", [](TConsort& m) { m.StepLetter(true); }},
-      {bar->BNoteMoins, "note2", [](TConsort& m) { m.StepLetter(false); }},
-      {bar->BDieze, "dize1", [](TConsort& m) { m.Sharpen(); }},
-      {bar->BBMol, "bmol1", [](TConsort& m) { m.Flatten(); }},
-      {bar->BCommaPlus, "comma1", [](TConsort& m) { m.StepComma(true); }},
-      {bar->BCommaMoins, "comma2", [](TConsort& m) { m.StepComma(false); }},
-      {bar->SpeeBOctavePlus, nullptr, [](TConsort& m) { m.StepOctave(true); }},
-      {bar->BOctaveMoins, nullptr, [](TConsort& m) { m.StepOctave(false); }},
-      {bar->BVoixSup, nullptr, [](TConsort& m) { m.MoveVoice(true); }},
-      {bar->BVoixInf, nullptr, [](TConsort& m) { m.MoveVoice(false); }},
-      {bar->BColGauche, nullptr, [](TConsort& m) { m.MoveColumn(false); }},
-      {bar->BColDroite, nullptr, [](TConsort& m) { m.MoveColumn(true); }},
+      {bar->noteUpButton, "note1", [](TConsort& m) { m.StepLetter(true); }},
+      {bar->noteDownButton, "note2", [](TConsort& m) { m.StepLetter(false); }},
+      {bar->sharpButton, "dize1", [](TConsort& m) { m.Sharpen(); }},
+      {bar->flatButton, "bmol1", [](TConsort& m) { m.Flatten(); }},
+      {bar->commaUpButton, "comma1", [](TConsort& m) { m.StepComma(true); }},
+      {bar->commaDownButton, "comma2", [](TConsort& m) { m.StepComma(false); }},
+      {bar->octaveUpButton, nullptr, [](TConsort& m) { m.StepOctave(true); }},
+      {bar->octaveDownButton, nullptr, [](TConsort& m) { m.StepOctave(false); }},
+      {bar->voiceUpButton, nullptr, [](TConsort& m) { m.MoveVoice(true); }},
+      {bar->voiceDownButton, nullptr, [](TConsort& m) { m.MoveVoice(false); }},
+      {bar->columnLeftButton, nullptr, [](TConsort& m) { m.MoveColumn(false); }},
+      {bar->columnRightButton, nullptr, [](TConsort& m) { m.MoveColumn(true); }},
   };
   // Nothing happens, and nothing is asked, without a tablature window.
   for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
   QCoreApplication::processEvents();
   ASSERT_EQ(QApplication::activeWindow(), main_->editToolbar);
   EXPECT_EQ(window->grid->Row(), 1);
-  main_->editToolbar->BCommaPlus->click();
+  main_->editToolbar->commaUpButton->click();
   EXPECT_EQ(window->grid->Cell(1, 1), "B+1");
 }
 
@@ -288,8 +288,8 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   }
   // The batch dialog adds columns but no voice.
   QTimer::singleShot(0, [this] {
-    main_->sizeDialog->NumEditCols->setText("2");
-    main_->sizeDialog->NumEditVx->setText("5");
+    main_->sizeDialog->columnsEdit->setText("2");
+    main_->sizeDialog->voicesEdit->setText("5");
     main_->sizeDialog->accept();
   });
   main_->addSeveral();
@@ -314,11 +314,11 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
     QTimer::singleShot(0, [this, c] {
       TDVxCol* dialog = main_->sizeDialog;
       EXPECT_EQ(dialog->windowTitle(), "Ajout de lignes et de colonnes");
-      EXPECT_EQ(dialog->NumEditCols->ValeurMin(), 0);
-      EXPECT_EQ(dialog->NumEditCols->Valeur(), 0);
-      EXPECT_EQ(dialog->NumEditVx->Valeur(), 0);
-      dialog->NumEditCols->setText(c.cols);
-      dialog->NumEditVx->setText(c.voices);
+      EXPECT_EQ(dialog->columnsEdit->ValeurMin(), 0);
+      EXPECT_EQ(dialog->columnsEdit->Valeur(), 0);
+      EXPECT_EQ(dialog->voicesEdit->Valeur(), 0);
+      dialog->columnsEdit->setText(c.cols);
+      dialog->voicesEdit->setText(c.voices);
       c.ok ? dialog->accept() : dialog->reject();
     });
     main_->addSeveral();
@@ -327,8 +327,8 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
     EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->Consort->SyntaxOk, !c.modified) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->grid->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
-    EXPECT_EQ(main_->sizeDialog->NumEditCols->ValeurMin(), 1);
-    EXPECT_EQ(main_->sizeDialog->NumEditVx->ValeurMin(), 1);
+    EXPECT_EQ(main_->sizeDialog->columnsEdit->ValeurMin(), 1);
+    EXPECT_EQ(main_->sizeDialog->voicesEdit->ValeurMin(), 1);
     window->Consort->Modified = false;
     main_->closeTablature();
     Settle();

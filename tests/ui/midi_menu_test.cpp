@@ -144,16 +144,16 @@ TEST_F(MidiMenuTest, ImportOffOpensHelpTopic1016) {
 TEST_F(MidiMenuTest, ImportDialogListsTheNineResolutions) {
   TDImportMIDI* dialog = main_->importMidiDialog;
   EXPECT_EQ(dialog->windowTitle(), "Importation MIDI");
-  ASSERT_EQ(dialog->LBResolution->count(), 9);
-  EXPECT_EQ(dialog->LBResolution->item(0)->text(), "1 - noire");
-  EXPECT_EQ(dialog->LBResolution->item(5)->text(), "1/32 - quintuple croche");
-  EXPECT_EQ(dialog->LBResolution->item(8)->text(), "1/256");
-  EXPECT_TRUE(dialog->LBResolution->selectedItems().isEmpty());
-  EXPECT_EQ(dialog->OKBtn->text(), "OK");
-  EXPECT_EQ(dialog->CancelBtn->text(), "Annuler");
+  ASSERT_EQ(dialog->resolutionList->count(), 9);
+  EXPECT_EQ(dialog->resolutionList->item(0)->text(), "1 - noire");
+  EXPECT_EQ(dialog->resolutionList->item(5)->text(), "1/32 - quintuple croche");
+  EXPECT_EQ(dialog->resolutionList->item(8)->text(), "1/256");
+  EXPECT_TRUE(dialog->resolutionList->selectedItems().isEmpty());
+  EXPECT_EQ(dialog->okButton->text(), "OK");
+  EXPECT_EQ(dialog->cancelButton->text(), "Annuler");
   for (int row = 0; row < 9; ++row) {
-    dialog->LBResolution->setCurrentRow(row);
-    dialog->LBResolutionClick();
+    dialog->resolutionList->setCurrentRow(row);
+    dialog->resolutionChosen();
     EXPECT_EQ(dialog->ImportResolution, 1 << row);
   }
 }
@@ -163,7 +163,7 @@ class ImportTest : public MidiMenuTest {
   TFGrille* Import(const QString& path, int item = 0) {
     main_->importEnabled = true;
     QTimer::singleShot(0, [this, item] {
-      main_->importMidiDialog->LBResolution->setCurrentRow(item);
+      main_->importMidiDialog->resolutionList->setCurrentRow(item);
       main_->importMidiDialog->accept();
     });
     dialogs_.Script(FileChoice{path, 0});
@@ -188,7 +188,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(dialogs_.Requests().back().Filters, QStringList{"Fichiers MIDI (*.mid)"});
   // One note a beat: columns of a sixteenth, the list showing the resolution used.
   EXPECT_EQ(window->grid->Cell(0, 1), "3C");
-  EXPECT_EQ(main_->importMidiDialog->LBResolution->currentRow(), 4);
+  EXPECT_EQ(main_->importMidiDialog->resolutionList->currentRow(), 4);
   EXPECT_EQ(main_->importMidiDialog->ImportResolution, 1);
   EXPECT_EQ(window->muteList->count(), 1);
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -252,8 +252,8 @@ QByteArray BentNotes(bool range12) {
 }
 
 TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
-  EXPECT_EQ(main_->importMidiDialog->CBBends->text(), "lire les inflexions de hauteur (pitch bend)");
-  EXPECT_TRUE(main_->importMidiDialog->CBBends->isChecked());
+  EXPECT_EQ(main_->importMidiDialog->bendsCheck->text(), "lire les inflexions de hauteur (pitch bend)");
+  EXPECT_TRUE(main_->importMidiDialog->bendsCheck->isChecked());
   TFGrille* window = Import(Write("juste.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->grid->Cell(0, 1), "3Bb");
@@ -267,7 +267,7 @@ TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
                                                        "touche la plus proche (écart maximal 30.08 cents)"});
   // Unticked: the keys alone, and nothing to say.
   prompts_.Clear();
-  main_->importMidiDialog->CBBends->setChecked(false);
+  main_->importMidiDialog->bendsCheck->setChecked(false);
   window = Import(Write("juste2.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->grid->Cell(0, 1), "3A");

@@ -88,16 +88,16 @@ TEST(NumEdit, DragUpRaisesDownLowers) {
 TEST(AboutBox, ShowsTheLicenseOrSaysItIsMissing) {
   QTemporaryDir folder;
   TFAPropos missing(folder.path());
-  EXPECT_TRUE(missing.Memo1->toPlainText().contains("GPL.txt"));
-  EXPECT_TRUE(missing.Memo1->toPlainText().contains("introuvable"));
+  EXPECT_TRUE(missing.licenseText->toPlainText().contains("GPL.txt"));
+  EXPECT_TRUE(missing.licenseText->toPlainText().contains("introuvable"));
 
   QFile license(folder.filePath("GPL.txt"));
   ASSERT_TRUE(license.open(QIODevice::WriteOnly));
   license.write("GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n");
   license.close();
   TFAPropos present(folder.path());
-  EXPECT_TRUE(present.Memo1->toPlainText().startsWith("GNU GENERAL PUBLIC LICENSE"));
-  EXPECT_TRUE(present.Memo1->isReadOnly());
+  EXPECT_TRUE(present.licenseText->toPlainText().startsWith("GNU GENERAL PUBLIC LICENSE"));
+  EXPECT_TRUE(present.licenseText->isReadOnly());
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ class UiTest : public ::testing::Test {
   TFGrille* New(const QString& cols, const QString& voices, bool ok = true) {
     QTimer::singleShot(0, [this, cols, voices, ok] {
       TDVxCol* dialog = main_->sizeDialog;
-      dialog->NumEditCols->setText(cols);
-      dialog->NumEditVx->setText(voices);
+      dialog->columnsEdit->setText(cols);
+      dialog->voicesEdit->setText(voices);
       ok ? dialog->accept() : dialog->reject();
     });
     const int before = static_cast<int>(main_->TablatureWindows().size());

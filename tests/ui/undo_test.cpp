@@ -17,8 +17,8 @@ class UndoTest : public CommandsTest {
   // Answers the next size dialog (par lot) with these numbers.
   void AnswerSizeDialog(const char* cols, const char* voices) {
     QTimer::singleShot(0, [this, cols, voices] {
-      main_->sizeDialog->NumEditCols->setText(cols);
-      main_->sizeDialog->NumEditVx->setText(voices);
+      main_->sizeDialog->columnsEdit->setText(cols);
+      main_->sizeDialog->voicesEdit->setText(voices);
       main_->sizeDialog->accept();
     });
   }
@@ -34,7 +34,7 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
   } cases[] = {
       {"typing", "Annuler la saisie",
        [](TFGrille& w) { w.grid->model()->setData(w.grid->model()->index(1, 1), "G#"); }},
-      {"toolbar", "Annuler le dièze", [this](TFGrille&) { main_->editToolbar->BDieze->click(); }},
+      {"toolbar", "Annuler le dièze", [this](TFGrille&) { main_->editToolbar->sharpButton->click(); }},
       {"shortcut", "Annuler le comma +",
        [this](TFGrille&) { main_->findChild<QAction*>("comma1")->trigger(); }},
       {"add column", "Annuler l'ajout d'une colonne", [this](TFGrille&) { main_->addColumn(); }},
@@ -287,8 +287,8 @@ TEST_F(EditFaultsTest, NoteCommandsNeverWriteIntoTheDurations) {
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->grid->RowCount(), 1);
   main_->editToolbarActivated();
-  for (QToolButton* button : {main_->editToolbar->BNotePlus, main_->editToolbar->BDieze,
-                              main_->editToolbar->BCommaPlus}) {
+  for (QToolButton* button : {main_->editToolbar->noteUpButton, main_->editToolbar->sharpButton,
+                              main_->editToolbar->commaUpButton}) {
     button->click();
   }
   main_->findChild<QAction*>("note1")->trigger();
@@ -300,10 +300,10 @@ TEST_F(EditFaultsTest, TheBatchDialogOpensOnItsFirstField) {
   Make({{"1", "1"}, {"A", "B"}});
   for (int showing = 0; showing < 2; ++showing) {
     QTimer::singleShot(0, [this] {
-      EXPECT_EQ(main_->sizeDialog->focusWidget(), main_->sizeDialog->NumEditCols);
-      EXPECT_EQ(main_->sizeDialog->NumEditCols->selectedText(), "0");
+      EXPECT_EQ(main_->sizeDialog->focusWidget(), main_->sizeDialog->columnsEdit);
+      EXPECT_EQ(main_->sizeDialog->columnsEdit->selectedText(), "0");
       // Left on the second field: the next showing starts on the first all the same.
-      main_->sizeDialog->NumEditVx->setFocus();
+      main_->sizeDialog->voicesEdit->setFocus();
       main_->sizeDialog->reject();
     });
     main_->addSeveral();
