@@ -80,6 +80,8 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   FileName = NamePart(path);
   SetCaption("Sonavel - " + FileName);
   inspector = new CellInspector(*grid);
+  // Hovering a note of the pitch pane reads its cell as the status bar and the grid's tooltips do.
+  pitchPane->pitchView->SetReadOut([this](int voice, int column) { return inspector->CellTooltip(column, voice); });
   clipboard = new ClipboardCommands(*this, host_);
   new ColumnWidths(*grid, grid->horizontalHeader()->defaultSectionSize());
 

@@ -7,6 +7,7 @@
 #include "commands_fixture.h"
 #include "ui/lattice_view.h"
 #include "ui/pitch_pane.h"
+#include "ui/pitch_readout.h"
 #include "ui/pitch_view.h"
 
 namespace sonavel::testing {
@@ -112,13 +113,17 @@ TEST_F(PitchViewTest, TheReadOutGivesTheNoteItsFrequencyAndItsRatiosToTheOtherVo
   ASSERT_NE(window, nullptr);
   const auto point = PointOn(window, 2, 1);
   ASSERT_TRUE(point);
+  // The pane reads a note as the grid's tooltip and the status bar read its cell.
   const QString text = View(window).ReadOut(*View(window).HitAt(*point));
-  EXPECT_TRUE(text.startsWith("Voix 2, colonne 2 : E-1 sur la touche E3 (-19.551 cents), 325.93 Hz")) << text.toStdString();
-  EXPECT_TRUE(text.contains("sur la voix 1 : 5/8 (-813.686 cents)")) << text.toStdString();  // a sixth under C4
+  EXPECT_EQ(text, window->inspector->CellTooltip(1, 2));
+  EXPECT_TRUE(text.startsWith("Voix 2, colonne 2 : E3-1")) << text.toStdString();
+  EXPECT_TRUE(text.contains("325.93 Hz, -19.551 cents du tempéré (E3)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("voix 1 (C4) : 8/5 au-dessous, -813.686 cents")) << text.toStdString();  // a sixth under C4
   // The held C4 in column 3, with nothing else sounding.
   const QString held = View(window).ReadOut(*View(window).HitAt(*PointOn(window, 1, 2)));
-  EXPECT_TRUE(held.startsWith("Voix 1, colonne 3 : C sur la touche C4 (-5.865 cents), 521.48 Hz")) << held.toStdString();
-  EXPECT_FALSE(held.contains("sur la voix"));
+  EXPECT_TRUE(held.startsWith("Voix 1, colonne 3 : tenue de C4")) << held.toStdString();
+  EXPECT_TRUE(held.contains("521.48 Hz")) << held.toStdString();
+  EXPECT_FALSE(held.contains("voix 2")) << held.toStdString();
 }
 
 }  // namespace
