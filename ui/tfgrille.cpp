@@ -195,6 +195,10 @@ void TFGrille::KeepHistory() {
 }
 
 TFGrille::~TFGrille() {
+  // The children outlive this destructor (QWidget deletes them afterwards) and some still signal
+  // then: the history clears itself and says its index changed. No slot of a window being
+  // destroyed may run.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   // The model's cells live in the grid: release them while the grid exists.
   Consort.reset();
 }

@@ -126,21 +126,21 @@ TEST_F(ClipboardTest, EachPasteCutAndClearIsOneStepOfTheHistory) {
   TGridSonavel& grid = *window->grid;
   struct Case {
     const char* name;
-    void (ClipboardCommands::*command)();
+    void (*command)(ClipboardCommands&);
     GridRect selection;
     const char* clipboard;
     Rows after;
     const char* undoCaption;
   } cases[] = {
-      {"a paste that adds a column and a voice", &ClipboardCommands::paste, {1, 1, 1, 1}, "C\tD\nE\tF\n",
+      {"a paste that adds a column and a voice", [](ClipboardCommands& c) { c.paste(); }, {1, 1, 1, 1}, "C\tD\nE\tF\n",
        {{"1", "1", ""}, {"A", "C", "D"}, {"", "E", "F"}}, "Annuler le collage"},
-      {"a cut", &ClipboardCommands::cut, {0, 1, 1, 1}, "", {{"1", "1"}, {"", ""}}, "Annuler la coupe"},
-      {"a clear", &ClipboardCommands::clear, {1, 0, 1, 1}, "", {{"1", ""}, {"A", ""}}, "Annuler l'effacement"},
+      {"a cut", [](ClipboardCommands& c) { c.cut(); }, {0, 1, 1, 1}, "", {{"1", "1"}, {"", ""}}, "Annuler la coupe"},
+      {"a clear", [](ClipboardCommands& c) { c.clear(); }, {1, 0, 1, 1}, "", {{"1", ""}, {"A", ""}}, "Annuler l'effacement"},
   };
   for (const Case& c : cases) {
     grid.SetSelection(c.selection);
     if (*c.clipboard) SetClipboardText(QString::fromUtf8(c.clipboard));
-    (window->clipboard->*c.command)();
+    c.command(*window->clipboard);
     EXPECT_EQ(Texts(window), c.after) << c.name;
     EXPECT_EQ(window->undoStack->count(), 1) << c.name;
     EXPECT_EQ(window->undoStack->undoText(), QString::fromUtf8(c.undoCaption).mid(8)) << c.name;
