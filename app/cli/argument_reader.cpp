@@ -6,18 +6,18 @@
 namespace sonavel::cli {
 
 ArgumentReader& ArgumentReader::Flag(std::string_view name, bool& present) {
-  specs_.push_back({std::string(name), &present, {}});
+  options_.push_back({std::string(name), &present, {}});
   return *this;
 }
 
 ArgumentReader& ArgumentReader::Option(std::string_view name, std::function<bool(const std::string&)> take) {
-  specs_.push_back({std::string(name), nullptr, std::move(take)});
+  options_.push_back({std::string(name), nullptr, std::move(take)});
   return *this;
 }
 
-const ArgumentReader::Spec* ArgumentReader::Find(std::string_view name) const {
-  for (const Spec& spec : specs_) {
-    if (spec.Name == name) return &spec;
+const ArgumentReader::KnownOption* ArgumentReader::Find(std::string_view name) const {
+  for (const KnownOption& option : options_) {
+    if (option.Name == name) return &option;
   }
   return nullptr;
 }
@@ -30,16 +30,16 @@ bool ArgumentReader::ReadOne(const Arguments& args, std::size_t& i, std::size_t 
     return true;
   }
   const std::size_t equals = arg.find('=');
-  const Spec* spec = Find(std::string_view(arg).substr(0, equals));
-  if (!spec) return false;
-  if (spec->Present) {
+  const KnownOption* option = Find(std::string_view(arg).substr(0, equals));
+  if (!option) return false;
+  if (option->Present) {
     if (equals != std::string::npos) return false;  // a flag takes no value
-    *spec->Present = true;
+    *option->Present = true;
     return true;
   }
-  if (equals != std::string::npos) return spec->Take(arg.substr(equals + 1));
+  if (equals != std::string::npos) return option->Take(arg.substr(equals + 1));
   if (i == args.size()) return false;
-  return spec->Take(args[i++]);
+  return option->Take(args[i++]);
 }
 
 bool ArgumentReader::Refuse(std::ostream& err, const std::string& argument) const {

@@ -36,19 +36,19 @@ class ArgumentReader {
   const std::vector<std::string>& Files() const { return files_; }
 
  private:
-  struct Spec {
+  struct KnownOption {
     std::string Name;
     bool* Present = nullptr;  // a flag
     std::function<bool(const std::string&)> Take;  // an option with a value
   };
-  const Spec* Find(std::string_view name) const;
+  const KnownOption* Find(std::string_view name) const;
   // Reads the argument at `i` (and its value), moving `i` past what it used; false when refused.
   bool ReadOne(const Arguments& args, std::size_t& i, std::size_t most);
   bool Refuse(std::ostream& err, const std::string& argument) const;
 
   std::string usage_;
   bool naming_ = false;
-  std::vector<Spec> specs_;
+  std::vector<KnownOption> options_;
   std::vector<std::string> files_;
 };
 
