@@ -90,18 +90,24 @@ void AppendPoint(std::string& out, const LatticeScene& scene, const LatticePoint
   out += ">" + XmlEscaped(LatticeName(p)) + "</text>\n";
 }
 
+// The opening of a picture: its size, its title and a white background.
+std::string DocumentHead(double width, double height, std::string_view title) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  AppendAttribute(out, "width", width);
+  AppendAttribute(out, "height", height);
+  out += " viewBox=\"0 0 ";
+  AppendNumber(out, width, 2);
+  out += ' ';
+  AppendNumber(out, height, 2);
+  out += "\">\n<title>" + XmlEscaped(title) + "</title>\n";
+  out += "<rect class=\"background\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  return out;
+}
+
 }  // namespace
 
 std::string LatticeSvg(const LatticeScene& scene, std::string_view title) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
-  AppendAttribute(out, "width", scene.Width);
-  AppendAttribute(out, "height", scene.Height);
-  out += " viewBox=\"0 0 ";
-  AppendNumber(out, scene.Width, 2);
-  out += ' ';
-  AppendNumber(out, scene.Height, 2);
-  out += "\">\n<title>" + XmlEscaped(title) + "</title>\n";
-  out += "<rect class=\"background\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  std::string out = DocumentHead(scene.Width, scene.Height, title);
   out += "<g class=\"links\" stroke=\"#1f77b4\" stroke-width=\"2\">\n";
   for (const auto& [a, b] : scene.Links) {
     out += "<line";
@@ -135,15 +141,7 @@ std::string XmlEscaped(std::string_view text) {
 }
 
 std::string PitchSvg(const PitchPicture& picture, const PitchScene& scene, std::string_view title) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
-  AppendAttribute(out, "width", scene.Width);
-  AppendAttribute(out, "height", scene.Height);
-  out += " viewBox=\"0 0 ";
-  AppendNumber(out, scene.Width, 2);
-  out += ' ';
-  AppendNumber(out, scene.Height, 2);
-  out += "\">\n<title>" + XmlEscaped(title) + "</title>\n";
-  out += "<rect class=\"background\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  std::string out = DocumentHead(scene.Width, scene.Height, title);
   AppendKeys(out, scene);
   out += "<g class=\"notes\" stroke-linecap=\"butt\"";
   AppendAttribute(out, "stroke-width", scene.BarThickness);
