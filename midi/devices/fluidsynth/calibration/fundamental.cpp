@@ -79,6 +79,23 @@ double GoldenSectionMaximum(double a, double b, double tolerance, const F& f) {
   return 0.5 * (a + b);
 }
 
+// The abscissa of the highest peak of f over [lo, hi]: the best point of a grid of `step` (the last
+// point taken up to hi + slack), then the golden-section search within a step of it, to the
+// tolerance `toleranceAt(best grid point)` gives.
+template <class F, class T>
+double PeakMaximum(double lo, double hi, double step, double slack, const T& toleranceAt, const F& f) {
+  double best = lo;
+  double bestValue = -1.0;
+  for (double x = lo; x <= hi + slack; x += step) {
+    const double value = f(x);
+    if (value > bestValue) {
+      bestValue = value;
+      best = x;
+    }
+  }
+  return GoldenSectionMaximum(std::max(lo, best - step), std::min(hi, best + step), toleranceAt(best), f);
+}
+
 }  // namespace
 
 const char* VerdictName(PitchVerdict verdict) {
@@ -111,17 +128,7 @@ static SpectralPeak PeakNearFull(std::span<const float> samples, double rate, do
   // lies within one grid step of the best grid point, where the magnitude has a single peak.
   const double bin = rate / double(n);
   const double step = std::max(bin, (hiHz - loHz) / 2048.0);
-  double best = loHz;
-  double bestMag = -1.0;
-  for (double f = loHz; f <= hiHz + 1e-9; f += step) {
-    const double m = magnitudeAt(f);
-    if (m > bestMag) {
-      bestMag = m;
-      best = f;
-    }
-  }
-  const double hz = GoldenSectionMaximum(std::max(loHz, best - step), std::min(hiHz, best + step),
-                                         best * 1e-8, magnitudeAt);
+  const double hz = PeakMaximum(loHz, hiHz, step, 1e-9, [](double best) { return best * 1e-8; }, magnitudeAt);
   return {hz, 2.0 * magnitudeAt(hz) / windowSum};
 }
 
@@ -222,16 +229,8 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
   const double lo = loHz - centre, hi = hiHz - centre;
   const double bin = decimated / double(m);
   const double gridStep = std::max(bin / 2.0, (hi - lo) / 2048.0);
-  double best = lo, bestMag = -1.0;
-  for (double f = lo; f <= hi + 1e-12; f += gridStep) {
-    const double mag = magnitudeAt(f);
-    if (mag > bestMag) {
-      bestMag = mag;
-      best = f;
-    }
-  }
-  const double offset = GoldenSectionMaximum(std::max(lo, best - gridStep), std::min(hi, best + gridStep),
-                                             centre * 1e-8, magnitudeAt);
+  const double offset =
+      PeakMaximum(lo, hi, gridStep, 1e-12, [centre](double) { return centre * 1e-8; }, magnitudeAt);
   // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
   return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
 }
