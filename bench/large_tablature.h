@@ -1,6 +1,7 @@
 // The large tablature of the window benchmarks: 16 voices x 20,000 columns of notes, holds, commas
 // and silences, as a file's text.
 #pragma once
+#include <fstream>
 #include <string>
 
 namespace sonavel::bench {
@@ -22,6 +23,11 @@ inline std::string LargeTablature() {
     text += "</TR>\r\n";
   }
   return text + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+// Writes it into the file at path, as a user's file on disk.
+inline void WriteLargeTablature(const std::string& path) {
+  std::ofstream(path, std::ios::binary) << LargeTablature();
 }
 
 }  // namespace sonavel::bench

@@ -69,10 +69,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   const QString path = dir.filePath("large.snv");
-  {
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << sonavel::bench::LargeTablature();
-  }
+  sonavel::bench::WriteLargeTablature(path.toStdString());
   sonavel::TMidi midi(std::make_unique<sonavel::RecordingBackend>());
   midi.OpenDevice();
   sonavel::ScriptedPrompts prompts;

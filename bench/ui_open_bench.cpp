@@ -22,7 +22,6 @@ namespace {
 
 constexpr int Voices = sonavel::bench::LargeVoices;
 constexpr int Columns = sonavel::bench::LargeColumns;
-using sonavel::bench::LargeTablature;
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
@@ -33,10 +32,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   const QString path = dir.filePath("large.snv");
-  {
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << LargeTablature();
-  }
+  sonavel::bench::WriteLargeTablature(path.toStdString());
   sonavel::TMidi midi(std::make_unique<sonavel::RecordingBackend>());
   midi.OpenDevice();
   sonavel::ScriptedPrompts prompts;
