@@ -81,11 +81,6 @@ std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_pt
   TMidi midi{std::unique_ptr<MidiBackend>(backend)};
   midi.OpenDevice();
   midi.ProgramChange(1, instrument);
-  // An instrument's own vibrato on its modulation LFO (the clarinet's) spreads a note over
-  // sidebands, one of which, not the mean pitch, may be the strongest component: it is held back,
-  // and the note is judged at its mean pitch. The vibrato LFO, which carries the fraction vibrato,
-  // runs.
-  fluid_synth_set_gen(synth.Synth(), 0, GEN_MODLFODELAY, 17000.0f);
   std::vector<double> cents;
   for (const auto& cell : ParseVoice(kLine, false)) {
     midi.AllNotesOff(1);
@@ -227,6 +222,47 @@ TEST(SynthCalibrationNoteStarted, RetunesEachLayerOfTheNewNoteOnly) {
   EXPECT_FLOAT_EQ(fluid_voice_gen_get(other[0], GEN_FINETUNE), before);
   EXPECT_FALSE(calibration.Corrected(1));
   EXPECT_TRUE(calibration.Corrected(0));
+}
+
+// On a corrected channel a slow pitch LFO (the clarinet's, five cents at 0.7 Hz) is held still, so
+// that notes struck at different moments do not drift apart; a vibrato at a player's rate (the
+// whistle's, 19 cents at 5 Hz) and the other effects of the LFOs stay; an uncorrected channel keeps
+// everything.
+TEST(SynthCalibrationNoteStarted, HoldsASlowPitchWobbleButKeepsAVibrato) {
+  if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  OfflineFluid synth(kSoundFont, kRate, false);
+  ASSERT_TRUE(synth.Ok());
+  fluid_synth_t* s = synth.Synth();
+  auto store = std::make_shared<CalibrationStore>(kSoundFont, CalibrationStore::Folders{});
+  store->WaitReady();
+  struct Case {
+    int Program;
+    bool Corrected;
+    bool WobbleLeft;
+  };
+  for (const Case c : {Case{71, true, false}, Case{78, true, true}, Case{71, false, true}}) {
+    SCOPED_TRACE(c.Program);
+    fluid_synth_system_reset(s);
+    if (c.Corrected) store->Provide(c.Program, ProgramErrors{});
+    SynthCalibration calibration(s, c.Corrected ? store : nullptr);
+    fluid_synth_program_change(s, 0, c.Program);
+    calibration.Observe(0xC0u | (unsigned(c.Program) << 8));
+    fluid_synth_noteon(s, 0, 60, 100);
+    calibration.NoteStarted(0, 60, 100);
+    fluid_voice_t* voices[8];
+    const int count = NewNoteVoices(s, 0, 60, voices, 8);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+      const float depth = fluid_voice_gen_get(voices[i], GEN_MODLFOTOPITCH);
+      EXPECT_EQ(depth != 0.0f, c.WobbleLeft) << "voice " << i << " depth " << depth;
+      if (c.Program == 78) {
+        EXPECT_FLOAT_EQ(depth, 19.0f);
+      }
+    }
+    fluid_synth_all_sounds_off(s, -1);
+    std::vector<float> flush;
+    synth.RenderMono(64, flush);
+  }
 }
 
 // The setting switches the correction at once, and the programs sent while it was off are known.

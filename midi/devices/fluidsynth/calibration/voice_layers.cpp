@@ -1,6 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/voice_layers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "midi/devices/fluidsynth/calibration/key_measurement.h"
@@ -46,6 +47,29 @@ int NewNoteVoices(fluid_synth_t* synth, int channel, int key, fluid_voice_t** vo
   return found ? count : 0;
 }
 
+bool HoldSlowPitchWobble(fluid_voice_t* voice) {
+  // A player's vibrato runs at four to eight swings a second and is heard at its mean pitch; an LFO
+  // slower than three is heard as the pitch itself drifting (the clarinet of the default soundfont
+  // sways five cents either way in 1.4 s), so that two notes struck at different moments beat
+  // against each other however exactly each is tuned. Only the preset's own depth is taken away:
+  // what the channel adds (the fraction vibrato) stays.
+  constexpr double kSlowestVibratoHz = 3.0;
+  constexpr double kLfoBaseHz = 8.176;  // an LFO frequency of 0 absolute cents
+  struct Lfo {
+    int ToPitch, Frequency;
+  };
+  bool held = false;
+  for (const Lfo lfo : {Lfo{GEN_MODLFOTOPITCH, GEN_MODLFOFREQ}, Lfo{GEN_VIBLFOTOPITCH, GEN_VIBLFOFREQ}}) {
+    if (fluid_voice_gen_get(voice, lfo.ToPitch) == 0.0f) continue;
+    const double hz = kLfoBaseHz * std::exp2(double(fluid_voice_gen_get(voice, lfo.Frequency)) / 1200.0);
+    if (hz >= kSlowestVibratoHz) continue;
+    fluid_voice_gen_set(voice, lfo.ToPitch, 0.0f);
+    fluid_voice_update_param(voice, lfo.ToPitch);
+    held = true;
+  }
+  return held;
+}
+
 void RetuneNewVoices(fluid_synth_t* synth, int channel, int key, const ProgramErrors& errors,
                      float ditherCents) {
   if (key < 0 || key > 127) return;
@@ -54,7 +78,9 @@ void RetuneNewVoices(fluid_synth_t* synth, int channel, int key, const ProgramEr
   const int count = NewNoteVoices(synth, channel, key, voices, kMostVoices);
   const KeyError& measured = errors.Keys[std::size_t(key)];
   for (int i = 0; i < count; ++i) {
+    // The signature is taken before any change: it is the layer as its zones made it.
     const LayerError* layer = measured.Find(VoiceSignature(voices[i]));
+    HoldSlowPitchWobble(voices[i]);
     const float correction = ditherCents - (layer != nullptr && layer->Reliable ? layer->Cents : 0.0f);
     if (correction == 0.0f) continue;
     fluid_voice_gen_incr(voices[i], GEN_FINETUNE, correction);

@@ -18,9 +18,13 @@ std::uint32_t VoiceSignature(fluid_voice_t* voice);
 // at most capacity of them into voices; returns their count. No allocation.
 int NewNoteVoices(fluid_synth_t* synth, int channel, int key, fluid_voice_t** voices, int capacity);
 
+// Takes away the pitch swing of the voice's LFOs where they run slower than a vibrato (under three
+// swings a second): such a drift is heard as the note going out of tune. Returns whether it did.
+bool HoldSlowPitchWobble(fluid_voice_t* voice);
+
 // Retunes the voices just started for key on channel: each layer measured in errors sounds its
-// exact pitch; every voice also gets back the half cent that the fraction vibrato takes away. Safe
-// in the synthesis context: no allocation, no lock of its own.
+// exact pitch, its slow pitch wobble held still; every voice also gets back the half cent that the
+// fraction vibrato takes away. Safe in the synthesis context: no allocation, no lock of its own.
 void RetuneNewVoices(fluid_synth_t* synth, int channel, int key, const ProgramErrors& errors,
                      float ditherCents);
 
