@@ -264,6 +264,7 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   result.Refusal = KeyRefusal::None;
   double weighted = 0.0, weights = 0.0, lowest = 1e9, highest = -1e9;
   int silent = 0;
+  bool allSteady = true;  // every layer showed one steady pitch in the first look
   for (int solo = 0; solo < layers.Count; ++solo) {
     LayerError& layer = result.Layers[std::size_t(solo)];
     layer.Signature = layers.Signatures[std::size_t(solo)];
@@ -275,6 +276,7 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     if (!faded) {
       cents = MeanComponentCents(audio, rate, expected, &refusal);
       if (!cents || !Steady(audio, rate, expected, *cents)) {
+        allSteady = false;
         // Not plainly steady: the mean over the whole five seconds.
         audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
         energy = Energy(audio) * quick / seconds;
@@ -283,6 +285,7 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
       }
     }
     if (!cents) {
+      allSteady = false;
       // A note that dies away before its sustain is reached, or whose sustain is only the tail of
       // its fading (a piano's treble, a marimba, a pizzicato): what it sounds from its attack on.
       const auto sounding = FadingPart(synth, program, key, solo, seconds);
@@ -315,10 +318,13 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   result.Reliable = true;
   result.Cents = weighted / weights;
   const double spread = highest - lowest;
-  if (layers.Count > 1 && spread > kSameCents && (spread <= kTogetherCents || spread > kMaxLayerSpreadCents)) {
+  const bool asOne = spread <= kTogetherCents && !allSteady;
+  if (layers.Count > 1 && spread > kSameCents && (asOne || spread > kMaxLayerSpreadCents)) {
     // Layers that sound as one (the two microphones of a piano, whose strings beat a little
     // differently in each) or that are detuned on purpose (a honky-tonk piano) move together, by
     // what the whole note sounds: its strongest component is then exact and their spread kept.
+    // Close layers each of one steady pitch (two ranks of an organ) are each made exact instead:
+    // the note then stops beating against itself.
     auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, quick);
     KeyRefusal quickRefusal = KeyRefusal::None;
     const auto quickCents = MeanComponentCents(whole, rate, expected, &quickRefusal);
