@@ -23,16 +23,16 @@ constexpr std::array Commands = {
             "enregistre la gamme de la tablature en fichier Scala : ses hauteurs exactes ramenées dans "
             "l'octave au-dessus de la note la plus grave de la première colonne qui sonne",
             &RunScale},
-    Command{"plot", "FICHIER SORTIE.svg [--pythagorean] [--lattice COLONNE]",
+    Command{"plot", "FICHIER SORTIE.svg|SORTIE.png [--pythagorean] [--lattice COLONNE]",
             "dessine la hauteur exacte de chaque note au fil des colonnes (cents au-dessus du do 0 tempéré) "
             "en image SVG, ou PNG quand le nom finit par .png (version avec Qt) ; avec --lattice, le "
             "treillis des quintes et des tierces des notes de la colonne",
             &RunPlot},
 #ifdef SONAVEL_CLI_PLAY
-    Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]",
+    Command{"play", "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean] [--soundfont FICHIER]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
             &RunPlay},
-    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
+    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100] [--soundfont FICHIER]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
 #endif
 };
 }  // namespace

@@ -124,6 +124,17 @@ TEST(CliTest, HelpListsTheCommands) {
   const CliRun one = Cli({"dump", "--help"});
   EXPECT_EQ(one.Status, 0);
   EXPECT_NE(one.Out.find("--pythagorean"), std::string::npos);
+  // What the help says of a command is the usage the command itself gives on a wrong option.
+  const auto usageLine = [](const std::string& text) {
+    const auto start = text.find("Usage :");
+    return start == std::string::npos ? text : text.substr(start, text.find('\n', start) - start);
+  };
+  for (const char* command : {"check", "dump", "write", "export-midi", "import-midi", "scale", "plot", "play", "render"}) {
+    const CliRun help = Cli({command, "--help"});
+    if (help.Status != 0) continue;  // a command this build leaves out
+    const CliRun wrong = Cli({command, "--bogus", "x", "y"});
+    EXPECT_EQ(usageLine(help.Out), usageLine(wrong.Err)) << command;
+  }
 }
 
 TEST(CliTest, WriteMakesATablatureFromATable) {

@@ -12,7 +12,8 @@ source "$script"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
-touch gamme.snv page.html ancienne.HTM air.mid rendu.wav echelle.scl notes.txt "avec espace.snv"
+touch gamme.snv page.html ancienne.HTM air.mid rendu.wav echelle.scl notes.txt "avec espace.snv" \
+  banque.sf2 compacte.SF3 trace.svg image.png
 mkdir dossier
 
 # Completes the words (the last one is the word under the cursor) and prints the offers sorted.
@@ -54,7 +55,9 @@ expect "air.mid dossier" export-midi --instrument 3 gamme.snv ""
 if grep -q '^  play ' <<<"$("$cli" --help)"; then
   expect "alsa: embedded recording" play gamme.snv --midi-out ""
   expect "dossier rendu.wav" render gamme.snv ""
+  expect "banque.sf2 compacte.SF3 dossier" render gamme.snv rendu.wav --soundfont ""
 fi
+expect "dossier image.png trace.svg" plot gamme.snv ""
 # A command the table gains later completes from its usage line alone: a stand-in program whose help
 # lists a command taking a scale file.
 cat >fake-cli <<'EOF_FAKE'
