@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   bool failed = false;
   const auto work = [&] {
-    OfflineFluid synth(soundfont, 44100.0, false);
+    OfflineFluid synth(soundfont, 44100.0, false, OfflineFluid::Samples::OnDemand);
     if (!synth.Ok()) {
       std::lock_guard lock(mutex);
       failed = true;

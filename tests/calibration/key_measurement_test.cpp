@@ -18,7 +18,7 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 class KeyMeasurement : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (std::filesystem::exists(kSoundFont)) synth = new OfflineFluid(kSoundFont, 44100.0, false);
+    if (std::filesystem::exists(kSoundFont)) synth = new OfflineFluid(kSoundFont, 44100.0, false, OfflineFluid::Samples::OnDemand);
   }
   static void TearDownTestSuite() {
     delete synth;

@@ -31,7 +31,7 @@ std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program,
   if (order.empty()) return measured;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    OfflineFluid synth(soundfont, 44100.0, false);
+    OfflineFluid synth(soundfont, 44100.0, false, OfflineFluid::Samples::OnDemand);
     if (!synth.Ok()) return;
     for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++)
       measured[std::size_t(order[i])] = MeasureKey(synth, program, order[i]);
@@ -302,7 +302,7 @@ void CalibrationStore::Work() {
       }
       busy_[std::size_t(job.Program)] = true;
     }
-    if (!synth) synth = std::make_unique<OfflineFluid>(soundfont_, 44100.0, false);
+    if (!synth) synth = std::make_unique<OfflineFluid>(soundfont_, 44100.0, false, OfflineFluid::Samples::OnDemand);
     std::array<KeyError, 128> measured{};
     if (synth->Ok()) {
       // A few keys at a time, so that what is measured is used at once and a request for the keys

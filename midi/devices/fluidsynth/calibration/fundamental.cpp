@@ -149,38 +149,44 @@ SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, 
   return PeakNearFull(samples, rate, loHz, hiHz);
 }
 
-SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
-  const double band = hiHz - loHz;
-  if (!(band > 0.0) || !(loHz > 0.0) || hiHz >= rate / 2) return {};
-  constexpr int kStages = 3;
-  // Some eight times the band, and never fewer than 64 samples left after the filters.
-  const auto factor = std::min(std::size_t(rate / (8.0 * band)), samples.size() / (kStages + 64));
-  if (factor < 4) return PeakNear(samples, rate, loHz, hiHz);
-  const double centre = 0.5 * (loHz + hiHz);
-  const double omega = 2.0 * std::numbers::pi * centre / rate;
-  const std::size_t n = samples.size();
-  // Shifted down by the centre frequency (a rotator restarted every block so that rounding never
-  // accumulates), then three moving sums of one decimation step each, whose response vanishes on
-  // every multiple of the decimated rate where the images would fold back. One pass, each sum
-  // keeping the last step of its input in a ring, and only every step-th output kept: the first
-  // outputs, which saw the filters fill, are skipped.
-  std::vector<double> ring(std::size_t(2 * kStages) * factor, 0.0);
-  double sumRe[kStages] = {}, sumIm[kStages] = {};
-  std::vector<double> yr, yi;
-  yr.reserve(n / factor + 1);
-  yi.reserve(n / factor + 1);
-  constexpr std::size_t kBlock = 512;
+namespace {
+
+constexpr int kFilterStages = 3;
+constexpr std::size_t kRotatorBlock = 512;
+
+// The decimation step that leaves some eight times the band, and never fewer than 64 samples after
+// the filters; under 4 a decimation is not worth its pass.
+std::size_t DecimationFactor(double rate, double band, std::size_t count) {
+  return std::min(std::size_t(rate / (8.0 * band)), count / (kFilterStages + 64));
+}
+
+// Shifts count samples down by omega (radians a sample; `at(i, c, s, re, im)` gives sample i times
+// the rotator c + i s), then three moving sums of one decimation step each, whose response vanishes
+// on every multiple of the decimated rate where the images would fold back, keeping every step-th
+// output into re and im. One pass, each sum keeping the last step of its input in a ring; the first
+// outputs, which saw the filters fill, are skipped. The rotator is restarted every block so that
+// rounding never accumulates.
+template <class At>
+void ShiftAndDecimate(std::size_t count, double omega, std::size_t factor, const At& at, std::vector<double>& outRe,
+                      std::vector<double>& outIm) {
+  std::vector<double> ring(std::size_t(2 * kFilterStages) * factor, 0.0);
+  double sumRe[kFilterStages] = {}, sumIm[kFilterStages] = {};
+  outRe.clear();
+  outIm.clear();
+  outRe.reserve(count / factor + 1);
+  outIm.reserve(count / factor + 1);
   const double dc = std::cos(omega), ds = -std::sin(omega);
   const double inverse = 1.0 / double(factor);
   std::size_t slot = 0;  // i modulo factor
-  for (std::size_t start = 0; start < n; start += kBlock) {
+  for (std::size_t start = 0; start < count; start += kRotatorBlock) {
     double c = std::cos(omega * double(start)), sn = -std::sin(omega * double(start));
-    for (std::size_t i = start; i < std::min(n, start + kBlock); ++i, slot = slot + 1 == factor ? 0 : slot + 1) {
-      double re = samples[i] * c, im = samples[i] * sn;
+    for (std::size_t i = start; i < std::min(count, start + kRotatorBlock); ++i, slot = slot + 1 == factor ? 0 : slot + 1) {
+      double re, im;
+      at(i, c, sn, re, im);
       const double nc = c * dc - sn * ds;
       sn = c * ds + sn * dc;
       c = nc;
-      for (int stage = 0; stage < kStages; ++stage) {
+      for (int stage = 0; stage < kFilterStages; ++stage) {
         double& oldRe = ring[(std::size_t(2 * stage)) * factor + slot];
         double& oldIm = ring[(std::size_t(2 * stage) + 1) * factor + slot];
         sumRe[stage] += re;
@@ -194,14 +200,21 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
         re = sumRe[stage] * inverse;
         im = sumIm[stage] * inverse;
       }
-      if (slot == 0 && i >= std::size_t(kStages) * factor) {
-        yr.push_back(re);
-        yi.push_back(im);
+      if (slot == 0 && i >= std::size_t(kFilterStages) * factor) {
+        outRe.push_back(re);
+        outIm.push_back(im);
       }
     }
   }
+}
+
+// The strongest sinusoid between lo and hi Hz from the centre of a signal already shifted down by
+// it and decimated to `decimated` samples a second; yr and yi are windowed here. Returns the offset
+// from the centre and the amplitude.
+SpectralPeak SearchShifted(std::vector<double>& yr, std::vector<double>& yi, double decimated, double centre,
+                           double lo, double hi) {
   const std::size_t m = yr.size();
-  const double decimated = rate / double(factor);
+  if (m < 16) return {};
   double windowSum = 0.0;
   for (std::size_t i = 0; i < m; ++i) {
     const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(m - 1));
@@ -213,10 +226,10 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
     const double step = -2.0 * std::numbers::pi * offsetHz / decimated;
     const double dc = std::cos(step), ds = std::sin(step);
     double sr = 0.0, si = 0.0;
-    for (std::size_t start = 0; start < m; start += kBlock) {
+    for (std::size_t start = 0; start < m; start += kRotatorBlock) {
       // The rotator is restarted exactly at each block so that rounding never accumulates.
       double c = std::cos(step * double(start)), sn = std::sin(step * double(start));
-      for (std::size_t i = start; i < std::min(m, start + kBlock); ++i) {
+      for (std::size_t i = start; i < std::min(m, start + kRotatorBlock); ++i) {
         sr += yr[i] * c - yi[i] * sn;
         si += yr[i] * sn + yi[i] * c;
         const double nc = c * dc - sn * ds;
@@ -226,13 +239,72 @@ SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, doubl
     }
     return std::hypot(sr, si);
   };
-  const double lo = loHz - centre, hi = hiHz - centre;
   const double bin = decimated / double(m);
   const double gridStep = std::max(bin / 2.0, (hi - lo) / 2048.0);
   const double offset =
       PeakMaximum(lo, hi, gridStep, 1e-12, [centre](double) { return centre * 1e-8; }, magnitudeAt);
   // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
   return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
+}
+
+}  // namespace
+
+NarrowBand::NarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz)
+    : samples_(samples), sampleRate_(rate) {
+  const double band = hiHz - loHz;
+  if (!(band > 0.0) || !(loHz > 0.0) || !(rate > 0.0) || hiHz >= rate / 2) return;
+  const auto factor = DecimationFactor(rate, band, samples.size());
+  if (factor < 4) return;
+  centre_ = 0.5 * (loHz + hiHz);
+  rate_ = rate / double(factor);
+  loHz_ = loHz;
+  hiHz_ = hiHz;
+  ShiftAndDecimate(
+      samples.size(), 2.0 * std::numbers::pi * centre_ / rate, factor,
+      [&](std::size_t i, double c, double s, double& re, double& im) {
+        re = samples[i] * c;
+        im = samples[i] * s;
+      },
+      re_, im_);
+}
+
+SpectralPeak NarrowBand::Peak(double loHz, double hiHz, double from, double to) const {
+  if (!(from >= 0.0) || !(to <= 1.0) || !(to > from)) return {};
+  if (!Decimated() || loHz < loHz_ || hiHz > hiHz_) {
+    const auto first = std::size_t(from * double(samples_.size()));
+    const auto last = std::size_t(to * double(samples_.size()));
+    return PeakInNarrowBand(samples_.subspan(first, last - first), sampleRate_, loHz, hiHz);
+  }
+  if (!(hiHz > loHz)) return {};
+  const auto first = std::size_t(from * double(re_.size()));
+  const auto count = std::size_t(to * double(re_.size())) - first;
+  // A second step costs a pass over the few samples left: worth it from a factor of two.
+  const auto factor = DecimationFactor(rate_, hiHz - loHz, count);
+  std::vector<double> yr, yi;
+  if (factor < 2) {
+    yr.assign(re_.begin() + std::ptrdiff_t(first), re_.begin() + std::ptrdiff_t(first + count));
+    yi.assign(im_.begin() + std::ptrdiff_t(first), im_.begin() + std::ptrdiff_t(first + count));
+    return SearchShifted(yr, yi, rate_, centre_, loHz - centre_, hiHz - centre_);
+  }
+  // Narrower again: shifted to the middle of the band asked for and decimated once more.
+  const double centre = 0.5 * (loHz + hiHz);
+  const double* re = re_.data() + first;
+  const double* im = im_.data() + first;
+  ShiftAndDecimate(
+      count, 2.0 * std::numbers::pi * (centre - centre_) / rate_, factor,
+      [&](std::size_t i, double c, double s, double& outRe, double& outIm) {
+        outRe = re[i] * c - im[i] * s;
+        outIm = re[i] * s + im[i] * c;
+      },
+      yr, yi);
+  return SearchShifted(yr, yi, rate_ / double(factor), centre, loHz - centre, hiHz - centre);
+}
+
+SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {
+  if (!(hiHz - loHz > 0.0) || !(loHz > 0.0) || hiHz >= rate / 2) return {};
+  const NarrowBand band(samples, rate, loHz, hiHz);
+  if (!band.Decimated()) return PeakNear(samples, rate, loHz, hiHz);
+  return band.Peak(loHz, hiHz);
 }
 
 PitchEstimate EstimateFundamental(std::span<const float> x, double rate, const PitchSearch& search) {

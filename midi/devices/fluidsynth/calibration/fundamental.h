@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace sonavel {
 
@@ -53,6 +54,27 @@ SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, 
 // decimated to some eight times its width before the same search. Outside such bands it is
 // PeakNear itself.
 SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz);
+
+// A band of a signal, shifted down to zero and decimated as PeakInNarrowBand does, kept so that
+// several searches within it (a peak, what lies around it, each half of the signal) cost one pass
+// over the signal.
+class NarrowBand {
+ public:
+  // The band [loHz, hiHz] of samples, which must outlive it. Not decimated (Decimated() false)
+  // when too wide against the rate or the signal's length: each search then reads the signal.
+  NarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz);
+  bool Decimated() const { return !re_.empty(); }
+  // The strongest sinusoid between loHz and hiHz over the part of the signal between the fractions
+  // from and to of its length: PeakInNarrowBand of that part, read from the decimated band (and
+  // decimated again when much narrower) where the search lies within it.
+  SpectralPeak Peak(double loHz, double hiHz, double from = 0.0, double to = 1.0) const;
+
+ private:
+  std::span<const float> samples_;
+  double sampleRate_ = 0.0;
+  double centre_ = 0.0, rate_ = 0.0, loHz_ = 0.0, hiHz_ = 0.0;
+  std::vector<double> re_, im_;
+};
 
 // Cents from a frequency ratio.
 double CentsBetween(double fromHz, double toHz);

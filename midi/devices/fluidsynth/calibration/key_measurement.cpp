@@ -78,7 +78,11 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
                              NoteLayers* layers, double skipSeconds, double seconds, bool untilFaded = false) {
   fluid_synth_t* s = synth.Synth();
   const double rate = synth.Rate();
-  fluid_synth_system_reset(s);
+  // Channel 0 as new: nothing sounding, its controllers at rest; the bend and the generators used
+  // here are set below. Not the whole synthesizer: a reset would let go of the program's samples,
+  // which a synthesizer loading on demand then reads again for every strike.
+  fluid_synth_all_sounds_off(s, 0);
+  fluid_synth_cc(s, 0, 121, 0);
   fluid_synth_bank_select(s, 0, 0);
   fluid_synth_program_change(s, 0, program);
   // The instrument's own vibrato swings evenly around the mean pitch measured here: it is held back
@@ -145,12 +149,18 @@ double Energy(const std::vector<float>& audio) {
   return sum;
 }
 
+// The three semitones on either side of a frequency, where a key's pitch is looked for and what
+// lies around it: decimated once for all those searches.
+NarrowBand AroundPitch(std::span<const float> all, double rate, double centre) {
+  return NarrowBand(all, rate, centre * std::exp2(-300.0 / 1200.0), centre * std::exp2(300.0 / 1200.0));
+}
+
 // The strongest component within MaxCorrectableCents of centre, if it stands out of what lies
 // around it (a tone, not noise).
-std::optional<SpectralPeak> StandingComponent(std::span<const float> all, double rate, double centre) {
+std::optional<SpectralPeak> StandingComponent(const NarrowBand& near, double rate, double centre) {
   const double reach = std::exp2(MaxCorrectableCents / 1200.0);
   if (centre * reach >= 0.45 * rate) return std::nullopt;
-  const auto peak = PeakInNarrowBand(all, rate, centre / reach, centre * reach);
+  const auto peak = near.Peak(centre / reach, centre * reach);
   if (!(peak.Hz > 0.0) || !(peak.Amplitude > 0.0)) return std::nullopt;
   // What lies around: the strongest component between 1.5 and 3 semitones on either side.
   double around = 0.0;
@@ -158,26 +168,26 @@ std::optional<SpectralPeak> StandingComponent(std::span<const float> all, double
     const double a = centre * std::exp2(side * 150.0 / 1200.0);
     const double b = centre * std::exp2(side * 300.0 / 1200.0);
     if (std::max(a, b) >= 0.45 * rate) continue;
-    around = std::max(around, PeakInNarrowBand(all, rate, std::min(a, b), std::max(a, b)).Amplitude);
+    around = std::max(around, near.Peak(std::min(a, b), std::max(a, b)).Amplitude);
   }
   if (peak.Amplitude < 4.0 * around) return std::nullopt;
   return peak;
 }
 
 // The pitch that audio sounds for a key expected at expected Hz, in cents from it: its fundamental
-// where it stands out; else the first partial of a stiff string whose partials it has (a piano's
-// lowest strings); else, for a sample that sounds an octave or two above its key (guitar
-// harmonics), that component, an exact octave off, when nothing below it comes near (a bell's
-// partials do). Nothing, with why, otherwise, or when the result is not within the correctable
-// range (a pitch further away, at the edge of the search).
-std::optional<double> MeanComponentCents(std::span<const float> all, double rate, double expected,
-                                         KeyRefusal* refusal) {
+// where it stands out (searched in near, the signal around expected); else the first partial of a
+// stiff string whose partials it has (a piano's lowest strings); else, for a sample that sounds an
+// octave or two above its key (guitar harmonics), that component, an exact octave off, when nothing
+// below it comes near (a bell's partials do). Nothing, with why, otherwise, or when the result is
+// not within the correctable range (a pitch further away, at the edge of the search).
+std::optional<double> MeanComponentCents(std::span<const float> all, const NarrowBand& near, double rate,
+                                         double expected, KeyRefusal* refusal) {
   std::optional<double> hz;
-  if (const auto fundamental = StandingComponent(all, rate, expected)) hz = fundamental->Hz;
+  if (const auto fundamental = StandingComponent(near, rate, expected)) hz = fundamental->Hz;
   if (!hz) hz = StretchedFundamental(all, rate, expected);
   for (const int octave : {2, 4}) {
     if (hz) break;
-    const auto up = StandingComponent(all, rate, octave * expected);
+    const auto up = StandingComponent(AroundPitch(all, rate, octave * expected), rate, octave * expected);
     if (!up) continue;
     const double below = PeakNear(all, rate, expected * std::exp2(-150.0 / 1200.0), up->Hz * std::exp2(-150.0 / 1200.0)).Amplitude;
     if (up->Amplitude >= 4.0 * below) hz = up->Hz / octave;
@@ -194,14 +204,18 @@ std::optional<double> MeanComponentCents(std::span<const float> all, double rate
   return cents;
 }
 
-// Whether both halves of audio sound the pitch found over the whole within kSteadyCents.
-bool Steady(const std::vector<float>& audio, double rate, double expected, double cents) {
-  const std::span<const float> all(audio);
-  const std::size_t half = all.size() / 2;
+std::optional<double> MeanComponentCents(std::span<const float> all, double rate, double expected,
+                                         KeyRefusal* refusal) {
+  return MeanComponentCents(all, AroundPitch(all, rate, expected), rate, expected, refusal);
+}
+
+// Whether both halves of the signal around expected sound the pitch found over the whole within
+// kSteadyCents.
+bool Steady(const NarrowBand& near, double rate, double expected, double cents) {
   const double hz = expected * std::exp2(cents / 1200.0);
   const double reach = std::exp2(20.0 / 1200.0);
   for (int part = 0; part < 2; ++part) {
-    const auto peak = PeakInNarrowBand(all.subspan(std::size_t(part) * half, half), rate, hz / reach, std::min(hz * reach, 0.45 * rate));
+    const auto peak = near.Peak(hz / reach, std::min(hz * reach, 0.45 * rate), 0.5 * part, 0.5 * (part + 1));
     if (!(peak.Hz > 0.0) || std::abs(CentsBetween(hz, peak.Hz)) > kSteadyCents) return false;
   }
   return true;
@@ -274,8 +288,13 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     KeyRefusal refusal = KeyRefusal::None;
     std::optional<double> cents;
     if (!faded) {
-      cents = MeanComponentCents(audio, rate, expected, &refusal);
-      if (!cents || !Steady(audio, rate, expected, *cents)) {
+      bool steady = false;
+      {
+        const NarrowBand near = AroundPitch(audio, rate, expected);
+        cents = MeanComponentCents(audio, near, rate, expected, &refusal);
+        steady = cents && Steady(near, rate, expected, *cents);
+      }
+      if (!steady) {
         allSteady = false;
         // Not plainly steady: the mean over the whole five seconds.
         audio = RenderKey(synth, program, key, {}, solo, nullptr, kMeanSkipSeconds, seconds);
@@ -327,8 +346,13 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     // the note then stops beating against itself.
     auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, quick);
     KeyRefusal quickRefusal = KeyRefusal::None;
-    const auto quickCents = MeanComponentCents(whole, rate, expected, &quickRefusal);
-    if (!quickCents || !Steady(whole, rate, expected, *quickCents))
+    bool steady = false;
+    {
+      const NarrowBand near = AroundPitch(whole, rate, expected);
+      const auto quickCents = MeanComponentCents(whole, near, rate, expected, &quickRefusal);
+      steady = quickCents && Steady(near, rate, expected, *quickCents);
+    }
+    if (!steady)
       whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, seconds);
     KeyRefusal ignored = KeyRefusal::None;
     auto cents = MeanComponentCents(whole, rate, expected, &ignored);

@@ -4,8 +4,10 @@
 
 namespace sonavel {
 
-OfflineFluid::OfflineFluid(const std::string& soundfont, double rate, bool effects) : rate_(rate) {
+OfflineFluid::OfflineFluid(const std::string& soundfont, double rate, bool effects, Samples samples)
+    : rate_(rate) {
   settings_ = new_fluid_settings();
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", samples == Samples::OnDemand ? 1 : 0);
   fluid_settings_setnum(settings_, "synth.sample-rate", rate);
   fluid_settings_setint(settings_, "synth.reverb.active", effects ? 1 : 0);
   fluid_settings_setint(settings_, "synth.chorus.active", effects ? 1 : 0);

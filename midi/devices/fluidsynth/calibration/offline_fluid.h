@@ -10,8 +10,12 @@ namespace sonavel {
 
 class OfflineFluid {
  public:
+  // Whole: every sample is read at once. OnDemand: only the samples of the programs that channels
+  // select, read when selected, kept while one does (a synthesizer that measures one program at a
+  // time reads a tenth of a soundfont or less).
+  enum class Samples { Whole, OnDemand };
   // Loads the soundfont. Reverb and chorus are on only with effects (never for measurements).
-  OfflineFluid(const std::string& soundfont, double rate, bool effects);
+  OfflineFluid(const std::string& soundfont, double rate, bool effects, Samples samples = Samples::Whole);
   ~OfflineFluid();
   OfflineFluid(const OfflineFluid&) = delete;
   OfflineFluid& operator=(const OfflineFluid&) = delete;
