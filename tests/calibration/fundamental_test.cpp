@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace sonavel {
@@ -91,7 +92,41 @@ TEST(Fundamental, NarrowBandSearchAgreesWithTheFullSearch) {
     EXPECT_NEAR(CentsBetween(c.T.Hz, narrow.Hz), 0.0, 0.005) << c.T.Hz << " Hz";
     EXPECT_NEAR(CentsBetween(full.Hz, narrow.Hz), 0.0, 0.002) << c.T.Hz << " Hz";
     EXPECT_NEAR(narrow.Amplitude / full.Amplitude, 1.0, 0.03) << c.T.Hz << " Hz";
+    // The same searches in a band decimated once for the three semitones around: the whole signal
+    // and each half.
+    const NarrowBand around(audio, kRate, c.T.Hz * std::exp2(-300.0 / 1200), c.T.Hz * std::exp2(300.0 / 1200));
+    const auto shared = around.Peak(lo, hi);
+    EXPECT_NEAR(CentsBetween(narrow.Hz, shared.Hz), 0.0, 0.002) << c.T.Hz << " Hz";
+    EXPECT_NEAR(shared.Amplitude / narrow.Amplitude, 1.0, 0.01) << c.T.Hz << " Hz";
+    const std::span<const float> all(audio);
+    for (int half = 0; half < 2; ++half) {
+      const auto alone = PeakInNarrowBand(all.subspan(std::size_t(half) * (all.size() / 2), all.size() / 2), kRate, lo, hi);
+      EXPECT_NEAR(CentsBetween(alone.Hz, around.Peak(lo, hi, 0.5 * half, 0.5 * (half + 1)).Hz), 0.0, 0.005)
+          << c.T.Hz << " Hz, half " << half;
+    }
   }
+}
+
+// Beside a tone, a weaker one two semitones up is found where it lies, with its amplitude, by a
+// search of that side of the band; a search reaching outside the decimated band reads the signal.
+TEST(Fundamental, ASharedBandFindsWhatLiesAroundTheTone) {
+  const double hz = 220.0, neighbour = 220.0 * std::exp2(203.0 / 1200);
+  std::vector<float> audio(std::size_t(2.0 * kRate));
+  for (std::size_t i = 0; i < audio.size(); ++i) {
+    const double t = double(i) / kRate;
+    audio[i] = float(0.8 * std::sin(2 * std::numbers::pi * hz * t) + 0.1 * std::sin(2 * std::numbers::pi * neighbour * t + 1.0));
+  }
+  const NarrowBand around(audio, kRate, hz * std::exp2(-300.0 / 1200), hz * std::exp2(300.0 / 1200));
+  ASSERT_TRUE(around.Decimated());
+  const auto side = around.Peak(hz * std::exp2(150.0 / 1200), hz * std::exp2(300.0 / 1200));
+  EXPECT_NEAR(CentsBetween(neighbour, side.Hz), 0.0, 0.01);
+  EXPECT_NEAR(side.Amplitude, 0.1, 0.003);
+  EXPECT_LT(around.Peak(hz * std::exp2(-300.0 / 1200), hz * std::exp2(-150.0 / 1200)).Amplitude, 0.002);
+  const auto outside = around.Peak(hz * 2.0 * std::exp2(-60.0 / 1200), hz * 2.0 * std::exp2(60.0 / 1200));
+  EXPECT_LT(outside.Amplitude, 0.002);
+  const auto wide = around.Peak(hz * std::exp2(-400.0 / 1200), hz * std::exp2(100.0 / 1200));
+  EXPECT_NEAR(CentsBetween(hz, wide.Hz), 0.0, 0.01);
+  EXPECT_NEAR(wide.Amplitude, 0.8, 0.02);
 }
 
 TEST(Fundamental, AWideSearchFindsTheFundamentalNotAnOctave) {

@@ -75,6 +75,25 @@ TEST_F(KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitchIsRefused) {
   }
 }
 
+// TimGM6mb's church organ sounds two steady ranks half a cent apart: each is made exact on its
+// own, so that the note, corrected as it plays, sounds one exact pitch instead of two that beat.
+TEST(KeyMeasurementOtherSoundfont, CloseSteadyLayersAreEachMadeExact) {
+  constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(kOtherFont)) GTEST_SKIP() << "soundfont absent: " << kOtherFont;
+  OfflineFluid synth(kOtherFont, 44100.0, false, OfflineFluid::Samples::OnDemand);
+  ASSERT_TRUE(synth.Ok());
+  const auto key = MeasureKey(synth, 19, 60);
+  ASSERT_EQ(key.Refusal, KeyRefusal::None);
+  ASSERT_EQ(key.LayerCount, 2);
+  ASSERT_TRUE(key.Layers[0].Reliable && key.Layers[1].Reliable);
+  EXPECT_GT(std::abs(key.Layers[0].Cents - key.Layers[1].Cents), 0.2f);
+  ProgramErrors errors;
+  errors.Keys[60] = key;
+  const auto sounded = SoundedCents(synth, 19, 60, {0.0, &errors});
+  ASSERT_TRUE(sounded);
+  EXPECT_NEAR(*sounded, 0.0, 0.1);
+}
+
 // A sustained key is measured as the shipped measurements were: they stay valid.
 TEST_F(KeyMeasurement, SustainedKeysAreMeasuredAsTheShippedMeasurementsHoldThem) {
   const auto identity = SoundfontIdentity::Of(kSoundFont);
