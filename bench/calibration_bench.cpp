@@ -144,8 +144,15 @@ double ProcessCpuSeconds() {
   return double(cpu.tv_sec) + 1e-9 * double(cpu.tv_nsec);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The CPU time (every thread of the process: measurements included) of rendering a line with an empty
-// cache, then again with the cache as the first rendering left it.
+// cache, then again with the cache as the first rendering left it. A rendering takes a few hundredths
+// of a second, which a shared machine easily doubles: the medians of several rounds, each from an
+// empty cache, are given.
 void ColdAndWarm(const char* label, const std::string& soundfont, const std::vector<std::string>& notes,
                  int instrument, double target) {
   if (!std::filesystem::exists(soundfont)) {
@@ -153,23 +160,30 @@ void ColdAndWarm(const char* label, const std::string& soundfont, const std::vec
     return;
   }
   const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-cache-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(cache);
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-  double cpu[2] = {0.0, 0.0};
-  for (int run = 0; run < 2; ++run) {
-    const double before = ProcessCpuSeconds();
-    MemorySynth synth(soundfont, true);
-    RenderSettings settings;
-    settings.BeatMs = 2000;
-    settings.Instrument = instrument;
-    settings.Pythagorean = false;
-    RenderTablature(Line(notes), settings, synth);
-    cpu[run] = ProcessCpuSeconds() - before;
+  constexpr int kRounds = 5;
+  std::vector<double> cold, warm, ratio;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove_all(cache);
+    double cpu[2] = {0.0, 0.0};
+    for (int run = 0; run < 2; ++run) {
+      const double before = ProcessCpuSeconds();
+      MemorySynth synth(soundfont, true);
+      RenderSettings settings;
+      settings.BeatMs = 2000;
+      settings.Instrument = instrument;
+      settings.Pythagorean = false;
+      RenderTablature(Line(notes), settings, synth);
+      cpu[run] = ProcessCpuSeconds() - before;
+    }
+    cold.push_back(cpu[0]);
+    warm.push_back(cpu[1]);
+    ratio.push_back(cpu[0] / cpu[1]);
   }
   std::filesystem::remove_all(cache);
-  std::printf("%s: %zu two-second notes on instrument %d, CPU cold %.2f s, warm %.2f s: cold/warm %.2f "
-              "(target at most %.1f)\n",
-              label, notes.size(), instrument, cpu[0], cpu[1], cpu[0] / cpu[1], target);
+  std::printf("%s: %zu two-second notes on instrument %d, CPU cold %.3f s, warm %.3f s: cold/warm %.2f "
+              "(target at most %.1f; medians of %d rounds)\n",
+              label, notes.size(), instrument, Median(cold), Median(warm), Median(ratio), target, kRounds);
   std::fflush(stdout);
 }
 

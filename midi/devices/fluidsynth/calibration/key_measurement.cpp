@@ -111,8 +111,16 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
   if (strike.Correction != nullptr) RetuneNewVoices(s, 0, key, *strike.Correction, FractionDitherCents);
   for (int i = 0; i < count && solo >= 0; ++i) {
     if (i == solo) continue;
-    fluid_voice_gen_set(voices[i], GEN_ATTENUATION, 1440.0f);  // 144 dB: silent
+    // Silent (144 dB down), and its volume envelope over within a few milliseconds, so that the
+    // synthesizer frees the voice instead of computing it unheard for the whole strike.
+    fluid_voice_gen_set(voices[i], GEN_ATTENUATION, 1440.0f);
     fluid_voice_update_param(voices[i], GEN_ATTENUATION);
+    fluid_voice_gen_set(voices[i], GEN_VOLENVSUSTAIN, 1440.0f);
+    fluid_voice_update_param(voices[i], GEN_VOLENVSUSTAIN);
+    for (const int stage : {GEN_VOLENVDELAY, GEN_VOLENVATTACK, GEN_VOLENVHOLD, GEN_VOLENVDECAY}) {
+      fluid_voice_gen_set(voices[i], stage, -12000.0f);  // the shortest: about a millisecond
+      fluid_voice_update_param(voices[i], stage);
+    }
   }
   CommitVoiceChanges(s);
   if (count == 0 || (solo >= count)) {
