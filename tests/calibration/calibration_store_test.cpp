@@ -2,6 +2,7 @@
 // the keys a tablature needs measured at once otherwise, and a clear word, once, when the
 // measurements cannot be used. Nothing here may hang on a missing or damaged soundfont.
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,43 @@ TEST_F(CalibrationStoreTest, AnotherSoundfontMeasuresOnlyTheKeysNeededAndCachesT
   ASSERT_TRUE(errors);
   EXPECT_EQ(again.MeasuredKeys(), 0);
   EXPECT_EQ(errors->MeasuredCount(), 2);
+}
+
+// A cache that an earlier measurement made is not trusted: its keys are measured again and the
+// cache rewritten; the same figures shipped with the program still serve.
+TEST_F(CalibrationStoreTest, ACacheOfAnEarlierMeasurementIsMeasuredAgainButShippedFiguresServe) {
+  if (!fs::exists(kOtherFont)) GTEST_SKIP() << "soundfont absent: " << kOtherFont;
+  const auto identity = SoundfontIdentity::Of(kOtherFont);
+  ASSERT_TRUE(identity);
+  auto organ = std::make_shared<ProgramErrors>();
+  organ->Keys[60].Refusal = KeyRefusal::NoPitch;  // an earlier refusal
+  organ->Keys[60].LayerCount = 1;
+  organ->Keys[60].Layers[0] = {7u, false, 0.0f};
+  ProgramTable table;
+  table[19] = organ;
+  std::string text = CalibrationText(*identity, table);
+  text.replace(0, text.find('\n'), "sonavel-calibration 2");
+  const auto cacheFile = CacheFileFor(folder / "cache", "TimGM6mb", *identity);
+  std::ofstream(cacheFile) << text;
+  {
+    CalibrationStore store(kOtherFont, Folders());
+    const auto errors = store.WaitKeys(19, Keys({60}));
+    ASSERT_TRUE(errors);
+    EXPECT_EQ(store.MeasuredKeys(), 1);
+    EXPECT_EQ(errors->Keys[60].Refusal, KeyRefusal::None);
+    EXPECT_TRUE(errors->Keys[60].Reliable);
+  }
+  const auto rewritten = LoadCalibrationFile(cacheFile, *identity);
+  EXPECT_EQ(rewritten.State, CalibrationFileState::Loaded);
+  EXPECT_TRUE(rewritten.Current);
+
+  fs::remove(cacheFile);
+  std::ofstream(folder / "shipped" / ("TimGM6mb-" + identity->Name() + ".txt")) << text;
+  CalibrationStore shipped(kOtherFont, Folders());
+  const auto errors = shipped.WaitKeys(19, Keys({60}));
+  ASSERT_TRUE(errors);
+  EXPECT_EQ(shipped.MeasuredKeys(), 0);
+  EXPECT_EQ(errors->Keys[60].Refusal, KeyRefusal::NoPitch);
 }
 
 // A shipped file for this soundfont that cannot be trusted (here: NaN, which would silence a layer)

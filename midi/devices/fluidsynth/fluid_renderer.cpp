@@ -50,8 +50,8 @@ bool FluidWavRenderer::NeedsMeasurement(int program) const {
   std::error_code ec;
   const auto size = std::filesystem::file_size(soundFont_, ec);
   if (ec) return false;  // nothing to measure: the soundfont cannot be read
-  return !CalibrationFileHoldsProgram(ShippedCalibrationFolder(), size, program) &&
-         !CalibrationFileHoldsProgram(DefaultCacheFolder(), size, program);
+  return !CalibrationFileHoldsProgram(ShippedCalibrationFolder(), size, program, Generations::Any) &&
+         !CalibrationFileHoldsProgram(DefaultCacheFolder(), size, program, Generations::CurrentOnly);
 }
 
 void FluidWavRenderer::Send(std::uint32_t packed) {

@@ -14,8 +14,13 @@
 namespace sonavel {
 namespace {
 
-// Bump when the measurement changes, so that old figures are not trusted.
-constexpr std::string_view kHeader = "sonavel-calibration 2";
+// The first line: the format and the generation of the measurement that made the file. Bump the
+// generation when the measurement changes: a user's cache from an earlier one is measured again,
+// while measurements shipped with the program, checked against the current measurement before
+// they ship, stay valid. The format of the lines is that of every generation listed.
+constexpr std::string_view kHeaderStart = "sonavel-calibration ";
+constexpr int kGeneration = 3;
+constexpr int kOldestGeneration = 2;
 // Far more than every key of every program with every layer takes (some 4 MB).
 constexpr std::uintmax_t kLargestFile = 16u << 20;
 
@@ -154,7 +159,8 @@ std::filesystem::path FindCalibrationFile(const std::filesystem::path& folder, c
   return {};
 }
 
-bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program) {
+bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program,
+                                 Generations generations) {
   if (folder.empty() || program < 0 || program > 127) return false;
   std::error_code ec;
   const std::string ending = "-" + std::to_string(soundfontSize) + ".txt";
@@ -167,6 +173,7 @@ bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintm
     SoundfontIdentity named{0, soundfontSize};
     if (name[name.size() - ending.size() - 17] != '-' || !ParseNumber(hex, named.ContentHash, 16)) continue;
     const auto loaded = LoadCalibrationFile(it->path(), named);
+    if (generations == Generations::CurrentOnly && !loaded.Current) continue;
     const auto& errors = loaded.Programs[std::size_t(program)];
     if (errors && errors->MeasuredCount() == 128) return true;
   }
@@ -182,7 +189,11 @@ LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const S
   if (ec || size > kLargestFile) return result;
   std::ifstream in(file, std::ios::binary);
   std::string line;
-  if (!in || !std::getline(in, line) || line != kHeader) return result;
+  int generation = 0;
+  if (!in || !std::getline(in, line) || line.rfind(kHeaderStart, 0) != 0 ||
+      !ParseNumber(std::string_view(line).substr(kHeaderStart.size()), generation) ||
+      generation < kOldestGeneration || generation > kGeneration)
+    return result;
   if (!std::getline(in, line) || line.rfind("content ", 0) != 0) return result;
   if (line != "content " + font.Name()) {
     result.State = CalibrationFileState::Foreign;
@@ -207,13 +218,14 @@ LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const S
   if (!ended) return result;
   for (std::size_t p = 0; p < read.size(); ++p) result.Programs[p] = std::move(read[p]);
   result.State = CalibrationFileState::Loaded;
+  result.Current = generation == kGeneration;
   return result;
 }
 
 std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& programs) {
   std::string out;
   out.reserve(1 << 20);
-  out.append(kHeader).append("\ncontent ").append(font.Name()).append("\n");
+  out.append(kHeaderStart).append(std::to_string(kGeneration)).append("\ncontent ").append(font.Name()).append("\n");
   for (std::size_t p = 0; p < programs.size(); ++p) {
     if (!programs[p]) continue;
     for (std::size_t k = 0; k < 128; ++k) {

@@ -33,16 +33,23 @@ std::filesystem::path CacheFileFor(const std::filesystem::path& folder, const st
 // The measurement file for font in folder (shipped data), whatever its stem; empty when none.
 std::filesystem::path FindCalibrationFile(const std::filesystem::path& folder, const SoundfontIdentity& font);
 
+// Which files count: shipped measurements of any generation still read, or a cache only when the
+// current measurement made it.
+enum class Generations { Any, CurrentOnly };
+
 // Whether a measurement file in folder, for a soundfont of that size, holds every key of program.
 // The content of the soundfont is not read (a quick answer for what to show, not for what to
 // correct): the file is taken for the soundfont its name gives.
-bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program);
+bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintmax_t soundfontSize, int program,
+                                 Generations generations);
 
 enum class CalibrationFileState { Absent, Loaded, Foreign, Damaged };
 
 struct LoadedCalibration {
   CalibrationFileState State = CalibrationFileState::Absent;
   ProgramTable Programs;
+  // Made by the measurement of this program, not an earlier one (whose files still load).
+  bool Current = false;
 };
 
 // The programs found in the file, if it belongs to font. A missing, foreign (another soundfont),

@@ -83,8 +83,9 @@ void CalibrationStore::Identify() {
     }
     if (!folders_.Cache.empty()) {
       cacheFile = CacheFileFor(folders_.Cache, stem, *identity);
-      // A damaged cache is simply measured again.
+      // A damaged cache is simply measured again, and so is one an earlier measurement made.
       cached = LoadCalibrationFile(cacheFile, *identity);
+      if (!cached.Current) cached = {};
     }
     if (notice.empty() && shipped.State != CalibrationFileState::Loaded)
       notice = "Banque de sons " + soundfont_ +
