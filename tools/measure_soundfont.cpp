@@ -1,7 +1,8 @@
 // Measures every layer of every key of the melodic programs of a soundfont and writes the file that
 // the program reads at start when the soundfont's content matches (data/calibration).
 //
-//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N] [--refused-only]
+//   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N]
+//                             [--refused-only | --together-only]
 //
 // LIST: programs 0..127 (one less than the General MIDI instrument number) and ranges, in the order
 // to measure them, e.g. "19,16,0-127"; every program by default.
@@ -11,7 +12,10 @@
 // only the keys the file does not hold yet. --refused-only measures again, in the programs the file
 // holds, only the keys it marks refused (made by an older tool, whose estimator refused what this one
 // measures), and keeps every key it corrects; the programs done are listed in OUTPUT.txt.refused until
-// the run ends, so that an interrupted run resumes there too. The report lists, per program, the keys
+// the run ends, so that an interrupted run resumes there too. --together-only does the same for the
+// keys whose layers were moved together (several layers, one figure, not detuned on purpose: an older
+// tool moved close layers together where this one makes each exact), listing the programs done in
+// OUTPUT.txt.together. The report lists, per program, the keys
 // corrected, those corrected as a whole (layers detuned on purpose), partly corrected and refused,
 // with why.
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
@@ -37,7 +42,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N] [--refused-only]\n"
+               "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N] "
+               "[--refused-only | --together-only]\n"
                "       sonavel-measure-soundfont --report SOUNDFONT FILE.txt\n");
   return 2;
 }
@@ -95,7 +101,18 @@ int Report(const std::string& soundfont, const std::string& file) {
   return 0;
 }
 
-// The programs that a --refused-only run has done, one number a line.
+// The keys a run measures again instead of those missing from the file.
+enum class Again { Nothing, Refused, Together };
+
+// Whether key, as the file holds it, has several layers corrected by one figure, not on purpose.
+bool MovedTogether(const KeyError& key) {
+  if (key.Refusal != KeyRefusal::None || key.Detuned || key.LayerCount < 2) return false;
+  for (int i = 0; i < key.LayerCount; ++i)
+    if (!key.Layers[std::size_t(i)].Reliable || key.Layers[std::size_t(i)].Cents != key.Layers[0].Cents) return false;
+  return true;
+}
+
+// The programs that a --refused-only or --together-only run has done, one number a line.
 std::set<int> ReadDone(const std::filesystem::path& file) {
   std::set<int> done;
   std::ifstream in(file);
@@ -116,12 +133,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path output = argv[2];
   std::vector<int> order;
   int jobs = std::max(1, int(std::thread::hardware_concurrency()));
-  bool refusedOnly = false;
+  Again again = Again::Nothing;
   std::vector<std::string_view> options(argv + 3, argv + argc);
-  if (const auto flag = std::find(options.begin(), options.end(), "--refused-only"); flag != options.end()) {
-    refusedOnly = true;
-    options.erase(flag);
+  for (const auto& [flag, mode] : {std::pair{"--refused-only", Again::Refused}, std::pair{"--together-only", Again::Together}}) {
+    const auto found = std::find(options.begin(), options.end(), flag);
+    if (found == options.end()) continue;
+    if (again != Again::Nothing) return Usage();
+    again = mode;
+    options.erase(found);
   }
+  const bool measureAgain = again != Again::Nothing;
   if (options.size() % 2 != 0) return Usage();
   for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
     const std::string_view option = options[i], value = options[i + 1];
@@ -151,13 +172,13 @@ int main(int argc, char** argv) {
   }
   // Resume: the keys already in the output are kept.
   const auto loaded = LoadCalibrationFile(output, *identity);
-  if (refusedOnly && loaded.State != CalibrationFileState::Loaded) {
+  if (measureAgain && loaded.State != CalibrationFileState::Loaded) {
     std::fprintf(stderr, "%s does not hold measurements of %s\n", output.string().c_str(), soundfont.c_str());
     return 1;
   }
   ProgramTable table = loaded.Programs;
-  const auto doneFile = std::filesystem::path(output.string() + ".refused");
-  const auto done = refusedOnly ? ReadDone(doneFile) : std::set<int>();
+  const auto doneFile = std::filesystem::path(output.string() + (again == Again::Together ? ".together" : ".refused"));
+  const auto done = measureAgain ? ReadDone(doneFile) : std::set<int>();
   if (order.empty())
     for (int p = 0; p < 128; ++p) order.push_back(p);
   struct Todo {
@@ -171,22 +192,25 @@ int main(int argc, char** argv) {
     if (listed[std::size_t(p)]) continue;
     listed[std::size_t(p)] = true;
     const auto& known = table[std::size_t(p)];
-    if (refusedOnly && (!known || done.count(p) != 0)) continue;
+    if (measureAgain && (!known || done.count(p) != 0)) continue;
     Todo item{p, {}};
     int count = 0;
     for (std::size_t k = 0; k < 128; ++k) {
       const bool measured = known && known->Keys[k].Measured();
-      const bool refused = measured && known->Keys[k].Refusal != KeyRefusal::None;
-      item.Keys[k] = refusedOnly ? refused : !measured;
+      switch (again) {
+        case Again::Nothing: item.Keys[k] = !measured; break;
+        case Again::Refused: item.Keys[k] = measured && known->Keys[k].Refusal != KeyRefusal::None; break;
+        case Again::Together: item.Keys[k] = measured && MovedTogether(known->Keys[k]); break;
+      }
       count += item.Keys[k] ? 1 : 0;
     }
-    if (count == 0 && !refusedOnly) continue;
+    if (count == 0 && !measureAgain) continue;
     keyCount += std::size_t(count);
     todo.push_back(item);
   }
   std::printf("soundfont %s (content %s), %zu keys of %zu programs to measure%s on %d threads\n",
               soundfont.c_str(), identity->Name().c_str(), keyCount, todo.size(),
-              refusedOnly ? " again" : "", jobs);
+              measureAgain ? " again" : "", jobs);
   std::fflush(stdout);
   std::mutex mutex;
   std::atomic<std::size_t> next{0};
@@ -211,7 +235,7 @@ int main(int argc, char** argv) {
       std::lock_guard lock(mutex);
       table[std::size_t(program)] = errors;
       if (!SaveCalibrationFile(output, *identity, table)) failed = true;
-      if (refusedOnly && !failed) std::ofstream(doneFile, std::ios::app) << program << '\n';
+      if (measureAgain && !failed) std::ofstream(doneFile, std::ios::app) << program << '\n';
       std::printf("%3d: %s\n", program + 1, Summary(*errors).c_str());
       std::fflush(stdout);
     }
@@ -224,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s or write %s\n", soundfont.c_str(), output.string().c_str());
     return 1;
   }
-  if (refusedOnly) {
+  if (measureAgain) {
     std::error_code ec;
     std::filesystem::remove(doneFile, ec);
   }

@@ -1,5 +1,6 @@
-// The measuring tool run again on a file whose keys an older estimator refused: only those keys are
-// measured, every corrected key is kept to the digit, and an interrupted run resumes where it stopped.
+// The measuring tool run again on a file that an older estimator made: only the keys it refused, or
+// whose close layers it moved together, are measured, every other key is kept to the digit, and an
+// interrupted run resumes where it stopped.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,6 +80,49 @@ TEST(MeasureTool, RefusedOnlyMeasuresTheRefusedKeysAgainAndKeepsTheRest) {
   EXPECT_EQ(RunTool(std::string(kSoundFont) + " " + foreign.string() + " --refused-only"), 1);
   EXPECT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --jobs"), 2);
   EXPECT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --refused"), 2);
+  EXPECT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --refused-only --together-only"), 2);
+  fs::remove_all(folder);
+}
+
+// Run on a file whose close layers an older tool moved together, only those keys are measured again
+// (each layer then gets its own figure); layers corrected apart, or detuned on purpose, are kept.
+TEST(MeasureTool, TogetherOnlyMeasuresAgainTheKeysWhoseLayersMovedTogether) {
+  if (!fs::exists(kSoundFont)) GTEST_SKIP() << "soundfont absent: " << kSoundFont;
+  const auto font = SoundfontIdentity::Of(kSoundFont);
+  ASSERT_TRUE(font);
+  const auto folder = fs::temp_directory_path() / ("sonavel-tool-together-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto file = folder / ("TimGM6mb-" + font->Name() + ".txt");
+  const auto key = [](std::uint32_t first, float a, std::uint32_t second, float b, bool detuned) {
+    KeyError k;
+    k.Refusal = KeyRefusal::None;
+    k.Reliable = true;
+    k.Detuned = detuned;
+    k.LayerCount = 2;
+    k.Layers[0] = {first, true, a};
+    k.Layers[1] = {second, true, b};
+    return k;
+  };
+  auto organ = std::make_shared<ProgramErrors>();
+  organ->Keys[60] = key(0x11u, 3.25f, 0x12u, 3.25f, false);  // moved together
+  organ->Keys[64] = key(0x21u, 2.5f, 0x22u, 2.0f, false);    // apart
+  organ->Keys[67] = key(0x31u, 9.0f, 0x32u, 9.0f, true);     // detuned on purpose
+  ProgramTable table;
+  table[19] = organ;
+  ASSERT_TRUE(SaveCalibrationFile(file, *font, table));
+
+  ASSERT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --together-only --jobs 1"), 0);
+  const auto loaded = LoadCalibrationFile(file, *font);
+  ASSERT_EQ(loaded.State, CalibrationFileState::Loaded);
+  const auto& again = *loaded.Programs[19];
+  EXPECT_EQ(again.Keys[60].Find(0x11u), nullptr) << "measured again: the organ's own layers";
+  ASSERT_EQ(again.Keys[60].LayerCount, 2);
+  EXPECT_NE(again.Keys[60].Layers[0].Cents, again.Keys[60].Layers[1].Cents);
+  ASSERT_NE(again.Keys[64].Find(0x21u), nullptr);
+  EXPECT_FLOAT_EQ(again.Keys[64].Find(0x22u)->Cents, 2.0f);
+  ASSERT_NE(again.Keys[67].Find(0x31u), nullptr);
+  EXPECT_EQ(again.MeasuredCount(), 3);
+  EXPECT_FALSE(fs::exists(file.string() + ".together"));
   fs::remove_all(folder);
 }
 
