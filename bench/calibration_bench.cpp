@@ -7,6 +7,7 @@
 //   calibration_bench --all             (every instrument)
 //   calibration_bench --render-only
 //   calibration_bench --cold-warm       (only the CPU of a first rendering against a later one)
+//   calibration_bench --soundfont FILE  (the line table with another soundfont, measured as needed)
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,15 +125,15 @@ double WorstLineError(const std::string& soundfont, int instrument, bool calibra
   return worst;
 }
 
-void LineTable(const std::vector<int>& instruments) {
+void LineTable(const std::vector<int>& instruments, const std::string& soundfont) {
   std::printf("Worst interval error of the line C3 E3-1 G3 E3 A3-1 C4 (6 s a note, "
               "strongest component near the fundamental over 5 s of sustain, every pair of notes), "
               "%s, in cents; instruments numbered 1-128 as in the tablature (General MIDI)\n",
-              kSoundFont);
+              soundfont.c_str());
   std::printf("%-10s %10s %10s\n", "instrument", "before", "after");
   for (int instrument : instruments) {
-    const double before = WorstLineError(kSoundFont, instrument, false);
-    const double after = WorstLineError(kSoundFont, instrument, true);
+    const double before = WorstLineError(soundfont, instrument, false);
+    const double after = WorstLineError(soundfont, instrument, true);
     std::printf("%-10d %+10.3f %+10.3f\n", instrument, before, after);
     std::fflush(stdout);
   }
@@ -243,9 +244,14 @@ int main(int argc, char** argv) {
   std::vector<int> instruments;
   bool renderOnly = false;
   bool coldWarmOnly = false;
+  std::string soundfont = kSoundFont;
   for (int i = 1; i < argc; ++i) {
     int n = -1;
     const std::string_view arg = argv[i];
+    if (arg == "--soundfont" && i + 1 < argc) {
+      soundfont = argv[++i];
+      continue;
+    }
     if (arg == "--render-only") renderOnly = true;
     if (arg == "--cold-warm") coldWarmOnly = true;
     if (arg == "--all")
@@ -255,7 +261,15 @@ int main(int argc, char** argv) {
   }
   if (instruments.empty()) instruments = {1, 17, 20, 21, 57, 69, 72, 74};
   if (!renderOnly) {
-    if (!coldWarmOnly) LineTable(instruments);
+    if (!coldWarmOnly && soundfont != kSoundFont) {
+      // Measured as needed, into a cache of the bench's own rather than the user's.
+      const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-lines-" + std::to_string(::getpid()));
+      ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+      LineTable(instruments, soundfont);
+      std::filesystem::remove_all(cache);
+    } else if (!coldWarmOnly) {
+      LineTable(instruments, soundfont);
+    }
     std::printf("\n");
     ColdAndWarm("default soundfont", kSoundFont, kLine, 20, 1.3);
     ColdAndWarm("TimGM6mb (--soundfont)", kOtherSoundFont, {"C3", "E3-1", "G3", "E3", "A3-1"}, 20, 2.0);
