@@ -25,6 +25,7 @@
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/calibration/fundamental.h"
 #include "midi/devices/fluidsynth/calibration/key_measurement.h"
 #include "midi/devices/fluidsynth/calibration/synth_calibration.h"
 #include "midi/devices/fluidsynth/fluid_renderer.h"
@@ -95,27 +96,7 @@ const std::vector<std::string> kLine = {"C3", "E3-1", "G3", "E3", "A3-1", "C4"};
 const int kLineKeys[] = {60, 64, 67, 64, 69, 72};
 const double kLineCents[] = {0.0, 386.3137, 701.9550, 407.8200, 884.3587, 1200.0};
 
-// The worst error, over every pair of notes of the line, of the interval they sound: each note at
-// six seconds, its pitch the strongest component near its fundamental over five seconds of sustain.
-double WorstLineError(const std::string& soundfont, int instrument, bool calibration) {
-  MemorySynth synth(soundfont, calibration);
-  RenderSettings settings;
-  settings.BeatMs = 6000;
-  settings.Instrument = instrument;
-  settings.Pythagorean = false;
-  settings.TailUs = 0;
-  RenderTablature(Line(kLine), settings, synth);
-  const double rate = MemorySynth::kRate;
-  std::vector<double> cents;
-  for (std::size_t n = 0; n < kLine.size(); ++n) {
-    const auto start = std::size_t((6.0 * double(n) + 0.5) * rate);
-    const auto length = std::size_t(5.0 * rate);
-    if (start + length > synth.Audio.size()) return NAN;
-    const double expected = EqualTemperedHz(kLineKeys[n]);
-    const auto peak = PeakNear(std::span<const float>(synth.Audio).subspan(start, length), rate,
-                               expected * std::exp2(-40.0 / 1200.0), expected * std::exp2(40.0 / 1200.0));
-    cents.push_back(CentsBetween(440.0, peak.Hz));
-  }
+double WorstPairError(const std::vector<double>& cents) {
   double worst = 0.0;
   for (std::size_t i = 0; i < cents.size(); ++i)
     for (std::size_t j = i + 1; j < cents.size(); ++j) {
@@ -125,16 +106,53 @@ double WorstLineError(const std::string& soundfont, int instrument, bool calibra
   return worst;
 }
 
+struct LineErrors {
+  double Strongest = NAN;  // each note at its strongest component near the fundamental
+  double Mean = NAN;       // each note at its mean pitch: the power centroid within a semitone
+};
+
+// The worst error, over every pair of notes of the line, of the interval they sound: each note at
+// six seconds, its pitch taken over five seconds of sustain, as the strongest component near its
+// fundamental and as the mean frequency of the power there (a section of strings or a choir has
+// no single strongest component that stays the strongest).
+LineErrors WorstLineError(const std::string& soundfont, int instrument, bool calibration) {
+  MemorySynth synth(soundfont, calibration);
+  RenderSettings settings;
+  settings.BeatMs = 6000;
+  settings.Instrument = instrument;
+  settings.Pythagorean = false;
+  settings.TailUs = 0;
+  RenderTablature(Line(kLine), settings, synth);
+  const double rate = MemorySynth::kRate;
+  std::vector<double> strongest, mean;
+  for (std::size_t n = 0; n < kLine.size(); ++n) {
+    const auto start = std::size_t((6.0 * double(n) + 0.5) * rate);
+    const auto length = std::size_t(5.0 * rate);
+    if (start + length > synth.Audio.size()) return {};
+    const double expected = EqualTemperedHz(kLineKeys[n]);
+    const auto note = std::span<const float>(synth.Audio).subspan(start, length);
+    const auto peak = PeakNear(note, rate, expected * std::exp2(-40.0 / 1200.0), expected * std::exp2(40.0 / 1200.0));
+    strongest.push_back(CentsBetween(440.0, peak.Hz));
+    const NarrowBand band(note, rate, expected * std::exp2(-300.0 / 1200.0), expected * std::exp2(300.0 / 1200.0));
+    const auto power = band.Power(expected * std::exp2(-100.0 / 1200.0), expected * std::exp2(100.0 / 1200.0), peak.Hz);
+    mean.push_back(CentsBetween(440.0, power.CentroidHz));
+  }
+  return {WorstPairError(strongest), WorstPairError(mean)};
+}
+
 void LineTable(const std::vector<int>& instruments, const std::string& soundfont) {
   std::printf("Worst interval error of the line C3 E3-1 G3 E3 A3-1 C4 (6 s a note, "
               "strongest component near the fundamental over 5 s of sustain, every pair of notes), "
-              "%s, in cents; instruments numbered 1-128 as in the tablature (General MIDI)\n",
+              "%s, in cents; instruments numbered 1-128 as in the tablature (General MIDI); "
+              "the last two columns take each note at its mean pitch instead (the power centroid "
+              "within a semitone)\n",
               soundfont.c_str());
-  std::printf("%-10s %10s %10s\n", "instrument", "before", "after");
+  std::printf("%-10s %10s %10s %12s %12s\n", "instrument", "before", "after", "mean before", "mean after");
   for (int instrument : instruments) {
-    const double before = WorstLineError(soundfont, instrument, false);
-    const double after = WorstLineError(soundfont, instrument, true);
-    std::printf("%-10d %+10.3f %+10.3f\n", instrument, before, after);
+    const auto before = WorstLineError(soundfont, instrument, false);
+    const auto after = WorstLineError(soundfont, instrument, true);
+    std::printf("%-10d %+10.3f %+10.3f %+12.3f %+12.3f\n", instrument, before.Strongest, after.Strongest, before.Mean,
+                after.Mean);
     std::fflush(stdout);
   }
 }

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sonavel {
@@ -127,6 +128,63 @@ TEST(Fundamental, ASharedBandFindsWhatLiesAroundTheTone) {
   const auto wide = around.Peak(hz * std::exp2(-400.0 / 1200), hz * std::exp2(100.0 / 1200));
   EXPECT_NEAR(CentsBetween(hz, wide.Hz), 0.0, 0.01);
   EXPECT_NEAR(wide.Amplitude, 0.8, 0.02);
+}
+
+// Where the power of a band lies: a single tone holds it all; a section of players spread over
+// tens of cents, whose loudest player is far from their mean, holds it in many components, whose
+// power-weighted mean frequency is the section's mean pitch; a wide vibrato's power lies on average
+// at its mean frequency, whichever sideband is the loudest.
+TEST(Fundamental, ThePowerOfABandGivesTheMeanPitchOfManyComponents) {
+  const double hz = 261.6255653;
+  const auto render = [&](const std::vector<std::pair<double, double>>& players, double vibratoCents, double rateHz) {
+    std::vector<float> audio(std::size_t(5.0 * kRate));
+    std::vector<double> phase(players.size(), 0.0);
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+      const double t = double(i) / kRate;
+      const double bend = std::exp2(vibratoCents * std::sin(2 * std::numbers::pi * rateHz * t) / 1200);
+      double v = 0.0;
+      for (std::size_t p = 0; p < players.size(); ++p) {
+        phase[p] += 2 * std::numbers::pi * hz * std::exp2(players[p].first / 1200) * bend / kRate;
+        v += players[p].second * std::sin(phase[p] + 0.7 * double(p));
+      }
+      audio[i] = float(v);
+    }
+    return audio;
+  };
+  const auto measure = [&](const std::vector<float>& audio) {
+    const NarrowBand band(audio, kRate, hz * std::exp2(-300.0 / 1200), hz * std::exp2(300.0 / 1200));
+    const double lo = hz * std::exp2(-100.0 / 1200), hi = hz * std::exp2(100.0 / 1200);
+    const auto peak = band.Peak(hz * std::exp2(-60.0 / 1200), hz * std::exp2(60.0 / 1200));
+    return std::pair{peak, band.Power(lo, hi, peak.Hz)};
+  };
+  {
+    const auto [peak, power] = measure(render({{3.0, 0.5}}, 0.0, 1.0));
+    EXPECT_GT(power.PeakShare, 0.95);
+    EXPECT_NEAR(CentsBetween(hz, power.CentroidHz), 3.0, 0.05);
+  }
+  {
+    // Nine players, the loudest 25 cents flat; their power-weighted mean in cents.
+    const std::vector<std::pair<double, double>> players = {{-25, 0.30}, {-17, 0.22}, {-9, 0.2},  {-4, 0.24}, {2, 0.25},
+                                                            {7, 0.23},   {13, 0.2},   {19, 0.22}, {28, 0.21}};
+    double power = 0.0, moment = 0.0;
+    for (const auto& [cents, amplitude] : players) {
+      power += amplitude * amplitude;
+      moment += amplitude * amplitude * hz * std::exp2(cents / 1200);
+    }
+    const auto [peak, measured] = measure(render(players, 0.0, 1.0));
+    EXPECT_NEAR(CentsBetween(hz, peak.Hz), -25.0, 0.1);
+    EXPECT_LT(measured.PeakShare, 0.3);
+    EXPECT_NEAR(CentsBetween(moment / power, measured.CentroidHz), 0.0, 0.3);
+  }
+  {
+    // Forty cents either way three times a second: the carrier is weaker than its first sidebands.
+    const auto [peak, power] = measure(render({{0.0, 0.5}}, 40.0, 3.0));
+    EXPECT_GT(std::abs(CentsBetween(hz, peak.Hz)), 10.0);
+    EXPECT_LT(power.PeakShare, 0.5);
+    // Swinging evenly in cents, it lies a little higher on average in hertz: by I0(40 ln 2 / 1200).
+    const double meanHz = hz * std::cyl_bessel_i(0.0, 40.0 * std::log(2.0) / 1200.0);
+    EXPECT_NEAR(CentsBetween(meanHz, power.CentroidHz), 0.0, 0.1);
+  }
 }
 
 TEST(Fundamental, AWideSearchFindsTheFundamentalNotAnOctave) {

@@ -57,6 +57,20 @@ TEST_F(KeyMeasurement, NotesThatDieAwayOrStretchTheirPartialsAreCorrectedToTheir
   }
 }
 
+// A section of strings at G3 sounds many players over some sixty cents, the loudest of them 29 cents
+// flat of the rest: corrected by that one player the section went a quarter of a tone sharp. It is
+// corrected by its mean pitch, and then sounds it.
+TEST_F(KeyMeasurement, ASectionOfPlayersIsCorrectedToItsMeanPitch) {
+  const auto key = MeasureKey(*synth, 48, 67);
+  ASSERT_TRUE(key.Reliable) << RefusalName(key.Refusal);
+  EXPECT_LT(std::abs(key.Cents), 15.0) << "not by its loudest player";
+  ProgramErrors errors;
+  errors.Keys[67] = key;
+  const auto sounded = SoundedCents(*synth, 48, 67, {0.0, &errors});
+  ASSERT_TRUE(sounded);
+  EXPECT_NEAR(*sounded, 0.0, 1.0) << "measured " << key.Cents;
+}
+
 TEST_F(KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitchIsRefused) {
   const struct {
     const char* Name;

@@ -208,43 +208,70 @@ void ShiftAndDecimate(std::size_t count, double omega, std::size_t factor, const
   }
 }
 
-// The strongest sinusoid between lo and hi Hz from the centre of a signal already shifted down by
-// it and decimated to `decimated` samples a second; yr and yi are windowed here. Returns the offset
-// from the centre and the amplitude.
-SpectralPeak SearchShifted(std::vector<double>& yr, std::vector<double>& yi, double decimated, double centre,
-                           double lo, double hi) {
-  const std::size_t m = yr.size();
-  if (m < 16) return {};
-  double windowSum = 0.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(m - 1));
-    yr[i] *= w;
-    yi[i] *= w;
-    windowSum += w;
+}  // namespace
+
+namespace detail {
+
+// The Fourier transform, at any frequency, of a signal shifted down by `centre` and decimated to
+// `decimated` samples a second, Hann-windowed here.
+class ShiftedSpectrum {
+ public:
+  ShiftedSpectrum(std::vector<double> re, std::vector<double> im, double decimated, double centre)
+      : re_(std::move(re)), im_(std::move(im)), decimated_(decimated), centre_(centre) {
+    const std::size_t m = re_.size();
+    for (std::size_t i = 0; i < m && m > 1; ++i) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(m - 1));
+      re_[i] *= w;
+      im_[i] *= w;
+      windowSum_ += w;
+    }
   }
-  const auto magnitudeAt = [&](double offsetHz) {
-    const double step = -2.0 * std::numbers::pi * offsetHz / decimated;
+  bool Usable() const { return re_.size() >= 16; }
+  double Centre() const { return centre_; }
+  // The distance between independent frequencies: the decimated rate over the length.
+  double Bin() const { return decimated_ / double(re_.size()); }
+  // The amplitude of a sinusoid at centre + offsetHz (a real sinusoid of amplitude A gives A there).
+  double AmplitudeAt(double offsetHz) const {
+    const double step = -2.0 * std::numbers::pi * offsetHz / decimated_;
     const double dc = std::cos(step), ds = std::sin(step);
+    const std::size_t m = re_.size();
     double sr = 0.0, si = 0.0;
     for (std::size_t start = 0; start < m; start += kRotatorBlock) {
       // The rotator is restarted exactly at each block so that rounding never accumulates.
       double c = std::cos(step * double(start)), sn = std::sin(step * double(start));
       for (std::size_t i = start; i < std::min(m, start + kRotatorBlock); ++i) {
-        sr += yr[i] * c - yi[i] * sn;
-        si += yr[i] * sn + yi[i] * c;
+        sr += re_[i] * c - im_[i] * sn;
+        si += re_[i] * sn + im_[i] * c;
         const double nc = c * dc - sn * ds;
         sn = c * ds + sn * dc;
         c = nc;
       }
     }
-    return std::hypot(sr, si);
-  };
-  const double bin = decimated / double(m);
-  const double gridStep = std::max(bin / 2.0, (hi - lo) / 2048.0);
+    // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
+    return 2.0 * std::hypot(sr, si) / windowSum_;
+  }
+
+ private:
+  std::vector<double> re_, im_;
+  double decimated_, centre_;
+  double windowSum_ = 0.0;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ShiftedSpectrum;
+
+// The strongest sinusoid between lo and hi Hz from the spectrum's centre.
+SpectralPeak StrongestIn(const ShiftedSpectrum& spectrum, double lo, double hi) {
+  if (!spectrum.Usable()) return {};
+  const auto amplitudeAt = [&](double offsetHz) { return spectrum.AmplitudeAt(offsetHz); };
+  const double gridStep = std::max(spectrum.Bin() / 2.0, (hi - lo) / 2048.0);
+  const double centre = spectrum.Centre();
   const double offset =
-      PeakMaximum(lo, hi, gridStep, 1e-12, [centre](double) { return centre * 1e-8; }, magnitudeAt);
-  // A real sinusoid of amplitude A gives A / 2 at its positive frequency.
-  return {centre + offset, 2.0 * magnitudeAt(offset) / windowSum};
+      PeakMaximum(lo, hi, gridStep, 1e-12, [centre](double) { return centre * 1e-8; }, amplitudeAt);
+  return {centre + offset, amplitudeAt(offset)};
 }
 
 }  // namespace
@@ -268,6 +295,30 @@ NarrowBand::NarrowBand(std::span<const float> samples, double rate, double loHz,
       re_, im_);
 }
 
+detail::ShiftedSpectrum NarrowBand::Spectrum(double loHz, double hiHz, double from, double to) const {
+  const auto first = std::size_t(from * double(re_.size()));
+  const auto count = std::size_t(to * double(re_.size())) - first;
+  // A second step costs a pass over the few samples left: worth it from a factor of two.
+  const auto factor = DecimationFactor(rate_, hiHz - loHz, count);
+  if (factor < 2)
+    return ShiftedSpectrum({re_.begin() + std::ptrdiff_t(first), re_.begin() + std::ptrdiff_t(first + count)},
+                           {im_.begin() + std::ptrdiff_t(first), im_.begin() + std::ptrdiff_t(first + count)},
+                           rate_, centre_);
+  // Narrower again: shifted to the middle of the band asked for and decimated once more.
+  const double centre = 0.5 * (loHz + hiHz);
+  const double* re = re_.data() + first;
+  const double* im = im_.data() + first;
+  std::vector<double> yr, yi;
+  ShiftAndDecimate(
+      count, 2.0 * std::numbers::pi * (centre - centre_) / rate_, factor,
+      [&](std::size_t i, double c, double s, double& outRe, double& outIm) {
+        outRe = re[i] * c - im[i] * s;
+        outIm = re[i] * s + im[i] * c;
+      },
+      yr, yi);
+  return ShiftedSpectrum(std::move(yr), std::move(yi), rate_ / double(factor), centre);
+}
+
 SpectralPeak NarrowBand::Peak(double loHz, double hiHz, double from, double to) const {
   if (!(from >= 0.0) || !(to <= 1.0) || !(to > from)) return {};
   if (!Decimated() || loHz < loHz_ || hiHz > hiHz_) {
@@ -276,28 +327,28 @@ SpectralPeak NarrowBand::Peak(double loHz, double hiHz, double from, double to) 
     return PeakInNarrowBand(samples_.subspan(first, last - first), sampleRate_, loHz, hiHz);
   }
   if (!(hiHz > loHz)) return {};
-  const auto first = std::size_t(from * double(re_.size()));
-  const auto count = std::size_t(to * double(re_.size())) - first;
-  // A second step costs a pass over the few samples left: worth it from a factor of two.
-  const auto factor = DecimationFactor(rate_, hiHz - loHz, count);
-  std::vector<double> yr, yi;
-  if (factor < 2) {
-    yr.assign(re_.begin() + std::ptrdiff_t(first), re_.begin() + std::ptrdiff_t(first + count));
-    yi.assign(im_.begin() + std::ptrdiff_t(first), im_.begin() + std::ptrdiff_t(first + count));
-    return SearchShifted(yr, yi, rate_, centre_, loHz - centre_, hiHz - centre_);
+  const auto spectrum = Spectrum(loHz, hiHz, from, to);
+  return StrongestIn(spectrum, loHz - spectrum.Centre(), hiHz - spectrum.Centre());
+}
+
+BandPower NarrowBand::Power(double loHz, double hiHz, double peakHz) const {
+  if (!Decimated() || loHz < loHz_ || hiHz > hiHz_ || !(hiHz > loHz)) return {};
+  const auto spectrum = Spectrum(loHz, hiHz, 0.0, 1.0);
+  if (!spectrum.Usable()) return {};
+  // The power density on a grid fine enough to sum it (half a bin: the window's lobe is four bins
+  // wide and smooth), its mean frequency, and how much of it lies in the main lobe (two bins either
+  // side) of the component at peakHz.
+  const double bin = spectrum.Bin();
+  const double step = bin / 2.0;
+  double total = 0.0, moment = 0.0, lobe = 0.0;
+  for (double hz = loHz; hz <= hiHz; hz += step) {
+    const double power = std::pow(spectrum.AmplitudeAt(hz - spectrum.Centre()), 2.0);
+    total += power;
+    moment += power * hz;
+    if (std::abs(hz - peakHz) <= 2.0 * bin) lobe += power;
   }
-  // Narrower again: shifted to the middle of the band asked for and decimated once more.
-  const double centre = 0.5 * (loHz + hiHz);
-  const double* re = re_.data() + first;
-  const double* im = im_.data() + first;
-  ShiftAndDecimate(
-      count, 2.0 * std::numbers::pi * (centre - centre_) / rate_, factor,
-      [&](std::size_t i, double c, double s, double& outRe, double& outIm) {
-        outRe = re[i] * c - im[i] * s;
-        outIm = re[i] * s + im[i] * c;
-      },
-      yr, yi);
-  return SearchShifted(yr, yi, rate_ / double(factor), centre, loHz - centre, hiHz - centre);
+  if (!(total > 0.0)) return {};
+  return {moment / total, lobe / total};
 }
 
 SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz) {

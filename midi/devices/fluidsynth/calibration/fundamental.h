@@ -55,6 +55,16 @@ SpectralPeak PeakNear(std::span<const float> samples, double rate, double loHz, 
 // PeakNear itself.
 SpectralPeak PeakInNarrowBand(std::span<const float> samples, double rate, double loHz, double hiHz);
 
+// Where the power of a band lies: its mean frequency, and the share of the strongest component.
+struct BandPower {
+  double CentroidHz = 0.0;  // the power-weighted mean frequency: the mean pitch of what sounds there
+  double PeakShare = 1.0;   // the share of the power in the main lobe of the component asked about
+};
+
+namespace detail {
+class ShiftedSpectrum;
+}
+
 // A band of a signal, shifted down to zero and decimated as PeakInNarrowBand does, kept so that
 // several searches within it (a peak, what lies around it, each half of the signal) cost one pass
 // over the signal.
@@ -68,8 +78,13 @@ class NarrowBand {
   // from and to of its length: PeakInNarrowBand of that part, read from the decimated band (and
   // decimated again when much narrower) where the search lies within it.
   SpectralPeak Peak(double loHz, double hiHz, double from = 0.0, double to = 1.0) const;
+  // The power between loHz and hiHz over the whole signal, and the share of it that the component
+  // at peakHz holds: a single tone holds nearly all, a chorus of players or a wide vibrato little
+  // (their mean pitch is then the centroid). Shares 1 (and says nothing) outside the band.
+  BandPower Power(double loHz, double hiHz, double peakHz) const;
 
  private:
+  detail::ShiftedSpectrum Spectrum(double loHz, double hiHz, double from, double to) const;
   std::span<const float> samples_;
   double sampleRate_ = 0.0;
   double centre_ = 0.0, rate_ = 0.0, loHz_ = 0.0, hiHz_ = 0.0;

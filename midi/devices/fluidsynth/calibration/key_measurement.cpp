@@ -50,6 +50,10 @@ constexpr double kMeanSeconds = 5.0;
 // The first look at a layer, and how closely its two halves must agree for it to be steady.
 constexpr double kQuickSeconds = 2.0;
 constexpr double kSteadyCents = 0.02;
+// Below this share of the power within kMeanReachCents of the key, the strongest component is not
+// the note's pitch but one of many: the power's mean frequency is taken instead.
+constexpr double kLeastPeakShare = 0.3;
+constexpr double kMeanReachCents = 100.0;
 // Root-mean-square level under which a layer is taken for silence (some -80 dB).
 constexpr double kSilenceRms = 1e-4;
 
@@ -191,7 +195,15 @@ std::optional<SpectralPeak> StandingComponent(const NarrowBand& near, double rat
 std::optional<double> MeanComponentCents(std::span<const float> all, const NarrowBand& near, double rate,
                                          double expected, KeyRefusal* refusal) {
   std::optional<double> hz;
-  if (const auto fundamental = StandingComponent(near, rate, expected)) hz = fundamental->Hz;
+  if (const auto fundamental = StandingComponent(near, rate, expected)) {
+    hz = fundamental->Hz;
+    // A note whose strongest component holds less than half of what sounds near it is many
+    // components (a section of strings, a choir, a wide vibrato): one of them is one player, and
+    // the mean pitch is where the power lies on average.
+    const double reach = std::exp2(kMeanReachCents / 1200.0);
+    const auto power = near.Power(expected / reach, std::min(expected * reach, 0.45 * rate), *hz);
+    if (power.PeakShare < kLeastPeakShare && power.CentroidHz > 0.0) hz = power.CentroidHz;
+  }
   if (!hz) hz = StretchedFundamental(all, rate, expected);
   for (const int octave : {2, 4}) {
     if (hz) break;
