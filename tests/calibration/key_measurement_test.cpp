@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <cmath>
 #include <filesystem>
 
@@ -106,6 +109,23 @@ TEST(KeyMeasurementOtherSoundfont, CloseSteadyLayersAreEachMadeExact) {
   const auto sounded = SoundedCents(synth, 19, 60, {0.0, &errors});
   ASSERT_TRUE(sounded);
   EXPECT_NEAR(*sounded, 0.0, 0.1);
+}
+
+// What is measured of a key does not depend on what the synthesizer rendered before: every strike
+// starts on one of its blocks (a bell's borderline refusal once flipped with a 32-frame offset).
+TEST_F(KeyMeasurement, AKeyMeasuresTheSameWhateverCameBefore) {
+  for (const auto& [program, key] : {std::pair{14, 60}, std::pair{19, 67}, std::pair{48, 67}}) {
+    const auto first = MeasureKey(*synth, program, key);
+    std::vector<float> offset;
+    synth->RenderMono(22050 + 32, offset);
+    const auto again = MeasureKey(*synth, program, key);
+    EXPECT_EQ(first.Refusal, again.Refusal) << program << "/" << key;
+    ASSERT_EQ(first.LayerCount, again.LayerCount) << program << "/" << key;
+    for (int i = 0; i < first.LayerCount; ++i) {
+      EXPECT_EQ(first.Layers[std::size_t(i)].Reliable, again.Layers[std::size_t(i)].Reliable) << program << "/" << key;
+      EXPECT_FLOAT_EQ(first.Layers[std::size_t(i)].Cents, again.Layers[std::size_t(i)].Cents) << program << "/" << key;
+    }
+  }
 }
 
 // A sustained key is measured as the shipped measurements were: they stay valid.

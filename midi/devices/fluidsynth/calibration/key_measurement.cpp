@@ -105,6 +105,9 @@ std::vector<float> RenderKey(OfflineFluid& synth, int program, int key, const St
   }
   const int bend = BendMessageValue(strike.BendCents);
   fluid_synth_pitch_bend(s, 0, strike.Correction != nullptr ? ExactFluidBend(bend) : bend);
+  // Every strike starts on a block of the synthesizer: what is measured of a key does not depend on
+  // what was measured before it.
+  synth.AlignToBlock();
   fluid_synth_noteon(s, 0, key, MeasureVelocity);
   fluid_voice_t* voices[64];
   const int count = NewNoteVoices(s, 0, key, voices, 64);

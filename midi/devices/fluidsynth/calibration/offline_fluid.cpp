@@ -38,6 +38,16 @@ void OfflineFluid::Render(std::size_t frames, std::vector<float>& left, std::vec
                             right.data() + start + done, 0, 1);
     done += std::size_t(slice);
   }
+  rendered_ += frames;
+}
+
+void OfflineFluid::AlignToBlock() {
+  if (synth_ == nullptr) return;
+  const auto block = std::size_t(std::max(1, fluid_synth_get_internal_bufsize(synth_)));
+  const std::size_t rest = (block - rendered_ % block) % block;
+  if (rest == 0) return;
+  std::vector<float> left, right;
+  Render(rest, left, right);
 }
 
 void OfflineFluid::RenderMono(std::size_t frames, std::vector<float>& out) {

@@ -30,11 +30,17 @@ class OfflineFluid {
   void Render(std::size_t frames, std::vector<float>& left, std::vector<float>& right);
   // Appends frames of the sum of both outputs.
   void RenderMono(std::size_t frames, std::vector<float>& out);
+  // Renders, unheard, up to the start of the synthesizer's next block of audio, where a message
+  // sent now takes effect: a note struck after this starts at the first frame rendered next,
+  // whatever was rendered before (otherwise up to a block later, as the frames already rendered
+  // left it).
+  void AlignToBlock();
 
  private:
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   int fontId_ = -1;
+  std::size_t rendered_ = 0;  // frames rendered since the start
   double rate_;
   std::string error_;
   std::vector<float> left_, right_;
