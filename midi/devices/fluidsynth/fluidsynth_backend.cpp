@@ -17,6 +17,7 @@
 
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 #include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/sound_server_thread.h"
 
 namespace sonavel {
 namespace {
@@ -86,11 +87,11 @@ int FluidSynthBackend::OpenDefault() {
   settings_ = new_fluid_settings();
   if (!settings_) return NoSynth;
   fluid_settings_setnum(settings_, "synth.sample-rate", options_.SampleRate);
-  fluid_settings_setint(settings_, "audio.period-size", PeriodFrames);
-  fluid_settings_setint(settings_, "audio.periods", Periods);
   // FluidSynth's drivers ask for SCHED_FIFO at this priority; where it is refused they run as any
   // thread does.
-  fluid_settings_setint(settings_, "audio.realtime-prio", 70);
+  fluid_settings_setint(settings_, "audio.realtime-prio", AudioPriority);
+  fluid_settings_setnum(settings_, "synth.gain", Gain);
+  limiter_ = OutputLimiter(options_.SampleRate);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) {
     Close();
@@ -125,21 +126,27 @@ int FluidSynthBackend::OpenDefault() {
 // silent thread. False only when not even a thread can be started.
 bool FluidSynthBackend::StartAudio() {
   live_ = true;
+  pulls_ = 0;
   anchorUs_ = SteadyNowUs();
   lastPullUs_ = SteadyNowUs();
   running_ = true;
   if (!options_.SilentOnly) {
-    for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
-      if (!DriverOffered(settings_, name)) continue;
-      fluid_settings_setstr(settings_, "audio.driver", name);
+    for (const DriverBuffer& buffer : DriverBuffers) {
+      if (!DriverOffered(settings_, buffer.Driver)) continue;
+      fluid_settings_setstr(settings_, "audio.driver", buffer.Driver);
+      fluid_settings_setint(settings_, "audio.period-size", buffer.PeriodFrames);
+      fluid_settings_setint(settings_, "audio.periods", buffer.Periods);
+      periodFrames_ = buffer.PeriodFrames;
+      latencyUs_ = std::int64_t(buffer.PeriodFrames) * buffer.Periods * 1'000'000 / std::int64_t(options_.SampleRate);
       audio_ = new_fluid_audio_driver2(settings_, &FluidSynthBackend::AudioCallback, this);
       if (audio_) {
-        driver_ = name;
-        latencyUs_ = std::int64_t(PeriodFrames) * Periods * 1'000'000 / std::int64_t(options_.SampleRate);
+        driver_ = buffer.Driver;
+        if (driver_ == "pulseaudio") RaiseSoundServerThreads(AudioPriority);
         return true;
       }
     }
   }
+  periodFrames_ = SilentPeriodFrames;
   latencyUs_ = 0;  // nothing is heard: the highlight follows the clock itself
   silentStop_ = false;
   try {
@@ -154,9 +161,9 @@ bool FluidSynthBackend::StartAudio() {
 // Pulls one period at a time when its frames fall due on the steady clock, as a sound card would.
 void FluidSynthBackend::SilentLoop() {
   sched_param param{};
-  param.sched_priority = 70;
+  param.sched_priority = AudioPriority;
   realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  std::vector<float> left(PeriodFrames), right(PeriodFrames);
+  std::vector<float> left(SilentPeriodFrames), right(SilentPeriodFrames);
   const double rate = options_.SampleRate;
   std::unique_lock lock(silentMutex_);
   while (!silentStop_) {
@@ -168,7 +175,7 @@ void FluidSynthBackend::SilentLoop() {
     std::fill(right.begin(), right.end(), 0.0f);
     float* out[2] = {left.data(), right.data()};
     lastPullUs_.store(SteadyNowUs(), std::memory_order_relaxed);
-    Process(PeriodFrames, 0, nullptr, 2, out);
+    Process(SilentPeriodFrames, 0, nullptr, 2, out);
   }
 }
 
@@ -184,21 +191,29 @@ int FluidSynthBackend::AudioCallback(void* data, int len, int nfx, float* fx[], 
 }
 
 // A sound card's clock is not quite the steady clock, and its driver pulls in bursts: the mapping
-// of frames to steady time follows the pulls slowly, and starts again after a gap (an underrun).
+// of frames to steady time follows the pulls. The driver pulls a period when the server has room
+// for it, so the frames it asks for are due about then, give or take the server's own steps. The
+// first pull anchors the mapping; the next ones are averaged in, all alike, until the mapping holds
+// a few dozen; from then on it follows slowly (a sound card's drift, not one late pull). Connecting
+// to a sound server takes tens of milliseconds: a mapping that started from before then and only
+// followed slowly played the first notes of a piece progressively early. A gap far beyond the
+// buffer (the stream ran dry and started again) anchors anew.
 void FluidSynthBackend::FollowTheDevice(int len) {
+  constexpr int SettlingPulls = 32;
   const std::int64_t now = SteadyNowUs();
   lastPullUs_.store(now, std::memory_order_relaxed);
   const std::int64_t frame = frames_.load(std::memory_order_relaxed);
+  const std::int64_t framesUs = std::int64_t(double(frame) * 1e6 / options_.SampleRate);
   const std::int64_t anchor = anchorUs_.load(std::memory_order_relaxed);
-  // The pull happens when the buffer has room for len frames: those frames are due about now.
-  const std::int64_t expected = anchor + std::int64_t(double(frame) * 1e6 / options_.SampleRate);
-  const std::int64_t error = now - expected;
+  const std::int64_t error = now - (anchor + framesUs);
   const std::int64_t bufferUs = std::int64_t(double(len) * 1e6 / options_.SampleRate);
-  if (error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
-    anchorUs_.store(anchor + error, std::memory_order_relaxed);
-  } else {
-    anchorUs_.store(anchor + error / 64, std::memory_order_relaxed);
+  if (pulls_ == 0 || error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
+    anchorUs_.store(now - framesUs, std::memory_order_relaxed);
+    pulls_ = 1;
+    return;
   }
+  if (pulls_ < SettlingPulls) ++pulls_;
+  anchorUs_.store(anchor + error / (pulls_ < SettlingPulls ? pulls_ : 64), std::memory_order_relaxed);
 }
 
 std::int64_t FluidSynthBackend::ClockUs() const {
@@ -349,6 +364,7 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
       fxCount = 4;
     }
     fluid_synth_process(synth_, n, fxCount, f, nout, o);
+    if (nfx == 0 && nout >= 2) limiter_.Process(o[0], o[1], n);
     frames_.store(frames_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
   return FLUID_OK;

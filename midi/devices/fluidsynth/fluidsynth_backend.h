@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/midi_backend.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -62,11 +63,27 @@ class FluidSynthBackend : public MidiBackend {
     // The measurements shipped with the program; empty: none.
     std::string ShippedFolder = ShippedCalibrationFolder();
   };
-  // The audio buffer asked of the driver: two periods of 256 frames, 11.6 ms at 44.1 kHz. Short
-  // enough for a step command to sound at once, long enough not to break up on a loaded machine
-  // once the audio thread has real-time priority.
-  static constexpr int PeriodFrames = 256;
-  static constexpr int Periods = 2;
+  // The audio buffer asked of each driver. FluidSynth's PulseAudio driver asks the server for a
+  // target of exactly one period (it ignores the number of periods) and lets it adjust the latency,
+  // so that one period is all the server holds: at 256 frames the stream ran dry dozens of times a
+  // minute on a quiet machine. 1024 frames (23 ms) held without a gap quiet and beside two busy
+  // loops; the period is also the callback's length, which the 64-frame chunks inside it keep
+  // exact. ALSA, where it drives a device itself, keeps three periods of 512.
+  struct DriverBuffer {
+    const char* Driver;
+    int PeriodFrames;
+    int Periods;
+  };
+  static constexpr DriverBuffer DriverBuffers[] = {{"pipewire", 2048, 2}, {"pulseaudio", 2048, 2}, {"alsa", 512, 3}};
+  // FluidSynth's own gain, live and rendered alike, so that a line sounds as loud as in its file. Its
+  // default, 0.2, left one line 30 dB below full scale; at 2, one voice at the velocity every note is
+  // played with peaks around -12 dB, four voices around -4 dB, and sixteen brass voices meet the
+  // limiter.
+  static constexpr double Gain = 2.0;
+  // The real-time priority asked for the audio thread (SCHED_FIFO; refused, it runs as any thread).
+  static constexpr int AudioPriority = 70;
+  // The silent thread's period, where no device plays.
+  static constexpr int SilentPeriodFrames = 256;
   // FluidSynth's block: every stamp is applied on this grid.
   static constexpr int ChunkFrames = 64;
   // At most this many messages are applied before one chunk: FluidSynth keeps the voice changes
@@ -95,11 +112,15 @@ class FluidSynthBackend : public MidiBackend {
   void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
   bool Schedules() const override { return running_.load(std::memory_order_acquire); }
   std::int64_t ClockUs() const override;
-  std::int64_t LatencyUs() const override { return latencyUs_; }
+  // What the sound server says our stream waits in its buffers and its sink, where it says so;
+  // else what the driver was asked for.
+  std::int64_t LatencyUs() const override { return latencyUs_.load(std::memory_order_relaxed); }
   // One period and one chunk: the period being computed is never changed.
   std::int64_t MinimumLeadUs() const override {
-    return live_ ? std::int64_t((PeriodFrames + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
+    return live_ ? std::int64_t((periodFrames_ + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
   }
+  // The frames of the period asked of the audio driver (the callback's length).
+  int PeriodFrames() const { return periodFrames_; }
   void DropScheduled() override;
   // False when the audio thread has stopped pulling blocks (the device went away).
   bool Alive() const override;
@@ -199,8 +220,12 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<std::int64_t> lastPullUs_{0};   // steady time of the last block pulled
   std::atomic<bool> running_{false};          // a live audio thread pulls blocks
   std::atomic<bool> realTime_{false};
-  std::int64_t latencyUs_ = 0;
+  std::atomic<std::int64_t> latencyUs_{0};
+  int periodFrames_ = SilentPeriodFrames;
+  int pulls_ = 0;  // blocks pulled by the device since the clock was last anchored (audio thread)
   bool live_ = false;
+
+  OutputLimiter limiter_{44100.0};  // audio thread
 
   std::thread silent_;
   std::mutex silentMutex_;
