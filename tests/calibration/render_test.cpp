@@ -401,7 +401,7 @@ TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAn
   auto whole = std::make_shared<ProgramErrors>();
   for (auto& key : whole->Keys) key.Refusal = KeyRefusal::Silent;
   table[19] = whole;
-  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table));
+  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table).Ok());
   FluidWavRenderer synth(target, on);
   EXPECT_FALSE(synth.NeedsMeasurement(19));
   EXPECT_TRUE(synth.NeedsMeasurement(0));
