@@ -17,7 +17,7 @@
 
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 #include "midi/devices/fluidsynth/calibration/synth_calibration.h"
-#include "midi/devices/fluidsynth/sound_server_thread.h"
+#include "midi/devices/fluidsynth/pulse_output.h"
 
 namespace sonavel {
 namespace {
@@ -90,6 +90,10 @@ int FluidSynthBackend::OpenDefault() {
   // FluidSynth's drivers ask for SCHED_FIFO at this priority; where it is refused they run as any
   // thread does.
   fluid_settings_setint(settings_, "audio.realtime-prio", AudioPriority);
+  // Locking the samples of a whole soundfont in memory (FluidSynth's default) holds the process's
+  // memory map for seconds: every thread that touches a new page meanwhile waits, the audio thread
+  // too, and a sound server that waits that long for its data may never ask again.
+  fluid_settings_setint(settings_, "synth.lock-memory", 0);
   fluid_settings_setnum(settings_, "synth.gain", Gain);
   limiter_ = OutputLimiter(options_.SampleRate);
   synth_ = new_fluid_synth(settings_);
@@ -131,6 +135,21 @@ bool FluidSynthBackend::StartAudio() {
   lastPullUs_ = SteadyNowUs();
   running_ = true;
   if (!options_.SilentOnly) {
+    // The server asks for a period when it has room, but after a late wake-up for as much as its
+    // whole buffer at once: a stamp must come that far ahead to be placed exactly.
+    periodFrames_ = PulseTargetFrames;
+    latencyUs_ = std::int64_t(PulseTargetFrames) * 1'000'000 / std::int64_t(options_.SampleRate);
+    auto pulse = std::make_unique<PulseOutput>();
+    const auto render = [this](float* left, float* right, int frames) {
+      FollowTheDevice(frames);
+      float* out[2] = {left, right};
+      Process(frames, 0, nullptr, 2, out);
+    };
+    if (pulse->Start(options_.SampleRate, {PulseRequestFrames, PulseTargetFrames}, AudioPriority, render)) {
+      pulse_ = std::move(pulse);
+      driver_ = "pulseaudio";
+      return true;
+    }
     for (const DriverBuffer& buffer : DriverBuffers) {
       if (!DriverOffered(settings_, buffer.Driver)) continue;
       fluid_settings_setstr(settings_, "audio.driver", buffer.Driver);
@@ -141,7 +160,6 @@ bool FluidSynthBackend::StartAudio() {
       audio_ = new_fluid_audio_driver2(settings_, &FluidSynthBackend::AudioCallback, this);
       if (audio_) {
         driver_ = buffer.Driver;
-        if (driver_ == "pulseaudio") RaiseSoundServerThreads(AudioPriority);
         return true;
       }
     }
@@ -210,8 +228,10 @@ void FluidSynthBackend::FollowTheDevice(int len) {
   if (pulls_ == 0 || error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
     anchorUs_.store(now - framesUs, std::memory_order_relaxed);
     pulls_ = 1;
+    steadyPulls_.store(0, std::memory_order_release);
     return;
   }
+  steadyPulls_.fetch_add(1, std::memory_order_release);
   if (pulls_ < SettlingPulls) ++pulls_;
   anchorUs_.store(anchor + error / (pulls_ < SettlingPulls ? pulls_ : 64), std::memory_order_relaxed);
 }
@@ -221,6 +241,14 @@ std::int64_t FluidSynthBackend::ClockUs() const {
   return anchorUs_.load() + std::int64_t(double(frames_.load()) * 1e6 / options_.SampleRate);
 }
 
+std::int64_t FluidSynthBackend::LatencyUs() const {
+  // What the server says, once it has; until then what was asked of it.
+  if (pulse_ && pulse_->LatencyUs() > 0) return pulse_->LatencyUs();
+  return latencyUs_.load(std::memory_order_relaxed);
+}
+
+bool FluidSynthBackend::RealTime() const { return pulse_ ? pulse_->RealTime() : realTime_.load(); }
+
 std::int64_t FluidSynthBackend::FrameOf(std::int64_t timeUs) const {
   const std::int64_t origin = live_ ? anchorUs_.load(std::memory_order_relaxed) : 0;
   return std::llround(double(timeUs - origin) * options_.SampleRate / 1e6);
@@ -228,8 +256,19 @@ std::int64_t FluidSynthBackend::FrameOf(std::int64_t timeUs) const {
 
 bool FluidSynthBackend::Alive() const {
   if (!running_.load()) return !live_;  // offline, or not opened: nothing to lose
-  // A device pulls a period every few milliseconds; a second of silence means it went away.
-  return SteadyNowUs() - lastPullUs_.load() < 1'000'000;
+  // A device pulls a period every few milliseconds once it plays; three seconds of silence mean it
+  // went away. A sound server may take up to two seconds to start asking (an idle sink wakes at the
+  // end of the sleep it began before our stream came).
+  return SteadyNowUs() - lastPullUs_.load() < 3'000'000;
+}
+
+bool FluidSynthBackend::WaitUntilPlaying(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (running_.load() && steadyPulls_.load(std::memory_order_acquire) < 8) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return running_.load();
 }
 
 void FluidSynthBackend::Load() {
@@ -364,6 +403,15 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
   constexpr int kMaxOut = 8;
   nout = std::min(nout, kMaxOut);
   nfx = std::min(nfx, kMaxOut);
+  // While the soundfont loads, the synthesizer is locked by the loading, for a second or more: a live
+  // device gets silence meanwhile, on time, rather than a callback that waits (a sound server that
+  // waits that long for its data may never ask again).
+  if (live_ && !ready_.load(std::memory_order_acquire)) {
+    for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    for (int i = 0; i < nfx; ++i) std::fill(fx[i], fx[i] + len, 0.0f);
+    frames_.store(frames_.load(std::memory_order_relaxed) + len, std::memory_order_release);
+    return FLUID_OK;
+  }
   TakeQueued();
   // The calibration may be switching over on another thread: the messages then wait a chunk.
   std::unique_lock lock(dispatchMutex_, std::try_to_lock);
@@ -456,6 +504,36 @@ void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
   calibration_->WaitForKeys(program, keys);
 }
 
+bool FluidSynthBackend::PrepareToPlay(int program, int voices, const std::bitset<128>& keys,
+                                      const std::function<void(int)>& announce, std::chrono::milliseconds limit) {
+  if (!WaitUntilLoaded() || !calibration_) return true;
+  std::shared_ptr<CalibrationStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  if (!store || !calibration_->Enabled()) return true;
+  if (const int missing = store->MissingKeys(program, keys); missing > 0) {
+    if (announce) announce(missing);
+    store->WaitKeys(program, keys);
+  }
+  // The audio thread takes the new measurements at its next period; the piece waits for them.
+  const std::uint64_t wanted = store->Generation();
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto inForce = [&] {
+    const std::uint64_t applied = calibration_->AppliedGeneration();
+    if (applied == ~std::uint64_t{0} || applied < wanted) return false;
+    for (int channel = 0; channel < std::min(voices, 16); ++channel)
+      if (calibration_->AppliedProgram(channel) != program) return false;
+    return true;
+  };
+  while (!inForce()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
   std::lock_guard lock(mutex_);
   if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
@@ -480,6 +558,7 @@ void FluidSynthBackend::Render(float* left, float* right, int frames) {
 void FluidSynthBackend::Close() {
   if (loader_.joinable()) loader_.join();
   if (audio_) delete_fluid_audio_driver(audio_);
+  pulse_.reset();
   if (silent_.joinable()) {
     {
       std::lock_guard lock(silentMutex_);
