@@ -164,9 +164,14 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
                      const RenderProgress& progress, std::int64_t* renderedUs) {
   if (!synth.WantsKeys()) return Play(source, settings, synth, progress, renderedUs, nullptr);
-  KeyCollector keys(synth.OutputCount());
+  const std::bitset<128> keys = KeysPlayed(source, settings);
+  return Play(source, settings, synth, progress, renderedUs, &keys);
+}
+
+std::bitset<128> KeysPlayed(const TabGrid& source, const RenderSettings& settings) {
+  KeyCollector keys(1);
   Play(source, settings, keys, {}, nullptr, nullptr);
-  return Play(source, settings, synth, progress, renderedUs, &keys.Keys);
+  return keys.Keys;
 }
 
 }  // namespace sonavel

@@ -23,6 +23,7 @@
 #include "consort/render_tablature.h"
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 #include "midi/devices/fluidsynth/fluid_renderer.h"
+#include "midi/devices/fluidsynth/output_limiter.h"
 #include "files/limits.h"
 #include "midi/wav_file.h"
 #include "tests/app/cli_runner.h"
@@ -359,7 +360,9 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   int loudest = 0;
   for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
     loudest = std::max(loudest, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8))));
-  EXPECT_EQ(loudest, PcmSample(WavFileWriter::NormalPeak));
+  // At the level it sounds live: not normalized, heard well above a whisper, never clipped.
+  EXPECT_GT(loudest, PcmSample(0.05f));
+  EXPECT_LE(loudest, PcmSample(OutputLimiter::Ceiling));
   fs::remove(target);
 }
 

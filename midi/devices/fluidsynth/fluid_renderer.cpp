@@ -22,7 +22,7 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 }  // namespace
 
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
-    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate),
+    : backend_(BackendOptions(options)), wav_(target, options.SampleRate), rate_(options.SampleRate),
       soundFont_(options.SoundFont), calibration_(options.Calibration) {
   if (backend_.OutputCount() == 0) failure_ = Message{MessageId::SoundFontNotLoadable, {options.SoundFont}};
 }

@@ -20,6 +20,11 @@
 
 namespace sonavel {
 
+// The nice value of the threads that measure: below everything a user runs.
+inline constexpr int MeasuringNice = 10;
+// Gives the calling thread that nice value.
+void LowerThisThreadsPriority();
+
 using KeySet = std::bitset<128>;
 
 class CalibrationStore {
@@ -48,6 +53,8 @@ class CalibrationStore {
   std::shared_ptr<const ProgramErrors> Wait(int program);
   // Measures the keys of program not known yet at once, in parallel on every core, and waits.
   std::shared_ptr<const ProgramErrors> WaitKeys(int program, const KeySet& keys);
+  // How many of keys of program are not known yet (after the store is ready).
+  int MissingKeys(int program, const KeySet& keys);
   // Waits until the soundfont is identified and the shipped measurements and cache are read.
   void WaitReady();
   // Whether every key of program is known (nothing left to measure).
