@@ -414,12 +414,15 @@ void TFGrille::exportMidi() {
   std::uint8_t denominator = 2;
   TimeSignatureOf(numerator, denominator);
   // The tablature's own tempo and instrument, whatever the shared controls show now.
+  // The beat's own length: the file lasts as long as the tablature plays.
   const std::int32_t beatMs = Consort->BeatMs > 0 ? Consort->BeatMs : 10;
-  const auto tempo = static_cast<std::uint32_t>(60000 / beatMs);
-  TEnregistreurMidi writer(*path, numerator, denominator, tempo);
+  TEnregistreurMidi writer(*path, numerator, denominator, ExactTempo{static_cast<std::uint32_t>(beatMs) * 1000});
   if (!Consort->ExportMidi(writer, Instrument)) return;
   writer.SaveToFile();
   host_.UserPrompts().Message(*path + " enregistré");
+  if (const std::string voices = VoicesNotPlayedMessage(grid->RowCount() - 1); !voices.empty()) {
+    host_.UserPrompts().Message(voices);
+  }
 }
 
 void TFGrille::renderAudio() {
