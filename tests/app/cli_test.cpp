@@ -31,6 +31,7 @@ TEST(CliTest, CheckListsEveryFaultyCellAndFails) {
   EXPECT_EQ(run.Out,
             "voix 1, colonne 2 : Aucune indication dans la cellule.\n"
             "voix 1, colonne 3 :  correction mal exprimée\n"
+            "voix 1, colonne 4 : glissando mal employé\n"  // a glide with no column to reach
             "voix 3, colonne 2 : glissando mal employé\n"
             "voix 3, colonne 3 : Aucune indication dans la cellule.\n");
   EXPECT_EQ(run.Err, "");
