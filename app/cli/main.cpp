@@ -3,7 +3,6 @@
 #include <iostream>
 #include <new>
 #include <stdexcept>
-#include <streambuf>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "files/file_error.h"
 #ifdef SONAVEL_CLI_PLAY
 #include "midi/devices/alsa_log.h"
+#include "midi/devices/quiet_log.h"
 #include "midi/devices/fluidsynth/fluid_log.h"
 #endif
 
@@ -29,13 +29,6 @@ void PrintHelp(std::ostream& out) {
          "Les messages d'erreur vont sur la sortie d'erreur ; --verbose y ajoute ceux des bibliothèques de son.\n";
 }
 
-// A stream that drops what it is given.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,15 +44,14 @@ int main(int argc, char** argv) {
   }
   argc = static_cast<int>(kept.size());
   argv = kept.data();
-  NullBuffer nothing;
-  std::ostream quiet(&nothing);
-  std::ostream& libraryLog = verbose ? std::cerr : quiet;
 #ifdef SONAVEL_CLI_PLAY
+  sonavel::NullStream quiet;
+  std::ostream& libraryLog = verbose ? std::cerr : quiet;
   // Before any synthesizer or audio driver: the libraries' messages go through the program.
   const sonavel::FluidLog fluidLog(libraryLog);
   const sonavel::AlsaLog alsaLog(libraryLog);
 #else
-  (void)libraryLog;
+  (void)verbose;
 #endif
   if (argc < 2) {
     PrintHelp(std::cerr);
