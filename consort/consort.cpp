@@ -6,6 +6,7 @@
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
+#include "files/message.h"
 #include "notation/duration.h"
 
 namespace sonavel {
@@ -77,9 +78,7 @@ void TConsort::EnsureCells() { Grid.LinkVoiceCells(); }
 
 std::string VoicesNotPlayedMessage(int voices) {
   if (voices <= MaxVoices) return {};
-  return "La tablature a " + std::to_string(voices) + " voix : seules les " + std::to_string(MaxVoices) +
-         " premières sont jouées et exportées, une par canal MIDI ; les voix au-delà de la " +
-         std::to_string(MaxVoices) + "e ne sont pas jouées";
+  return Text({MessageId::VoicesNotPlayed, {std::to_string(voices)}});
 }
 
 void TConsort::CheckSyntax(bool show) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/limits.h"
+#include "files/message.h"
 #include "midi/channel_pitch.h"
 #include "midi/imported_pitch.h"
 #include "midi/midi_file_error.h"
@@ -322,16 +323,12 @@ std::vector<std::string> ImportNotices(const ImportedMidi& imported) {
   const int position = imported.Value.TempoPosition.value_or(InitialTempoPosition);
   const std::int64_t playedUs = static_cast<std::int64_t>(BeatMsFromTempoPosition(position)) * 1000;
   if (playedUs != imported.FileTempo) {
-    notices.push_back("Le tempo du fichier, " + BeatsPerMinute(imported.FileTempo) +
-                      " battements par minute, n'a pas de position exacte : la tablature joue à " +
-                      BeatsPerMinute(static_cast<std::uint32_t>(playedUs)) + " battements par minute (position " +
-                      std::to_string(position) + ")");
+    notices.push_back(Text({MessageId::ImportTempoInexact,
+                            {BeatsPerMinute(imported.FileTempo), BeatsPerMinute(static_cast<std::uint32_t>(playedUs)),
+                             std::to_string(position)}}));
   }
   if (imported.NotesLeftOut > 0) {
-    const bool many = imported.NotesLeftOut > 1;
-    notices.push_back(std::to_string(imported.NotesLeftOut) + (many ? " notes laissées" : " note laissée") +
-                      " de côté : une voix joue une note à la fois, un canal qui en joue plusieurs ensemble (ou "
-                      "des notes trop brèves pour la résolution) n'en garde qu'une par colonne");
+    notices.push_back(Text({MessageId::ImportNotesLeftOut, {std::to_string(imported.NotesLeftOut)}}));
   }
   if (std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
     notices.push_back(std::move(unmatched));

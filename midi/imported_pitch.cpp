@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "files/message.h"
 #include "midi/channel_pitch.h"
 #include "notation/pitch_spelling.h"
 
@@ -78,12 +79,9 @@ void ScanHeldNote(const std::vector<Bend>& bends, std::size_t& cursor, std::uint
 
 std::string UnmatchedBendsMessage(const ImportPitchReport& report) {
   if (report.UnmatchedBends <= 0) return {};
-  const bool many = report.UnmatchedBends > 1;
   char cents[32];
   const auto end = std::to_chars(cents, cents + sizeof cents, report.LargestDifference, std::chars_format::fixed, 2).ptr;
-  return std::to_string(report.UnmatchedBends) + (many ? " notes infléchies" : " note infléchie") +
-         " sans orthographe exacte, " + (many ? "écrites" : "écrite") + " sur leur touche (écart " +
-         (many ? "maximal " : "") + std::string(cents, end) + " cents entre ce qui est écrit et ce que joue le fichier)";
+  return Text({MessageId::ImportUnspelled, {std::to_string(report.UnmatchedBends), std::string(cents, end)}});
 }
 
 std::string NoteCellText(int key, std::optional<BentPitch> bent, int& lastOctave, ImportPitchReport& report,
