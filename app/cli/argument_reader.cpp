@@ -6,7 +6,7 @@
 namespace sonavel::cli {
 
 ArgumentReader& ArgumentReader::Flag(std::string_view name, bool& present) {
-  options_.push_back({std::string(name), &present, {}});
+  options_.push_back({std::string(name), &present, {}, {}});
   return *this;
 }
 
