@@ -410,6 +410,9 @@ void TFGrille::exportMidi() {
   // The tablature's own tempo and instrument, whatever the shared controls show now.
   if (!ExportTablatureToMidi(*Consort, MidiExportOf(*Consort, MeasureLine(), Instrument), *path)) return;
   host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
+  if (const std::string voices = VoicesNotPlayedMessage(grid->RowCount() - 1); !voices.empty()) {
+    host_.UserPrompts().Message(voices);
+  }
 }
 
 void TFGrille::renderAudio() {

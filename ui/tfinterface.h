@@ -211,7 +211,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // The MIDI file to import, asked for in the folder of the last import.
   std::optional<std::string> AskMidiFile();
   // Names and shows a tablature imported from path, at its tempo (or the import's default).
-  void ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition);
+  void ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition,
+                    const std::string& measureLine);
 
   // Editing (tfinterface_edit.cpp)
   TFGrille* EditTarget() const;

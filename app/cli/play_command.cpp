@@ -31,6 +31,10 @@ constexpr const char* Usage =
     "Usage : sonavel-cli play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] "
     "[--pythagorean] [--soundfont FICHIER]\n";
 
+constexpr const char* NoAudioDevicePlayMessage =
+    "aucun périphérique audio n'a pu être ouvert : la tablature est jouée en silence, rien ne sera entendu. "
+    "« sonavel-cli render FICHIER SORTIE.wav » écrit le son dans un fichier WAV.";
+
 struct PlayOptions {
   std::string File;
   int Tempo = -1;       // the file's own when negative
@@ -55,14 +59,9 @@ std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& 
     options.SoundFont = value;
     return !value.empty();
   });
-  reader.Option("--tempo", [&options](const std::string& value) {
-    return ReadInteger(value, MinTempoPosition, MaxTempoPosition, options.Tempo);
-  });
-  reader.Option("--instrument", [&options](const std::string& value) {
-    return ReadInteger(value, MinInstrument, MaxInstrument, options.Instrument);
-  });
-  reader.Option("--glissando",
-                [&options](const std::string& value) { return ReadInteger(value, 0, 50, options.Glissando); });
+  reader.Integer("--tempo", MinTempoPosition, MaxTempoPosition, options.Tempo);
+  reader.Integer("--instrument", MinInstrument, MaxInstrument, options.Instrument);
+  reader.Integer("--glissando", 0, 50, options.Glissando);
   reader.Flag("--pythagorean", options.Pythagorean);
   if (!reader.Read(args, 1, err)) return std::nullopt;
   options.File = reader.Files()[0];
@@ -87,6 +86,7 @@ bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
     return false;
   }
   if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
+  if (!synth->Audible()) err << "sonavel-cli: " << NoAudioDevicePlayMessage << '\n';
   // A sound server may take a moment to start asking for our sound: the piece waits for it, so that
   // its first notes are heard.
   if (synth->Audible()) synth->WaitUntilPlaying(std::chrono::seconds(3));
@@ -148,8 +148,9 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   char figure[32];
   auto [end, ec] = std::to_chars(figure, figure + sizeof figure, seconds, std::chars_format::fixed, 2);
-  out << "joué : " << tablature.Grid.ColCount() << " colonnes en " << std::string(figure, end) << " s sur "
-      << options->OutputName;
+  const int columns = tablature.Grid.ColCount();
+  out << (synth && !synth->Audible() ? "joué sans son : " : "joué : ") << columns
+      << (columns > 1 ? " colonnes en " : " colonne en ") << std::string(figure, end) << " s sur " << options->OutputName;
   if (recorder) out << ", " << recorder->Events().size() << " messages MIDI";
   if (synth && synth->Audible()) out << ", latence " << (synth->LatencyUs() + 500) / 1000 << " ms";
   out << '\n';

@@ -428,8 +428,10 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
   } bad[] = {
       {{}, "Usage : sonavel-cli render"},
       {{in}, "Usage : sonavel-cli render"},
-      {{in, out.string(), "--rate", "12"}, "Argument invalide : --rate"},
-      {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
+      {{in, out.string(), "--rate", "12"},
+       "sonavel-cli: valeur refusée pour --rate : « 12 » (un nombre entier de 8000 à 192000 est attendu)"},
+      {{in, out.string(), "--instrument", "0"},
+       "sonavel-cli: valeur refusée pour --instrument : « 0 » (un nombre entier de 1 à 128 est attendu)"},
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
       {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},

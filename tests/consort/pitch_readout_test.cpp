@@ -1,6 +1,8 @@
 // The pitch read-out of a cell, the fault marks of the check and the place the check's boxes name.
 #include <gtest/gtest.h>
 
+#include "notation/duration.h"
+
 #include "consort/consort.h"
 #include "consort/fault_marks.h"
 #include "consort/pitch_readout.h"
@@ -78,28 +80,16 @@ TEST(PitchReadout, FollowsTheTextsAndThePythagoreanMode) {
   EXPECT_EQ(readout.Lines(0, 4).at(1), "195.56 Hz, -3.910 cents du tempéré (G2)");
 }
 
-// Corrections of millions of commas are legal notation: the figures stay figures.
-TEST(PitchReadout, HugeCorrectionsStayReadable) {
-  ConsortFixture f({{"1"}, {"A+2000000"}, {"A-2000000"}});
+// Corrections of millions of commas put a note far beyond the keys: the read-out says the fault the
+// check finds, never figures of a note that cannot sound.
+TEST(PitchReadout, NotesBeyondTheKeysReadAsTheirFault) {
+  ConsortFixture f({{"1"}, {"A+2000000"}, {"A-40000"}});
   PitchReadout readout(*f.consort);
-  const Lines up = readout.Lines(0, 1);
-  ASSERT_EQ(up.size(), 3u);
-  EXPECT_EQ(up[0], "Voix 1, colonne 1 : A3+2000000");
-  EXPECT_EQ(up[1].rfind("inf Hz, ", 0), 0u) << up[1];
-  EXPECT_EQ(up[2].rfind("voix 2 (A3-2000000) : 3^16000000/2^16000000\xC2\xB7" "5^4000000 au-dessus, +86025158", 0), 0u)
-      << up[2];
-  const Lines down = readout.Lines(0, 2);
-  ASSERT_EQ(down.size(), 3u);
-  EXPECT_EQ(down[1].rfind("0.00 Hz, ", 0), 0u) << down[1];
-  // Some 700 octaves up: a frequency of over 200 digits, written out whole.
-  ConsortFixture high({{"1"}, {"A+40000"}});
-  PitchReadout highReadout(*high.consort);
-  const std::string hz = highReadout.Lines(0, 1).at(1);
-  const std::size_t point = hz.find('.');
-  ASSERT_NE(point, std::string::npos) << hz;
-  EXPECT_GT(point, 200u);
-  EXPECT_EQ(hz.find_first_not_of("0123456789"), point) << hz;
-  EXPECT_EQ(hz.substr(point + 3, 5), " Hz, ") << hz;
+  for (const int voice : {1, 2}) {
+    EXPECT_EQ(readout.Lines(0, voice),
+              Lines{"Voix " + std::to_string(voice) +
+                    ", colonne 1 : faute, Note hors des touches MIDI (0 à 127) : elle ne peut être jouée"});
+  }
 }
 
 // A cursor move parses the columns up to the cursor's and no further: the cells to the right keep
@@ -164,6 +154,44 @@ TEST(SyntaxCheckShown, EachBoxNamesItsPlace) {
   EXPECT_EQ(asked[1].Text, "Aucune indication dans la cellule.");
   EXPECT_EQ(asked[1].Informative, "Voix 2, colonne 4");
   EXPECT_EQ(asked[1].Choices, Buttons::OkStop);
+}
+
+// A badly written duration is a fault of its column, shown first and marked on row 0 until mended;
+// a glide in the last column is at fault where it starts.
+TEST(SyntaxCheckShown, DurationsAndAGlideWithNowhereToGo) {
+  ConsortFixture f({{"1", "1,5", "0"}, {"A", "B", "C~"}});
+  FaultMarks marks;
+  f.consort->Checked = [&] { marks.Collect(*f.consort); };
+  ScriptedPrompts prompts;
+  EXPECT_EQ(CheckSyntaxShown(*f.consort, prompts), 3);
+  EXPECT_FALSE(f.consort->SyntaxOk);
+  const auto& asked = prompts.AskedList();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].Text, BadDurationMessage);
+  EXPECT_EQ(asked[0].Informative, "Durée de la colonne 2");
+  EXPECT_EQ(asked[1].Informative, "Durée de la colonne 3");
+  EXPECT_EQ(asked[2].Text, "glissando mal employé");
+  EXPECT_EQ(asked[2].Informative, "Voix 1, colonne 3");
+  ASSERT_NE(marks.At(1, 0), nullptr);
+  EXPECT_EQ(*marks.At(1, 0), BadDurationMessage);
+  f.grid.SetCell(1, 0, "3/2");
+  marks.TextChanged(*f.consort, 1, 0);
+  EXPECT_EQ(marks.At(1, 0), nullptr);
+  ASSERT_NE(marks.At(2, 1), nullptr);
+  f.grid.SetCell(2, 1, "C");
+  marks.TextChanged(*f.consort, 2, 1);
+  EXPECT_EQ(marks.At(2, 1), nullptr);
+}
+
+// More voices than channels: said once, before the faults.
+TEST(SyntaxCheckShown, VoicesBeyondSixteenAreSaidOnce) {
+  std::vector<std::vector<std::string>> rows{{"1"}};
+  for (int v = 0; v < 18; ++v) rows.push_back({"A"});
+  ConsortFixture f(rows);
+  ScriptedPrompts prompts;
+  EXPECT_EQ(CheckSyntaxShown(*f.consort, prompts), 0);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{VoicesNotPlayedMessage(18)});
+  EXPECT_EQ(VoicesNotPlayedMessage(16), "");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(IntervalRatio, JustAndPythagoreanIntervals) {
 // Every ratio agrees with the cents the cell parser computes in floating point, and the fraction
 // written out is the interval itself.
 TEST(IntervalRatio, AgreesWithTheCellParser) {
-  const char* texts[] = {"C3", "C#3", "Db3+1", "E3-1", "F#2-2", "G5", "Abb4", "B#3", "Cb3", "E1+3", "A3+1", "D9-4"};
+  const char* texts[] = {"C3", "C#3", "Db3+1", "E3-1", "F#2-2", "G5", "Abb4", "B#3", "Cb3", "E1+3", "A3+1", "D8-4"};
   auto parserCents = [](const char* text) {
     TCellule cell(nullptr, 1, 0);
     EXPECT_TRUE(cell.Parse(text, nullptr, false)) << text;

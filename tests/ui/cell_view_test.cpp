@@ -120,6 +120,21 @@ TEST_F(CellViewTest, FaultsMarkedFromTheCheckUntilCorrected) {
   EXPECT_EQ(prompts_.AskedList().size(), 2u);
 }
 
+// A duration written "1,5" is a fault of its column: shown first, tinted in the duration row with its
+// message, until it is written as the notation means it.
+TEST_F(CellViewTest, BadlyWrittenDurationsAreMarkedUntilCorrected) {
+  TFGrille* window = Make({{"1", "1,5"}, {"A", "B"}});
+  prompts_.Script(Answer::Ok);
+  main_->checkSyntax();
+  ASSERT_EQ(prompts_.AskedList().size(), 1u);
+  EXPECT_EQ(prompts_.AskedList()[0].Informative, "Durée de la colonne 2");
+  EXPECT_TRUE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(Data(window, 0, 0, Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(Data(window, 1, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : Durée mal écrite")));
+  window->grid->SetCell(1, 0, "3/2");
+  EXPECT_FALSE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
+}
+
 TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
   TFGrille* window = New("8", "13");
   ASSERT_NE(window, nullptr);
