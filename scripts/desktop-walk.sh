@@ -21,33 +21,28 @@ cli="$here/build/app/sonavel-cli"
 
 "$here/build/app/sonavel" "$work/valse.snv" &
 program=$!
-sleep 5
-# Answers a message the program may show at start (no sound card), then shows the window whole.
-xdotool key Return 2>/dev/null || true
-sleep 1
-window=$(xdotool search --name 'Sonavel' | head -1)
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key super+Up 2>/dev/null || true
-sleep 1
+sleep 6
+window=$(xdotool getactivewindow)
 /usr/bin/import -window root "$shots/1-opened.png"
 
-# The measure line: the line edit above the grid, found by its place in the tablature window.
-click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.5; }
+# The places of the measure line and of the instrument field, from the frame's place (the program
+# starts at its default place and size with settings of its own).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-click "${MEASURE_X:-$((X + WIDTH / 2))}" "${MEASURE_Y:-$((Y + 90))}"
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.5; }
+click $((X + 358)) $((Y + 33))
 xdotool key End
 xdotool type --delay 60 " Valse Triste"
 sleep 0.5
 /usr/bin/import -window root "$shots/2-measure-typed.png"
 
-# The instrument field of the transport bar.
-click "${INSTRUMENT_X:?}" "${INSTRUMENT_Y:?}"
+click $((X + 386)) $((Y + 569))
 xdotool key ctrl+a
 xdotool type --delay 60 "41"
-xdotool key Tab
 sleep 0.5
 /usr/bin/import -window root "$shots/3-instrument-typed.png"
 
+# Back to the grid (in a text field Ctrl+E moves to the end of the line), then save.
+click $((X + 77)) $((Y + 80))
 xdotool key ctrl+e
 sleep 1
 /usr/bin/import -window root "$shots/4-saved.png"
