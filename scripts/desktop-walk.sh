@@ -5,7 +5,8 @@
 # It opens a copy of the just scale, types " Valse Triste" at the end of the measure line, then
 # Ctrl+A and "41" into the instrument field, saves with Ctrl+E, and checks the saved file: exactly
 # that measure text, instrument 41, and the grid as it was. Screenshots of each step go to the folder
-# (/tmp/sonavel-walk by default). Exits 1 when the file is not as typed.
+# (/tmp/sonavel-walk by default). Exits 1 when the file is not as typed. SONAVEL_WALK_PROGRAM names
+# another build of the program to walk through (an older one, to see the difference).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 shots=${1:-/tmp/sonavel-walk}
@@ -19,7 +20,7 @@ cp "$here/examples/gamme-juste.snv" "$work/valse.snv"
 cli="$here/build/app/sonavel-cli"
 "$cli" dump "$work/valse.snv" > "$work/before.json"
 
-"$here/build/app/sonavel" "$work/valse.snv" &
+"${SONAVEL_WALK_PROGRAM:-$here/build/app/sonavel}" "$work/valse.snv" &
 program=$!
 sleep 6
 window=$(xdotool getactivewindow)

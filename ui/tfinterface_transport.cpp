@@ -167,12 +167,13 @@ void TFInterface::ConnectTransportBar() {
     instrumentChanged();
   });
   connect(tempoSlider, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
-  connect(tempoSlider, &QSlider::valueChanged, this, [this](int position) { tempoEdit->setText(TempoText(position)); });
   connect(tempoEdit, &QLineEdit::editingFinished, this, &TFInterface::tempoTyped);
   ShowInstrumentName();
 }
 
 void TFInterface::tempoChanged() {
+  // The typed tempo follows the bar, also when a window shows its own tempo again.
+  if (tempoEdit) tempoEdit->setText(TempoText(tempoSlider->value()));
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
   TConsort& consort = *window->Consort;

@@ -206,6 +206,14 @@ TEST_F(TransportTest, ATypedTempoTakesTheNearestPosition) {
   // The bar moved by hand shows in the field.
   main_->tempoSlider->setValue(141);
   EXPECT_EQ(edit->text(), "100");
+  // Each window shows its own tempo again when it comes back.
+  window->grid->setFocus();
+  TFGrille* other = OpenSmall("other.snv");
+  EXPECT_EQ(edit->text(), "60");
+  main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  EXPECT_EQ(main_->ActiveTablatureWindow(), window);
+  EXPECT_EQ(edit->text(), "100");
+  EXPECT_NE(other, window);
 }
 
 }  // namespace
