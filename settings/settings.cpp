@@ -79,14 +79,13 @@ std::string SettingsPath(const std::string& programPath) {
   return (base / "sonavel" / "sonavel.ini").string();
 }
 
-bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message) {
-  message = "Ne peut écrire dans " + path;
+Outcome SaveIniFile(const IniFile& ini, const std::string& path) {
   std::error_code ec;
   const fs::path target(path);
+  // A folder that cannot be made is said by the write that follows, with its reason.
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (!WriteFileAtomically(path, ini.Text())) return false;
-  message.clear();
-  return true;
+  if (const int error = WriteWholeFile(path, ini.Text())) return Message{MessageId::SettingsNotWritten, {path}, error};
+  return Outcome::Done();
 }
 
 }  // namespace sonavel

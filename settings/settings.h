@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "files/message.h"
+
 #include "settings/ini_file.h"
 
 namespace sonavel {
@@ -36,8 +38,8 @@ void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 // else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
 std::string SettingsPath(const std::string& programPath);
 
-// Writes the ini file whole, through a temporary file renamed over it. On failure returns false and
-// sets `message` to "Ne peut écrire dans <path>".
-bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message);
+// Writes the ini file whole, through a temporary file renamed over it. A failure says the path and
+// the system's reason (MessageId::SettingsNotWritten).
+Outcome SaveIniFile(const IniFile& ini, const std::string& path);
 
 }  // namespace sonavel

@@ -51,7 +51,7 @@ class CalibrationCacheTest : public ::testing::Test {
 };
 
 TEST_F(CalibrationCacheTest, RoundTripKeepsEveryLayerAndRefusal) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   const auto read = LoadCalibrationFile(file, identity);
   ASSERT_EQ(read.State, CalibrationFileState::Loaded);
   ASSERT_TRUE(read.Programs[0]);
@@ -74,7 +74,7 @@ TEST_F(CalibrationCacheTest, RoundTripKeepsEveryLayerAndRefusal) {
 // The file follows the soundfont's content: another content is refused wherever it lies, the same
 // content is accepted under another name or date.
 TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   const auto copy = folder / "elsewhere.sf2";
   std::filesystem::copy_file(font, copy);
   std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
@@ -96,7 +96,7 @@ TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
 // Anything but a whole, well-formed file is refused whole: a cut file, a number that is not one
 // (NaN would silence a layer: a pitch of NaN), a value out of range, a hostile size.
 TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   std::ifstream in(file);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
   const auto withoutEnd = good.substr(0, good.rfind("end\n"));
@@ -138,7 +138,9 @@ TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
 }
 
 TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {
-  EXPECT_FALSE(SaveCalibrationFile("/proc/sonavel/cache.txt", identity, table));
+  const Outcome failed = SaveCalibrationFile("/proc/sonavel/cache.txt", identity, table);
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(Text(failed.Failure()), "Ne peut créer le fichier /proc/sonavel/cache.txt : fichier ou dossier introuvable");
 }
 
 }  // namespace

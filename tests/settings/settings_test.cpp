@@ -90,15 +90,16 @@ TEST(Settings, PathAndSave) {
 
   IniFile ini;
   ini.Set("Options", "installées", "1");
-  std::string message;
   const std::string path = (home / "config" / "sonavel" / "sonavel.ini").string();
-  ASSERT_TRUE(SaveIniFile(ini, path, message)) << message;
+  ASSERT_TRUE(SaveIniFile(ini, path).Ok());
   EXPECT_TRUE(IniFile::Load(path).ReadBool("Options", "installées", false));
 
-  // A folder that cannot hold the file: the French message names the path, nothing is left behind.
+  // A folder that cannot hold the file: the French message names the path and the reason, nothing
+  // is left behind.
   const std::string bad = (home / "bin" / "sonavel.ini" / "x.ini").string();
-  EXPECT_FALSE(SaveIniFile(ini, bad, message));
-  EXPECT_EQ(message, "Ne peut écrire dans " + bad);
+  const Outcome failed = SaveIniFile(ini, bad);
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(Text(failed.Failure()), "Ne peut écrire dans " + bad + " : un élément du chemin n'est pas un dossier");
   fs::remove_all(home);
 }
 

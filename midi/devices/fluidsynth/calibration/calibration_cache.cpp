@@ -1,6 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 #include "files/atomic_file.h"
+#include "files/file_error.h"
 
 #include <charconv>
 #include <cmath>
@@ -245,11 +246,13 @@ std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& p
   return out;
 }
 
-bool SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
-                         const ProgramTable& programs) {
+Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
+                            const ProgramTable& programs) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  return WriteFileAtomically(file.string(), CalibrationText(font, programs));
+  if (const int error = WriteWholeFile(file.string(), CalibrationText(font, programs)))
+    return CreateFailed(file.string(), error);
+  return Outcome::Done();
 }
 
 }  // namespace sonavel

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "files/message.h"
 #include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
 namespace sonavel {
@@ -58,8 +59,8 @@ struct LoadedCalibration {
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font);
 // The text of such a file.
 std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& programs);
-// Writes beside the target and renames over it; false when the folder cannot be written.
-bool SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
+// Writes beside the target and renames over it; a failure names the file and the system's reason.
+Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
                          const ProgramTable& programs);
 
 }  // namespace sonavel

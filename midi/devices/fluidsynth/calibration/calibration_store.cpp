@@ -271,7 +271,9 @@ void CalibrationStore::Save() {
     file = cacheFile_;
     identity = identity_;
   }
-  if (!file.empty() && identity) SaveCalibrationFile(file, *identity, snapshot);
+  // A cache that cannot be written costs only a new measurement at the next start: the
+  // measurements serve from memory meanwhile.
+  if (!file.empty() && identity) (void)SaveCalibrationFile(file, *identity, snapshot);
 }
 
 void CalibrationStore::Work() {
