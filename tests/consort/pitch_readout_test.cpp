@@ -31,20 +31,20 @@ TEST(PitchReadout, WhatEachKindOfCellSays) {
       {"a just third over a bass",
        0,
        2,
-       {"Voix 2, colonne 1 : E3-1", "325.93 Hz, -19.551 cents du tempéré (E3)",
-        "voix 1 (C3) : 5/4 au-dessus, +386.314 cents", "voix 3 (G3) : 6/5 au-dessous, -315.641 cents"}},
+       {"Voix 2, colonne 1 : E3-1", "325,93 Hz, -19,551 cents du tempéré (E3)",
+        "voix 1 (C3) : 5/4 au-dessus, +386,314 cents", "voix 3 (G3) : 6/5 au-dessous, -315,641 cents"}},
       {"the bass under it", 0, 1,
-       {"Voix 1, colonne 1 : C3", "260.74 Hz, -5.865 cents du tempéré (C3)",
-        "voix 2 (E3-1) : 5/4 au-dessous, -386.314 cents", "voix 3 (G3) : 3/2 au-dessous, -701.955 cents"}},
+       {"Voix 1, colonne 1 : C3", "260,74 Hz, -5,865 cents du tempéré (C3)",
+        "voix 2 (E3-1) : 5/4 au-dessous, -386,314 cents", "voix 3 (G3) : 3/2 au-dessous, -701,955 cents"}},
       {"a hold shows the note held", 1, 1,
-       {"Voix 1, colonne 2 : tenue de C3", "260.74 Hz, -5.865 cents du tempéré (C3)",
-        "voix 2 (E4-1) : 5/2 au-dessous, -1586.314 cents"}},
+       {"Voix 1, colonne 2 : tenue de C3", "260,74 Hz, -5,865 cents du tempéré (C3)",
+        "voix 2 (E4-1) : 5/2 au-dessous, -1586,314 cents"}},
       {"a silence", 2, 1, {"Voix 1, colonne 3 : silence"}},
       {"a hold after a silence is one", 2, 3, {"Voix 3, colonne 3 : silence"}},
       {"a faulty cell", 2, 2, {"Voix 2, colonne 3 : faute, Note exprimée plusieurs fois"}},
       {"a unison, and an octave carried on past a faulty cell", 3, 3,
-       {"Voix 3, colonne 4 : A3", "440.00 Hz, 0.000 cents du tempéré (A3)", "voix 1 (A3) : 1/1, unisson",
-        "voix 2 (A4) : 2/1 au-dessous, -1200.000 cents"}},
+       {"Voix 3, colonne 4 : A3", "440,00 Hz, 0,000 cents du tempéré (A3)", "voix 1 (A3) : 1/1, unisson",
+        "voix 2 (A4) : 2/1 au-dessous, -1200,000 cents"}},
       {"a whole beat", 0, 0, {"Colonne 1 : durée 1 temps"}},
       {"half a beat", 1, 0, {"Colonne 2 : durée 1/2 de temps"}},
       {"outside the grid", 4, 1, {}},
@@ -59,25 +59,36 @@ TEST(PitchReadout, WhatEachKindOfCellSays) {
 TEST(PitchReadout, FollowsTheTextsAndThePythagoreanMode) {
   ConsortFixture f(Chords);
   PitchReadout readout(*f.consort);
-  ASSERT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 5/4 au-dessus, +386.314 cents");
+  ASSERT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 5/4 au-dessus, +386,314 cents");
 
   // Played Pythagorean, the comma is left out: the third is 81/64.
   f.consort->Pythagorean = true;
   EXPECT_EQ(readout.Lines(0, 2).at(0), "Voix 2, colonne 1 : E3");
-  EXPECT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 81/64 au-dessus, +407.820 cents");
+  EXPECT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 81/64 au-dessus, +407,820 cents");
   f.consort->Pythagorean = false;
 
   // A changed octave carries on to the hold of the next column.
   f.grid.SetCell(0, 1, "C2");
   readout.TextsChanged(0);
-  EXPECT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C2) : 5/2 au-dessus, +1586.314 cents");
+  EXPECT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C2) : 5/2 au-dessus, +1586,314 cents");
   EXPECT_EQ(readout.Lines(1, 1).at(0), "Voix 1, colonne 2 : tenue de C2");
 
   // A new voice, pasted or added, is read too.
   f.grid.SetRowCount(5);
   f.grid.SetCell(0, 4, "G2");
   readout.ShapeChanged();
-  EXPECT_EQ(readout.Lines(0, 4).at(1), "195.56 Hz, -3.910 cents du tempéré (G2)");
+  EXPECT_EQ(readout.Lines(0, 4).at(1), "195,56 Hz, -3,910 cents du tempéré (G2)");
+}
+
+// A ratio with a term above a thousand is also given by its primes.
+TEST(PitchReadout, LargeRatiosAreFactorizedToo) {
+  ConsortFixture f({{"1"}, {"A"}, {"A+2"}, {"C4-3"}});
+  PitchReadout readout(*f.consort);
+  const Lines lines = readout.Lines(0, 2);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "voix 1 (A3) : 6561/6400 = 3^8 / (2^8 \xC2\xB7 5^2) au-dessus, +43,013 cents");
+  // Terms of a thousand or less stay as they are.
+  EXPECT_EQ(readout.Lines(0, 1).at(1).find(" = "), std::string::npos);
 }
 
 // Corrections of millions of commas put a note far beyond the keys: the read-out says the fault the

@@ -76,6 +76,17 @@ TEST(IntervalRatio, TermsTooLargeAreWrittenAsPowers) {
   EXPECT_EQ(RatioText(IntervalBetween(Pitch("A3+40"), Pitch("A3"))), "2^160\xC2\xB7" "5^40/3^160");
 }
 
+TEST(IntervalRatio, FactorizedByPrimes) {
+  const std::pair<ExactPitch, const char*> cases[] = {
+      {{-16, 15, -3}, "3^15 / (2^16 \xC2\xB7 5^3)"},  // 14348907/8192000
+      {{-2, 0, 1}, "5 / 2^2"},
+      {{1, 0, 0}, "2 / 1"},
+      {{0, 0, 0}, "1 / 1"},
+      {{4, -4, 1}, "(2^4 \xC2\xB7 5) / 3^4"},
+  };
+  for (const auto& [interval, text] : cases) EXPECT_EQ(FactorizedText(interval), text);
+}
+
 TEST(IntervalRatio, NotePitchReadsAsTheCellParser) {
   struct Case {
     const char* text;

@@ -179,7 +179,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   const QString midi = Write("piece.mid", TwoNotes());
   TFGrille* window = Import(midi, 4);  // 1/16 asked
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "piece.snv");
+  EXPECT_EQ(window->Caption(), "piece.snv");
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, Path("tabs/").toStdString());
   EXPECT_TRUE(window->Consort->Modified);
@@ -200,7 +200,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(dialogs_.Requests().back().FileName, "piece.snv");
   EXPECT_EQ(dialogs_.Requests().back().Title, "Enregistrer");
   EXPECT_TRUE(QFileInfo::exists(Path("piece.snv")));
-  EXPECT_EQ(window->windowTitle(), "Sonavel - piece.snv");
+  EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
   // The next save writes without a dialog.
   const auto asked = dialogs_.Requests().size();
   window->Consort->Modified = true;
