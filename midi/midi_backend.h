@@ -1,6 +1,7 @@
 // What TMidi needs of a MIDI output: the platform operations, and delivery at a time on the output's
 // own clock for outputs that can keep one.
 #pragma once
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -57,6 +58,17 @@ class MidiBackend {
   // not be loaded, a tuning that cannot be corrected); empty when nothing, or when it was said.
   // Such a word may come a moment after the output opened (once its instruments are loaded).
   virtual std::string TakeNotice() { return {}; }
+
+  // Before a piece plays: how many of the keys it plays on program the output must still learn to
+  // tune (the embedded synthesizer measures a soundfont's keys it has no measurements of).
+  virtual int KeysToLearn(int /*program*/, const std::bitset<128>& /*keys*/) { return 0; }
+  // Learns them, then waits (at most limit) until their corrections are in force on the channels of
+  // the first voices voices: no key sounds before its correction is known. May take seconds when
+  // keys are to be learnt: never on the window's thread then. False when limit ran out.
+  virtual bool PrepareToPlay(int /*program*/, int /*voices*/, const std::bitset<128>& /*keys*/,
+                             std::chrono::milliseconds /*limit*/) {
+    return true;
+  }
 };
 
 // Bytes of one packed short message: 2 for program change and channel pressure, else 3.

@@ -126,6 +126,7 @@ void TFInterface::ShowOutputNotice() {
 }
 
 TFInterface::~TFInterface() {
+  if (tuningJob_.joinable()) tuningJob_.join();
   playbackTimer.Stop();
   // Close the tablature windows (and their models) while the controls they use still exist.
   for (QMdiSubWindow* sub : mdiArea->findChildren<QMdiSubWindow*>()) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "consort/playback.h"
 #include "consort/playback_timer.h"
@@ -113,6 +114,11 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void tempoChanged();
   void togglePythagorean();
   void play();
+  // Whether the keys of the piece are tuned and playback may start now; else they are being
+  // measured in the background and playback starts when they are (TuningReady).
+  bool PrepareTuning(TConsort& consort);
+  void TuningReady();
+  void StartPlaying(TConsort& consort);
   void stop();
   void rewind();
   void playPreviousColumn();
@@ -253,6 +259,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void ShowOutputNotice();
 
   TMidi& midi_;
+  std::thread tuningJob_;  // measuring the keys of a piece about to play
   Prompts& prompts_;
   double glissStep_ = DefaultGlissStep;
   FileDialogs& dialogs_;

@@ -12,6 +12,14 @@
 #include "ui/tfgrille.h"
 #include "ui/tfinterface.h"
 
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+
+#include "consort/exports.h"
+#include "consort/render_tablature.h"
+#include "midi/tmidi.h"
+
 namespace sonavel {
 namespace {
 
@@ -239,9 +247,48 @@ void TFInterface::play() {
   instrumentChanged();
   glissSpeedChanged();
   CheckIfNeeded(*consort);
-  consort->StepMode = false;
-  consort->StartTimer();
-  consort->PlayColumn(consort->CurrentColumn);
+  if (PrepareTuning(*consort)) StartPlaying(*consort);
+}
+
+void TFInterface::StartPlaying(TConsort& consort) {
+  consort.StepMode = false;
+  consort.StartTimer();
+  consort.PlayColumn(consort.CurrentColumn);
+}
+
+// No key sounds before its correction is known: keys of the piece that the soundfont's measurements
+// lack are measured first, in the background, the status bar saying so; playback starts once they
+// are in force. Known keys are only waited for until the synthesizer has taken them (milliseconds).
+bool TFInterface::PrepareTuning(TConsort& consort) {
+  if (tuningJob_.joinable()) return false;  // already measuring: playback starts when it is done
+  MidiBackend& output = midi_.Backend();
+  const int instrument = instrumentEdit->Valeur();
+  const int program = std::clamp(instrument, 1, 128) - 1;
+  const int voices = consort.Grid.RowCount() - 1;
+  const std::bitset<128> keys =
+      KeysPlayed(consort.Grid, PlaybackRenderSettings(consort, instrument, GlissStep()));
+  const int missing = output.KeysToLearn(program, keys);
+  if (missing == 0) {
+    output.PrepareToPlay(program, voices, keys, std::chrono::milliseconds(200));
+    return true;
+  }
+  statusBar()->showMessage(QStringLiteral("Mesure de l'accord de %1 %2 avant de jouer…")
+                               .arg(missing)
+                               .arg(missing > 1 ? QStringLiteral("notes") : QStringLiteral("note")));
+  tuningJob_ = std::thread([this, &output, program, voices, keys] {
+    output.PrepareToPlay(program, voices, keys, std::chrono::seconds(30));
+    QMetaObject::invokeMethod(this, [this] { TuningReady(); }, Qt::QueuedConnection);
+  });
+  return false;
+}
+
+void TFInterface::TuningReady() {
+  if (tuningJob_.joinable()) tuningJob_.join();
+  statusBar()->clearMessage();
+  TConsort* consort = ActiveConsort();
+  // Stopped, or another window chosen, meanwhile: nothing starts by itself.
+  if (!consort || !playButton->isChecked()) return;
+  StartPlaying(*consort);
 }
 
 void TFInterface::playbackTick() {

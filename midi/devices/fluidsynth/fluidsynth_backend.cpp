@@ -504,6 +504,16 @@ void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
   calibration_->WaitForKeys(program, keys);
 }
 
+int FluidSynthBackend::KeysToLearn(int program, const std::bitset<128>& keys) {
+  if (!WaitUntilLoaded() || !calibration_ || !calibration_->Enabled()) return 0;
+  std::shared_ptr<CalibrationStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  return store ? store->MissingKeys(program, keys) : 0;
+}
+
 bool FluidSynthBackend::PrepareToPlay(int program, int voices, const std::bitset<128>& keys,
                                       const std::function<void(int)>& announce, std::chrono::milliseconds limit) {
   if (!WaitUntilLoaded() || !calibration_) return true;

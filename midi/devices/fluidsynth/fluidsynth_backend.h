@@ -184,6 +184,10 @@ class FluidSynthBackend : public MidiBackend {
   // the corrections were not in force within limit.
   bool PrepareToPlay(int program, int voices, const std::bitset<128>& keys, const std::function<void(int)>& announce,
                      std::chrono::milliseconds limit);
+  int KeysToLearn(int program, const std::bitset<128>& keys) override;
+  bool PrepareToPlay(int program, int voices, const std::bitset<128>& keys, std::chrono::milliseconds limit) override {
+    return PrepareToPlay(program, voices, keys, {}, limit);
+  }
   // Asks for the keys that the opening columns of a playback need, ahead of everything else.
   void RequestKeys(int program, const std::bitset<128>& keys);
   // What the user should be told once about the soundfont or its measurements (in French); empty
