@@ -5,6 +5,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/scala_file.h"
 #include "files/atomic_file.h"
@@ -24,6 +25,7 @@ int RunScale(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!reader.Read(args, 2, err)) return ExitError;
   const std::string& sourceFile = reader.Files()[0];
   const std::string& targetFile = reader.Files()[1];
+  if (OverwritesAnInput(targetFile, {sourceFile}, err)) return ExitError;
 
   LoadedTablature tablature(sourceFile, err);
   std::vector<std::vector<std::optional<ExactPitch>>> voices;
@@ -36,7 +38,7 @@ int RunScale(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::filesystem::path target(targetFile);
   const std::string text =
       ScalaText(target.filename().string(), source.stem().string(), TablatureScale(voices));
-  if (!WriteFileAtomically(targetFile, text)) throw FileError(CreateFailedMessage(targetFile));
+  if (const int error = WriteWholeFile(targetFile, text)) throw FileError(CreateFailedMessage(targetFile, error));
   out << targetFile << " enregistré\n";
   return ExitOk;
 }

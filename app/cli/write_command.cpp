@@ -10,6 +10,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "files/file_error.h"
 #include "files/limits.h"
 #include "files/read_file.h"
@@ -93,6 +94,7 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
   });
   if (!reader.Read(args, 1, err)) return ExitError;
   const std::string* file = &reader.Files()[0];
+  if (OverwritesStandardInput(*file, err)) return ExitError;
 
   // The whole table is read before anything is written: an input that cannot be read, or that holds
   // no row, leaves the file as it was.

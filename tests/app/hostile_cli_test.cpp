@@ -98,6 +98,49 @@ TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
   EXPECT_EQ(Names(), std::vector<std::string>{"air.snv"});
 }
 
+// No command writes its output over one of its own inputs, whatever name leads to it: refused with
+// status 2 before anything is made, the input as it was.
+TEST_F(HostileCli, NoCommandWritesOverItsOwnInput) {
+  const std::string tablature = Path("air.snv");
+  ASSERT_EQ(Cli({"write", tablature}, Good).Status, 0);
+  ASSERT_EQ(Cli({"export-midi", tablature, Path("air.mid")}).Status, 0);
+  fs::create_symlink(tablature, Path("lien.snv"));
+  fs::create_hard_link(tablature, Path("dur.snv"));
+  fs::create_symlink(Path("air.mid"), Path("lien.mid"));
+  const std::string snv = Slurp(tablature);
+  const std::string mid = Slurp(Path("air.mid"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output, input;
+  } cases[] = {
+      {{"export-midi", tablature, tablature}, tablature, tablature},
+      {{"export-midi", tablature, Path("lien.snv")}, Path("lien.snv"), tablature},
+      {{"scale", Path("lien.snv"), tablature}, tablature, Path("lien.snv")},
+      {{"plot", tablature, Path("dur.snv")}, Path("dur.snv"), tablature},
+      {{"plot", tablature, Path("./air.snv"), "--lattice", "1"}, Path("./air.snv"), tablature},
+      {{"import-midi", Path("air.mid"), Path("lien.mid")}, Path("lien.mid"), Path("air.mid")},
+      {{"import-midi", Path("air.mid"), Path("air.mid")}, Path("air.mid"), Path("air.mid")},
+#ifdef SONAVEL_CLI_RENDER
+      {{"render", tablature, tablature}, tablature, tablature},
+      {{"render", tablature, Path("lien.mid"), "--soundfont", Path("air.mid")}, Path("lien.mid"), Path("air.mid")},
+#endif
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.Status, 2) << c.args[0] << " " << c.output;
+    EXPECT_EQ(run.Err, "sonavel-cli: Ne peut créer le fichier " + c.output + " : c'est le fichier d'entrée " + c.input +
+                           ", il serait détruit\n")
+        << c.args[0];
+  }
+  const CliRun fromItself = WithInput({"write", tablature}, "<" + Quote(Path("dur.snv")));
+  EXPECT_EQ(fromItself.Status, 2);
+  EXPECT_EQ(fromItself.Err, "sonavel-cli: Ne peut créer le fichier " + tablature +
+                                " : c'est le fichier lu sur l'entrée standard, il serait détruit\n");
+  EXPECT_EQ(Slurp(tablature), snv);
+  EXPECT_EQ(Slurp(Path("air.mid")), mid);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"air.mid", "air.snv", "dur.snv", "lien.mid", "lien.snv"}));
+}
+
 // A stream named as the output is written into: /dev/stdout gives the file on the standard output,
 // /dev/null swallows it and stays the device it is.
 TEST_F(HostileCli, StreamsAreWrittenIntoNeverReplaced) {
@@ -158,7 +201,7 @@ TEST_F(HostileCli, ADamagedMidiFileIsNotImported) {
   Spit("abime.mid", damaged);
   const CliRun run = Cli({"import-midi", Path("abime.mid"), Path("abime.snv")});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_NE(run.Err.find("est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4)"),
+  EXPECT_NE(run.Err.find("est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4, à l'octet 18)"),
             std::string::npos)
       << run.Err;
   EXPECT_FALSE(fs::exists(Path("abime.snv")));
