@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/limits.h"
+#include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 #include "tabfile/windows1252.h"
@@ -69,7 +70,7 @@ std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
   lines.emplace_back("<HTML>");
   lines.emplace_back("<HEAD>");
   lines.emplace_back("<TITLE>Tablature Sonavel</TITLE>");
-  lines.emplace_back("<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">");
+  lines.emplace_back(OwnSignatureLine);
   lines.emplace_back("</HEAD>");
   lines.emplace_back("<BODY>");
   lines.emplace_back("<DL>");
