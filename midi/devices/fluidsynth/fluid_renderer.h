@@ -52,6 +52,9 @@ class FluidWavRenderer : public OfflineSynth {
   void Abandon() { wav_.Abandon(); }
   std::uint64_t Frames() const { return wav_.Frames(); }
   bool CalibrationOn() const { return backend_.CalibrationOn(); }
+  // Ends at once the measurements under way, the keys not measured yet left uncorrected (a
+  // rendering being interrupted). Any thread may call it.
+  void StopMeasuring() { backend_.StopMeasuring(); }
 
  private:
   FluidSynthBackend backend_;
