@@ -58,8 +58,13 @@ struct LoadedCalibration {
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font);
 // The text of such a file.
 std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& programs);
-// Writes beside the target and renames over it; false when the folder cannot be written.
+// The lines of a file made whole: its last line, "end" and the checksum of every byte before it,
+// added. A file whose last line does not prove the rest is refused as damaged.
+std::string SealCalibrationText(std::string lines);
+// Writes beside the target and renames over it; false when the folder cannot be written, or when
+// something else than a regular file (a FIFO, a device) stands at the path. The errno of the step
+// that failed is stored in error when given.
 bool SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
-                         const ProgramTable& programs);
+                         const ProgramTable& programs, int* error = nullptr);
 
 }  // namespace sonavel

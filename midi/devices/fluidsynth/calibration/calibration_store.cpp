@@ -1,5 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
+#include "files/file_error.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,8 +35,12 @@ std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program,
   const auto work = [&] {
     OfflineFluid synth(soundfont, 44100.0, false, OfflineFluid::Samples::OnDemand);
     if (!synth.Ok()) return;
-    for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++)
-      measured[std::size_t(order[i])] = MeasureKey(synth, program, order[i]);
+    // A stop cuts the rendering of a key short: what it gives then is no measurement.
+    synth.StopWhen(&stopping);
+    for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++) {
+      const KeyError error = MeasureKey(synth, program, order[i]);
+      if (!stopping.load()) measured[std::size_t(order[i])] = error;
+    }
   };
   // A thread loads a whole soundfont of its own: worth it only for a few keys each.
   constexpr int kKeysPerThread = 4;
@@ -57,6 +63,11 @@ CalibrationStore::CalibrationStore(std::string soundfont, Folders folders)
 }
 
 CalibrationStore::~CalibrationStore() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void CalibrationStore::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -64,7 +75,6 @@ CalibrationStore::~CalibrationStore() {
     queue_.clear();
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
 }
 
 void CalibrationStore::Identify() {
@@ -271,7 +281,14 @@ void CalibrationStore::Save() {
     file = cacheFile_;
     identity = identity_;
   }
-  if (!file.empty() && identity) SaveCalibrationFile(file, *identity, snapshot);
+  int error = 0;
+  if (file.empty() || !identity || SaveCalibrationFile(file, *identity, snapshot, &error)) return;
+  // Said once: the measurements made serve this run all the same, and are made again at the next.
+  std::lock_guard lock(mutex_);
+  if (saveFailureSaid_) return;
+  saveFailureSaid_ = true;
+  const std::string said = "Ne peut écrire les mesures d'accord dans " + file.string() + " : " + FileErrorReason(error);
+  notice_ = notice_.empty() ? said : notice_ + "\n" + said;
 }
 
 void CalibrationStore::Work() {

@@ -48,6 +48,9 @@ class CalibrationStore {
   std::shared_ptr<const ProgramErrors> Wait(int program);
   // Measures the keys of program not known yet at once, in parallel on every core, and waits.
   std::shared_ptr<const ProgramErrors> WaitKeys(int program, const KeySet& keys);
+  // Ends the measurements under way within a fraction of a second, and every wait for them; what
+  // was measured whole is kept. Nothing is measured after it.
+  void Stop();
   // Waits until the soundfont is identified and the shipped measurements and cache are read.
   void WaitReady();
   // Whether every key of program is known (nothing left to measure).
@@ -87,6 +90,7 @@ class CalibrationStore {
   bool ready_ = false;
   bool shipped_ = false;
   std::string notice_;
+  bool saveFailureSaid_ = false;
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> generation_{0};
