@@ -1,7 +1,9 @@
 #include "settings/file_type.h"
 
 #include "files/atomic_file.h"
+#include "files/file_error.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,13 @@ std::string IconSvgText() {
 )";
 }
 
+namespace {
+
+// " : <the system's reason in French>", after a registration message.
+std::string Reason(int systemError) { return " : " + FileErrorReason(systemError); }
+
+}  // namespace
+
 bool SystemRegistersFileType(const std::string& programPath) {
   const fs::path folder = fs::path(programPath).parent_path();
   if (folder.filename() != "bin") return false;
@@ -170,11 +179,11 @@ bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) {
-      message = "Erreur de création de la clé " + folder.string();
+      message = "Erreur de création de la clé " + folder.string() + Reason(ec ? ec.value() : ENOTDIR);
       return false;
     }
-    if (!WriteFileAtomically(item.path, item.text)) {
-      message = "Erreur à définition des données pour '" + item.path + "'";
+    if (const int error = WriteWholeFile(item.path, item.text)) {
+      message = "Erreur à définition des données pour '" + item.path + "'" + Reason(error);
       return false;
     }
   }
@@ -188,7 +197,7 @@ bool UnregisterFileType(const FileTypePaths& paths, std::string& message) {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) {
-      message = "Erreur de création de la clé " + path;
+      message = "Erreur de création de la clé " + path + Reason(ec.value());
       return false;
     }
   }

@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "files/atomic_file.h"
+#include "files/file_error.h"
 
 namespace sonavel {
 namespace fs = std::filesystem;
@@ -76,13 +78,15 @@ std::string SettingsPath(const std::string& programPath) {
 }
 
 bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message) {
-  message = "Ne peut écrire dans " + path;
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (!WriteFileAtomically(path, ini.Text())) return false;
-  message.clear();
-  return true;
+  // Only a regular file is replaced: the settings are never written into a FIFO (which would
+  // block the program's end) or a device.
+  const auto status = fs::status(target, ec);
+  const int error = fs::exists(status) && !fs::is_regular_file(status) ? EINVAL : WriteWholeFile(path, ini.Text());
+  message = error == 0 ? std::string() : "Ne peut écrire dans " + path + " : " + FileErrorReason(error);
+  return error == 0;
 }
 
 }  // namespace sonavel

@@ -32,8 +32,9 @@ void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 // else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
 std::string SettingsPath(const std::string& programPath);
 
-// Writes the ini file whole, through a temporary file renamed over it. On failure returns false and
-// sets `message` to "Ne peut écrire dans <path>".
+// Writes the ini file whole, through a temporary file renamed over it; anything but a regular file
+// at the path is left alone. On failure returns false and sets `message` to "Ne peut écrire dans
+// <path> : <reason>".
 bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message);
 
 }  // namespace sonavel

@@ -505,8 +505,8 @@ void TFGrille::saveScale() {
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
                                   {Folder, name + ".scl", QStringLiteral("Gammes Scala (*.scl)"), ".scl"});
   if (!path) return;
-  if (!WriteFileAtomically(*path, ScalaText(NamePart(*path), name, degrees))) {
-    host_.UserPrompts().Message(CreateFailedMessage(*path));
+  if (const int error = WriteWholeFile(*path, ScalaText(NamePart(*path), name, degrees))) {
+    host_.UserPrompts().Message(CreateFailedMessage(*path, error));
     return;
   }
   host_.UserPrompts().Message(*path + " enregistré");

@@ -143,7 +143,7 @@ TEST_F(SettingsTest, UnwritableSettingsAreReportedAndTheProgramStillEnds) {
   Write("config/sonavel", "");
   EXPECT_TRUE(main_->close());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
-  EXPECT_EQ(prompts_.Texts()[0], "Ne peut écrire dans " + IniPath());
+  EXPECT_EQ(prompts_.Texts()[0], "Ne peut écrire dans " + IniPath() + " : un élément du chemin n'est pas un dossier");
 }
 
 TEST_F(SettingsTest, RegistrationErrorAtFirstStartIsShownAndTriedAgainNextTime) {
