@@ -221,10 +221,19 @@ LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const S
   std::error_code ec;
   // Only a regular file is read: a FIFO or a device at the cache's path would block or never end.
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return result;
-  result.State = CalibrationFileState::Damaged;
   const ReadResult read = ReadWholeFile(file.string(), kLargestFile);
-  if (read.Error != 0 || read.TooLarge) return result;
-  const auto body = ProvenBody(read.Bytes);
+  if (read.Error != 0 || read.TooLarge) {
+    result.State = CalibrationFileState::Damaged;
+    return result;
+  }
+  return ParseCalibrationText(read.Bytes, font);
+}
+
+LoadedCalibration ParseCalibrationText(std::string_view text, const SoundfontIdentity& font) {
+  LoadedCalibration result;
+  result.State = CalibrationFileState::Damaged;
+  if (text.size() > kLargestFile) return result;
+  const auto body = ProvenBody(text);
   if (!body) return result;
   std::istringstream in{std::string(*body)};
   std::string line;

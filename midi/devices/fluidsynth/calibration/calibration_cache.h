@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/key_error.h"
 
 namespace sonavel {
 
@@ -56,6 +57,8 @@ struct LoadedCalibration {
 // damaged, truncated or hostile file (a value that is not a finite number in range, an oversized
 // file) gives an empty table and says which.
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font);
+// The same from the text of such a file.
+LoadedCalibration ParseCalibrationText(std::string_view text, const SoundfontIdentity& font);
 // The text of such a file.
 std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& programs);
 // The lines of a file made whole: its last line, "end" and the checksum of every byte before it,
