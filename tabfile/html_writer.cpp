@@ -48,6 +48,9 @@ void CheckStorable(const Tablature& tablature) {
   if (tablature.MeasureText.find("</") != std::string::npos) {
     throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « </ »");
   }
+  if (tablature.MeasureText.find("&#") != std::string::npos) {
+    throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « &# »");
+  }
   for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
     for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
       if (auto message = UnstorableCellMessage(tablature.Rows[row][col], row, col)) throw TabFileError(*message);
@@ -57,10 +60,12 @@ void CheckStorable(const Tablature& tablature) {
 
 std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col) {
   const bool tag = text.find('<') != std::string_view::npos;
-  if (!tag && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
+  // "&#9839;" would read back as the character it names, not as the text typed.
+  const bool reference = text.find("&#") != std::string_view::npos;
+  if (!tag && !reference && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
   const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
   return "La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
-         ") : elle contient « " + (tag ? "<" : "/TR") + " »";
+         ") : elle contient « " + (tag ? "<" : reference ? "&#" : "/TR") + " »";
 }
 
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {

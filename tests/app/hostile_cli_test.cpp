@@ -89,6 +89,10 @@ TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
       {"a '<' in a cell", "", "1\t1\nC\t</TD><TD>\n",
        "sonavel-cli: La cellule ne peut être enregistrée (voix 1, colonne 2) : elle contient « < »"},
       {"a caption that ends the caption", "", Good, "sonavel-cli: La ligne de mesure ne peut être enregistrée"},
+      {"Latin-1 instead of UTF-8", "", "1\t1\nC\tE\nd\xE9j\xE0\tG\n",
+       "sonavel-cli: l'entrée standard n'est pas en UTF-8 (ligne 3), "},
+      {"a reference that would read back as a sharp", "", "1\nC&#9839;4\n",
+       "sonavel-cli: La cellule ne peut être enregistrée (voix 1, colonne 1) : elle contient « &# »"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"write", target};

@@ -467,7 +467,7 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
       {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},
-      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Impossible de charger la banque de sons /nonexistent/gm.sf2"},
+      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Ne peut charger la banque de sons /nonexistent/gm.sf2 : fichier ou dossier introuvable"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);

@@ -1,6 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
 #include "files/file_error.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
