@@ -249,7 +249,9 @@ void MeasureAudioClock() {
   options.Calibration = false;
   auto owned = std::make_unique<FluidSynthBackend>(options);
   FluidSynthBackend& synth = *owned;
-  synth.KeepAppliedNoteOns(std::size_t(kColumns) * kVoices * 2 + 64);
+  // Every message of the piece: a bend, a note-on and an all-notes-off per voice and column.
+  AppliedMessageLog log(std::size_t(kColumns) * kVoices * 3 + 256);
+  synth.ObserveApplied(&log);
   TMidi midi(std::move(owned));
   if (!midi.OpenDevice() || midi.OpenResult != 0 || !synth.WaitUntilLoaded()) {
     std::printf("audio onset: the embedded synthesizer did not start\n");
@@ -288,10 +290,10 @@ void MeasureAudioClock() {
   loop.Run([&host] { return host.stopped; });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-  std::vector<FluidSynthBackend::Applied> noteOns, lastOff;
-  for (const auto& a : synth.AppliedNoteOns()) {
+  std::vector<AppliedMessageLog::Entry> noteOns, lastOff;
+  for (const auto& a : log.Entries()) {
     if ((a.Packed & 0xF0) == 0x90) noteOns.push_back(a);
-    if ((a.Packed & 0xFF) == 0xBF) lastOff = {a};  // channel 16's all-notes-off: the last one ends the piece
+    if ((a.Packed & 0x7FFF) == 0x7BBF) lastOff = {a};  // channel 16's all-notes-off: the last one ends the piece
   }
   if (noteOns.size() < std::size_t(kColumns) * kVoices || lastOff.empty()) {
     std::printf("audio onset: the tablature did not play to its end (%zu note-ons)\n", noteOns.size());

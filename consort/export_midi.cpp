@@ -35,8 +35,7 @@ bool TConsort::ExportMidi(TEnregistreurMidi& writer, int instrument) {
     beats[static_cast<std::size_t>(c)] = ColumnDuration(c, true);
     // Refused before any track is built; a note held over several columns is caught by the writer.
     if (beats[static_cast<std::size_t>(c)] * TicksPerQuarter > MaxMidiDeltaTicks) {
-      throw MidiFileError("La colonne " + std::to_string(c + 1) + " dure plus longtemps qu'un fichier MIDI ne peut "
-                          "le dire (559240 noires au plus) : le fichier n'est pas enregistré");
+      throw MidiFileError(Message{MessageId::MidiColumnTooLong, {std::to_string(c + 1)}});
     }
   }
 

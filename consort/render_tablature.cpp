@@ -26,7 +26,13 @@ class ClockedOutput : public MidiBackend {
     // Kept in the order of their stamps, and in the order sent for equal stamps.
     const auto at = std::upper_bound(waiting_.begin(), waiting_.end(), timeUs,
                                      [](std::int64_t t, const Stamped& e) { return t < e.TimeUs; });
-    waiting_.insert(at, {packed, timeUs});
+    waiting_.insert(at, {packed, timeUs, {}});
+  }
+  void SendSysEx(std::span<const std::uint8_t> message) override { SendSysExAt(message, clock_.NowUs()); }
+  void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) override {
+    const auto at = std::upper_bound(waiting_.begin(), waiting_.end(), timeUs,
+                                     [](std::int64_t t, const Stamped& e) { return t < e.TimeUs; });
+    waiting_.insert(at, {0xF0, timeUs, {message.begin(), message.end()}});
   }
   bool Schedules() const override { return true; }
   std::int64_t ClockUs() const override { return clock_.NowUs(); }
@@ -41,7 +47,11 @@ class ClockedOutput : public MidiBackend {
     for (; n < waiting_.size() && waiting_[n].TimeUs <= timeUs; ++n) {
       renderedUs_ = std::max(renderedUs_, waiting_[n].TimeUs);
       synth_.RenderUntil(renderedUs_);
-      synth_.Send(waiting_[n].Packed);
+      if (waiting_[n].SysEx.empty()) {
+        synth_.Send(waiting_[n].Packed);
+      } else {
+        synth_.SendSysEx(waiting_[n].SysEx);
+      }
     }
     waiting_.erase(waiting_.begin(), waiting_.begin() + std::ptrdiff_t(n));
     renderedUs_ = std::max(renderedUs_, timeUs);
@@ -55,6 +65,7 @@ class ClockedOutput : public MidiBackend {
   struct Stamped {
     std::uint32_t Packed;
     std::int64_t TimeUs;
+    std::vector<std::uint8_t> SysEx;  // a system-exclusive message, whole
   };
   OfflineSynth& synth_;
   const PlaybackClock& clock_;

@@ -58,8 +58,7 @@ ExactPitch OctaveReduced(ExactPitch p) {
 
 }  // namespace
 
-EmptyScaleError::EmptyScaleError()
-    : std::runtime_error("La tablature ne fait entendre aucune note : elle n'a pas de gamme") {}
+EmptyScaleError::EmptyScaleError() : std::runtime_error(Text(Said())) {}
 
 std::vector<ScaleDegree> TablatureScale(const std::vector<std::vector<std::optional<ExactPitch>>>& voices) {
   std::size_t columns = 0;

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "files/message.h"
 #include "notation/exact_pitch.h"
 
 namespace sonavel {
 
-// "La tablature ne fait entendre aucune note : elle n'a pas de gamme"
+// A tablature that sounds no note has no scale (MessageId::EmptyScale).
 class EmptyScaleError : public std::runtime_error {
  public:
   EmptyScaleError();
+  static Message Said() { return {MessageId::EmptyScale}; }
 };
 
 // One degree of the scale, above the implied 1/1: the ratio while both of its terms fit in 31 bits,

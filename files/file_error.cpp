@@ -3,16 +3,6 @@
 #include <cerrno>
 
 namespace sonavel {
-namespace {
-
-std::string WithReason(std::string sentence, const std::string& path, int systemError) {
-  if (path.empty()) return sentence + " : nom de fichier vide";
-  sentence += " " + path;
-  const std::string reason = FileErrorReason(systemError);
-  return reason.empty() ? sentence : sentence + " : " + reason;
-}
-
-}  // namespace
 
 std::string FileErrorReason(int systemError) {
   switch (systemError) {
@@ -42,12 +32,10 @@ std::string FileErrorReason(int systemError) {
   }
 }
 
-std::string OpenFailedMessage(const std::string& path, int systemError) {
-  return WithReason("Ne peut ouvrir le fichier", path, systemError);
-}
+std::string OpenFailedMessage(const std::string& path, int systemError) { return Text(OpenFailed(path, systemError)); }
 
 std::string CreateFailedMessage(const std::string& path, int systemError) {
-  return WithReason("Ne peut créer le fichier", path, systemError);
+  return Text(CreateFailed(path, systemError));
 }
 
 }  // namespace sonavel

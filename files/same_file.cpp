@@ -28,9 +28,4 @@ bool WouldOverwrite(const std::string& output, int inputDescriptor) {
   return SameRegularFile(out, in);
 }
 
-std::string OverwritesInputMessage(const std::string& output, const std::string& input) {
-  const std::string which = input.empty() ? "le fichier lu sur l'entrée standard" : "le fichier d'entrée " + input;
-  return "Ne peut créer le fichier " + output + " : c'est " + which + ", il serait détruit";
-}
-
 }  // namespace sonavel

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "files/message.h"
+
 namespace sonavel {
 
 // True when `output` names an existing regular file that is `input` itself: the same device and
@@ -14,6 +16,8 @@ bool WouldOverwrite(const std::string& output, int inputDescriptor);
 
 // "Ne peut créer le fichier OUT : c'est le fichier d'entrée IN, il serait détruit"; an empty input
 // names the standard input.
-std::string OverwritesInputMessage(const std::string& output, const std::string& input);
+inline Message OverwritesInput(const std::string& output, const std::string& input) {
+  return {MessageId::OverwritesInput, {output, input}};
+}
 
 }  // namespace sonavel

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace sonavel {
@@ -24,6 +25,12 @@ class MidiBackend {
   // data 2 in 16-23.
   virtual void Send(std::uint32_t packed) = 0;
   virtual void Close() = 0;
+
+  // One system-exclusive message, whole (F0, data bytes, F7), to take effect at once and in order
+  // with the short messages. An output that cannot carry one drops it.
+  virtual void SendSysEx(std::span<const std::uint8_t> /*message*/) {}
+  // The same at timeUs, as SendAt.
+  virtual void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t /*timeUs*/) { SendSysEx(message); }
 
   // Stamped delivery: the message takes effect at timeUs on ClockUs's timeline. A stamp already past
   // is delivered at once (late, never dropped). An output that does not schedule delivers at once.
@@ -56,6 +63,14 @@ class MidiBackend {
 inline int ShortMessageLength(std::uint8_t status) {
   const int kind = status & 0xF0;
   return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+}
+
+// Whether message is one whole system-exclusive message: F0, data bytes (bit 7 clear), F7.
+inline bool IsSysExMessage(std::span<const std::uint8_t> message) {
+  if (message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7) return false;
+  for (std::size_t i = 1; i + 1 < message.size(); ++i)
+    if (message[i] & 0x80) return false;
+  return true;
 }
 
 }  // namespace sonavel

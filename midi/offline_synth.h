@@ -3,7 +3,10 @@
 #pragma once
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "files/message.h"
 #include "midi/midi_backend.h"
 
 namespace sonavel {
@@ -23,6 +26,24 @@ class OfflineSynth : public MidiBackend {
   // The keys (0..127) that the piece plays on program: a synthesizer that corrects its tuning
   // measures those it does not know yet here.
   virtual void PrepareKeys(int /*program*/, const std::bitset<128>& /*keys*/) {}
+};
+
+// An offline synthesizer that writes what it renders into a file, kept whole or not at all: what the
+// audio export renders into, and what a test puts in its place.
+class OfflineFileSynth : public OfflineSynth {
+ public:
+  // False (with Failure) when the file or the synthesizer cannot be made, or a step failed.
+  virtual bool Ok() const = 0;
+  virtual Message Failure() const = 0;
+  // Puts the file in place; false when it could not, or when keepGoing answered false.
+  virtual bool Finish(const std::function<bool()>& keepGoing = {}) = 0;
+  // Drops what was written: the target is left as it was.
+  virtual void Abandon() = 0;
+  // Frames written so far.
+  virtual std::uint64_t Frames() const = 0;
+  // True when a rendering with program (0..127) may first have to measure its tuning.
+  virtual bool NeedsMeasurement(int /*program*/) const { return false; }
+  virtual bool CalibrationOn() const { return false; }
 };
 
 }  // namespace sonavel

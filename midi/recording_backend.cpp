@@ -22,6 +22,14 @@ void RecordingBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
   events_.push_back({packed, std::max(timeUs * 1000, clock_()), true});
 }
 
+void RecordingBackend::SendSysEx(std::span<const std::uint8_t> message) {
+  events_.push_back({0xF0, clock_(), false, {message.begin(), message.end()}});
+}
+
+void RecordingBackend::SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) {
+  events_.push_back({0xF0, std::max(timeUs * 1000, clock_()), true, {message.begin(), message.end()}});
+}
+
 void RecordingBackend::DropScheduled() {
   const std::int64_t now = clock_();
   const auto before = events_.size();
@@ -32,6 +40,10 @@ void RecordingBackend::DropScheduled() {
 std::vector<std::uint8_t> RecordingBackend::Bytes() const {
   std::vector<std::uint8_t> bytes;
   for (const auto& e : events_) {
+    if (!e.SysEx.empty()) {
+      bytes.insert(bytes.end(), e.SysEx.begin(), e.SysEx.end());
+      continue;
+    }
     const auto status = static_cast<std::uint8_t>(e.Packed & 0xFF);
     const int length = ShortMessageLength(status);
     for (int i = 0; i < length; ++i) bytes.push_back(static_cast<std::uint8_t>((e.Packed >> (8 * i)) & 0xFF));

@@ -18,6 +18,8 @@ class RecordingBackend : public MidiBackend {
     std::uint32_t Packed;
     std::int64_t TimeNs;  // from the clock below: the stamp, or the sending time if later
     bool Stamped = false;
+    // A system-exclusive message, whole (Packed is then 0xF0).
+    std::vector<std::uint8_t> SysEx = {};
   };
   using Clock = std::function<std::int64_t()>;
 
@@ -29,6 +31,8 @@ class RecordingBackend : public MidiBackend {
   void Send(std::uint32_t packed) override;
   void Close() override { closed_ = true; }
   void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  void SendSysEx(std::span<const std::uint8_t> message) override;
+  void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) override;
   bool Schedules() const override { return schedules_; }
   std::int64_t ClockUs() const override { return clock_() / 1000; }
   std::int64_t LatencyUs() const override { return latencyUs_; }
@@ -45,7 +49,7 @@ class RecordingBackend : public MidiBackend {
   // Replaces the steady clock, e.g. with a test's fake clock.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   const std::vector<Event>& Events() const { return events_; }
-  // The messages as bytes (2 or 3 per message, by status).
+  // The messages as bytes (2 or 3 per short message, by status; a system-exclusive one whole).
   std::vector<std::uint8_t> Bytes() const;
   void Clear() { events_.clear(); }
   bool Opened() const { return opened_; }

@@ -5,6 +5,7 @@
 
 #include "files/atomic_file.h"
 #include "files/limits.h"
+#include "midi/midi_backend.h"
 #include "midi/midi_file_error.h"
 #include "notation/tuning.h"
 
@@ -145,6 +146,15 @@ void TPiste::WriteController(std::uint8_t controller, std::uint8_t value) {
   DeltaWritten = false;
 }
 
+void TPiste::WriteSysEx(std::span<const std::uint8_t> message) {
+  if (!DeltaWritten) WriteDelta(0);
+  std::string event(1, '\xF0');
+  AppendVarLen(event, message.size() - 1);
+  event.append(reinterpret_cast<const char*>(message.data()) + 1, message.size() - 1);
+  AppendBytes(event.data(), event.size());
+  DeltaWritten = false;
+}
+
 // ---- TEnregistreurMidi
 
 TEnregistreurMidi::TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
@@ -202,6 +212,16 @@ void TEnregistreurMidi::WriteBendRange(int channel) {
   static constexpr std::uint8_t Messages[6][2] = {{101, 0}, {100, 0},   {6, BendRangeSemitones},
                                                    {38, 0},  {101, 127}, {100, 127}};
   for (const auto& m : Messages) t->WriteController(m[0], m[1]);
+  t->EndsWithNote = false;
+}
+
+void TEnregistreurMidi::WriteSysEx(int channel, std::span<const std::uint8_t> message) {
+  if (!IsSysExMessage(message)) return;
+  TPiste* t = TrackFor(channel);
+  if (!t) return;
+  if (!t->DeltaWritten) t->ResetElapsed();
+  t->WriteSysEx(message);
+  // The next note is struck anew: its continuation would drop this event as a note-off.
   t->EndsWithNote = false;
 }
 
@@ -277,9 +297,9 @@ std::string TEnregistreurMidi::FileBytes() {
 
 void TEnregistreurMidi::SaveToFile() {
   for (const auto& t : Tracks) {
-    if (t && t->TooLong) throw MidiFileError(TooLongForMidiMessage);
+    if (t && t->TooLong) throw MidiFileError(Message{MessageId::MidiDeltaTooLong});
   }
-  if (const int error = WriteWholeFile(FileName, FileBytes())) throw MidiFileError(CreateFailedMessage(FileName, error));
+  if (const int error = WriteWholeFile(FileName, FileBytes())) throw MidiFileError(CreateFailed(FileName, error));
 }
 
 }  // namespace sonavel

@@ -5,14 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace sonavel {
 
 inline constexpr int TicksPerQuarter = 480;
-inline constexpr const char* TooLongForMidiMessage =
-    "Une note ou un silence dure plus longtemps qu'un fichier MIDI ne peut le dire (268435455 tops, "
-    "559240 noires) : le fichier n'est pas enregistré";
 // The bends are written for a range of ±2 semitones (BendSpanCents).
 inline constexpr std::uint8_t BendRangeSemitones = 2;
 
@@ -36,6 +34,9 @@ class TPiste {
   void WritePitchBend(double deviation);
   // A control change with its own status byte, never running status.
   void WriteController(std::uint8_t controller, std::uint8_t value);
+  // A system-exclusive event: F0, the length of what follows as a variable-length quantity, then
+  // the message after its F0 (its F7 included). message is whole (F0 ... F7).
+  void WriteSysEx(std::span<const std::uint8_t> message);
   // Starts the next delta time at the current time of the track (the last event written).
   void ResetElapsed();
 
@@ -76,6 +77,9 @@ class TEnregistreurMidi {
   // set to BendRangeSemitones and 0 cents, then the null parameter, so that a later data entry
   // changes nothing. Six control changes, each with its status byte.
   void WriteBendRange(int channel);
+  // A system-exclusive message, whole (F0 ... F7), in the channel's track at its current time, as
+  // WriteBendRange; anything that is not such a message is not written.
+  void WriteSysEx(int channel, std::span<const std::uint8_t> message);
   void WriteNote(int channel, std::uint8_t pitchClass, std::int8_t octave, int velocity, double deviation,
                  double beats, bool Continue);
   void WriteRest(int channel, double beats);
@@ -83,7 +87,7 @@ class TEnregistreurMidi {
   std::string FileBytes();
   // Writes the file in one piece, replacing any file of that name only once every byte is on disk.
   // Throws MidiFileError("Ne peut créer le fichier ...", with the reason) on failure, and
-  // TooLongForMidiMessage when a delta time was longer than a file can state; then nothing is written.
+  // MessageId::MidiDeltaTooLong when a delta time was longer than a file can state; then nothing is written.
   void SaveToFile();
 
   std::string FileName;

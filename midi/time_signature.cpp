@@ -12,7 +12,7 @@ std::uint8_t LowByte(std::string_view digits) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    throw MidiFileError("'" + std::string(digits) + "' n'est pas une valeur entière correcte");
+    throw MidiFileError(Message{MessageId::NotAnInteger, {std::string(digits)}});
   }
   return static_cast<std::uint8_t>(value & 0xFF);
 }

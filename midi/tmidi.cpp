@@ -87,4 +87,24 @@ void TMidi::NoteOn(int channel, int pitchClass, std::int8_t octave, int velocity
   SendShortMessage(Pack(0x90 + channel - 1, static_cast<int>(key), velocity - 1));
 }
 
+std::vector<std::uint8_t> SysExMessage(std::span<const std::uint8_t> data) {
+  if (std::any_of(data.begin(), data.end(), [](std::uint8_t b) { return (b & 0x80) != 0; })) return {};
+  std::vector<std::uint8_t> message;
+  message.reserve(data.size() + 2);
+  message.push_back(0xF0);
+  message.insert(message.end(), data.begin(), data.end());
+  message.push_back(0xF7);
+  return message;
+}
+
+void TMidi::SystemExclusive(std::span<const std::uint8_t> data) {
+  const std::vector<std::uint8_t> message = SysExMessage(data);
+  if (message.empty()) return;
+  if (stamped_) {
+    backend_->SendSysExAt(message, stampUs_);
+  } else {
+    backend_->SendSysEx(message);
+  }
+}
+
 }  // namespace sonavel

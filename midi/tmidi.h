@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "midi/midi_backend.h"
 
@@ -39,6 +41,9 @@ class TMidi {
   void PitchBendRaw(int channel, int low, int high);
   void PitchBend(int channel, double deviation);
   void NoteOn(int channel, int pitchClass, std::int8_t octave, int velocity, double deviation);
+  // A system-exclusive message of data (the bytes between F0 and F7), stamped as the others are.
+  // Data with a byte of bit 7 set has no such message and is dropped.
+  void SystemExclusive(std::span<const std::uint8_t> data);
 
   MidiBackend& Backend() { return *backend_; }
 
@@ -48,6 +53,9 @@ class TMidi {
   bool stamped_ = false;
   std::int64_t stampUs_ = 0;
 };
+
+// The whole system-exclusive message of data: F0, data, F7; empty when a byte of data has bit 7 set.
+std::vector<std::uint8_t> SysExMessage(std::span<const std::uint8_t> data);
 
 inline constexpr const char* NoMidiInstrumentMessage = "Aucun instrument MIDI n'a été trouvé";
 // The embedded synthesizer with no sound device: said once at start, then shown in the status bar.

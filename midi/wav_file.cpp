@@ -15,7 +15,6 @@
 namespace sonavel {
 namespace {
 
-constexpr const char* TooLargeMessage = "Le fichier audio dépasserait 4 Go";
 
 void PutLe(std::vector<char>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
@@ -104,11 +103,11 @@ std::int16_t PcmSample(float value) {
 WavFileWriter::WavFileWriter(std::filesystem::path target, int sampleRate, bool normalize)
     : target_(std::move(target)), out_(target_.string()), rate_(sampleRate), normalize_(normalize) {
   if (sampleRate <= 0) {
-    Fail("Fréquence d'échantillonnage invalide");
+    Fail({MessageId::BadSampleRate});
     return;
   }
   if (!out_.Ok()) {
-    Fail(CreateFailedMessage(target_.string(), out_.Error()));
+    Fail(CreateFailed(target_.string(), out_.Error()));
     return;
   }
   if (normalize_) {
@@ -130,16 +129,16 @@ WavFileWriter::~WavFileWriter() {
   if (floats_ >= 0) ::close(floats_);
 }
 
-void WavFileWriter::Fail(const std::string& what) {
-  if (error_.empty()) error_ = what;
+void WavFileWriter::Fail(const Message& what) {
+  if (!failure_) failure_ = what;
 }
 
-void WavFileWriter::FailWriting(int systemError) { Fail(CreateFailedMessage(target_.string(), systemError)); }
+void WavFileWriter::FailWriting(int systemError) { Fail(CreateFailed(target_.string(), systemError)); }
 
 bool WavFileWriter::Expect(std::uint64_t frames) {
   if (!Ok()) return false;
   if (frames > MaxWavDataBytes / 4) {
-    Fail(TooLargeMessage);
+    Fail({MessageId::WavTooLarge});
     return false;
   }
   const std::uint64_t pcm = 44 + frames * 4;
@@ -155,7 +154,7 @@ bool WavFileWriter::Expect(std::uint64_t frames) {
 void WavFileWriter::Write(const float* left, const float* right, std::size_t frames) {
   if (!Ok() || done_) return;
   if ((frames_ + frames) * 4 > MaxWavDataBytes) {
-    Fail(TooLargeMessage);
+    Fail({MessageId::WavTooLarge});
     return;
   }
   if (normalize_) {
@@ -199,7 +198,7 @@ bool WavFileWriter::Convert(const std::function<bool()>& keepGoing) {
   std::vector<float> block(65536);
   for (std::uint64_t left = frames_ * 2; left > 0;) {
     if (keepGoing && !keepGoing()) {
-      Fail("Rendu interrompu");
+      Fail({MessageId::RenderingInterrupted});
       return false;
     }
     const auto n = std::size_t(std::min<std::uint64_t>(left, block.size()));

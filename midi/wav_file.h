@@ -8,16 +8,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/atomic_file.h"
+#include "files/message.h"
 
 namespace sonavel {
 
 class WavFileWriter {
  public:
-  // Opens the temporary file; Ok() is false (and Error() says why, in French) when it cannot.
+  // Opens the temporary file; Ok() is false (and Failure() says why) when it cannot.
   WavFileWriter(std::filesystem::path target, int sampleRate, bool normalize = false);
   static constexpr float NormalPeak = 0.891f;  // -1 dB
   static constexpr float MaxGain = 100.0f;  // 40 dB: a quiet piece is lifted, silence stays silence
@@ -26,16 +28,17 @@ class WavFileWriter {
   WavFileWriter(const WavFileWriter&) = delete;
   WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-  bool Ok() const { return error_.empty(); }
-  const std::string& Error() const { return error_; }
+  bool Ok() const { return !failure_; }
+  // Why not Ok.
+  Message Failure() const { return failure_.value_or(Message{}); }
 
-  // Told the length of what will come, before any of it: refuses (false, with Error) a file beyond
-  // what a WAV file can hold ("Le fichier audio dépasserait 4 Go") or beyond the free space of the
+  // Told the length of what will come, before any of it: refuses (false, with Failure) a file beyond
+  // what a WAV file can hold (MessageId::WavTooLarge) or beyond the free space of the
   // disk that the temporary files need, so that the work is not done for nothing.
   bool Expect(std::uint64_t frames);
   // Appends frames; samples beyond ±1 are clipped.
   void Write(const float* left, const float* right, std::size_t frames);
-  // Writes the header and renames the file over the target; false (with Error) when that failed or
+  // Writes the header and renames the file over the target; false (with Failure) when that failed or
   // when keepGoing, asked now and then, answered false (the target is then left as it was).
   bool Finish(const std::function<bool()>& keepGoing = {});
   // Drops what was written: the target is left as it was.
@@ -43,7 +46,7 @@ class WavFileWriter {
   std::uint64_t Frames() const { return frames_; }
 
  private:
-  void Fail(const std::string& what);
+  void Fail(const Message& what);
   void FailWriting(int systemError);
   bool Convert(const std::function<bool()>& keepGoing);
 
@@ -55,7 +58,7 @@ class WavFileWriter {
   float peak_ = 0.0f;
   std::uint64_t frames_ = 0;
   bool done_ = false;
-  std::string error_;
+  std::optional<Message> failure_;
   std::vector<char> buffer_;
 };
 

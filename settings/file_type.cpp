@@ -1,7 +1,6 @@
 #include "settings/file_type.h"
 
 #include "files/atomic_file.h"
-#include "files/file_error.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -151,13 +150,6 @@ std::string IconSvgText() {
 )";
 }
 
-namespace {
-
-// " : <the system's reason in French>", after a registration message.
-std::string Reason(int systemError) { return " : " + FileErrorReason(systemError); }
-
-}  // namespace
-
 bool SystemRegistersFileType(const std::string& programPath) {
   const fs::path folder = fs::path(programPath).parent_path();
   if (folder.filename() != "bin") return false;
@@ -167,7 +159,7 @@ bool SystemRegistersFileType(const std::string& programPath) {
          fs::is_regular_file(share / "mime" / "packages" / kMimePackage, ec);
 }
 
-bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath, std::string& message) {
+Outcome RegisterFileType(const FileTypePaths& paths, const std::string& programPath) {
   struct Item { std::string path; std::string text; };
   const Item items[] = {
       {paths.MimePackage(), MimePackageText()},
@@ -178,32 +170,26 @@ bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath
     const fs::path folder = fs::path(item.path).parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-      message = "Erreur de création de la clé " + folder.string() + Reason(ec ? ec.value() : ENOTDIR);
-      return false;
+    if (ec || !fs::is_directory(folder)) {
+      // A part of the path that is a file is why the folder is not there.
+      return Message{MessageId::RegistrationFolder, {folder.string()}, ec ? ec.value() : ENOTDIR};
     }
     if (const int error = WriteWholeFile(item.path, item.text)) {
-      message = "Erreur à définition des données pour '" + item.path + "'" + Reason(error);
-      return false;
+      return Message{MessageId::RegistrationFile, {item.path}, error};
     }
   }
   RefreshDatabases(paths);
-  message.clear();
-  return true;
+  return Outcome::Done();
 }
 
-bool UnregisterFileType(const FileTypePaths& paths, std::string& message) {
+Outcome UnregisterFileType(const FileTypePaths& paths) {
   for (const std::string& path : {paths.DesktopEntry(), paths.Icon(), paths.MimePackage()}) {
     std::error_code ec;
     fs::remove(path, ec);
-    if (ec) {
-      message = "Erreur de création de la clé " + path + Reason(ec.value());
-      return false;
-    }
+    if (ec) return Message{MessageId::RegistrationFolder, {path}, ec.value()};
   }
   RefreshDatabases(paths);
-  message.clear();
-  return true;
+  return Outcome::Done();
 }
 
 }  // namespace sonavel

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "files/message.h"
+
 namespace sonavel {
 
 inline constexpr const char* kDesktopId = "sonavel.desktop";        // also what `cmake --install` installs
@@ -32,9 +34,9 @@ std::string DesktopExecArgument(const std::string& argument);
 bool SystemRegistersFileType(const std::string& programPath);
 
 // Installs the three files and refreshes the MIME and desktop databases when their tools exist.
-// On failure returns false with the French message in `message`.
-bool RegisterFileType(const FileTypePaths& paths, const std::string& programPath, std::string& message);
+// A failure names the folder or the file, with the system's reason.
+Outcome RegisterFileType(const FileTypePaths& paths, const std::string& programPath);
 // Removes exactly what RegisterFileType installed; a file that is not there is no error.
-bool UnregisterFileType(const FileTypePaths& paths, std::string& message);
+Outcome UnregisterFileType(const FileTypePaths& paths);
 
 }  // namespace sonavel

@@ -77,16 +77,17 @@ std::string SettingsPath(const std::string& programPath) {
   return (base / "sonavel" / "sonavel.ini").string();
 }
 
-bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message) {
+Outcome SaveIniFile(const IniFile& ini, const std::string& path) {
   std::error_code ec;
   const fs::path target(path);
+  // A folder that cannot be made is said by the write that follows, with its reason.
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   // Only a regular file is replaced: the settings are never written into a FIFO (which would
   // block the program's end) or a device.
   const auto status = fs::status(target, ec);
   const int error = fs::exists(status) && !fs::is_regular_file(status) ? EINVAL : WriteWholeFile(path, ini.Text());
-  message = error == 0 ? std::string() : "Ne peut écrire dans " + path + " : " + FileErrorReason(error);
-  return error == 0;
+  if (error != 0) return Message{MessageId::SettingsNotWritten, {path}, error};
+  return Outcome::Done();
 }
 
 }  // namespace sonavel

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "files/message.h"
+
 #include "settings/ini_file.h"
 
 namespace sonavel {
@@ -33,8 +35,8 @@ void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 std::string SettingsPath(const std::string& programPath);
 
 // Writes the ini file whole, through a temporary file renamed over it; anything but a regular file
-// at the path is left alone. On failure returns false and sets `message` to "Ne peut écrire dans
-// <path> : <reason>".
-bool SaveIniFile(const IniFile& ini, const std::string& path, std::string& message);
+// at the path is left alone. A failure says the path and the system's reason
+// (MessageId::SettingsNotWritten).
+Outcome SaveIniFile(const IniFile& ini, const std::string& path);
 
 }  // namespace sonavel

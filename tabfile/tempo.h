@@ -1,6 +1,7 @@
 // The tempo bar's positions and the instrument numbers that a tablature file stores.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace sonavel {
@@ -22,6 +23,10 @@ inline int ClampInstrument(std::int64_t instrument) {
 // Milliseconds per beat at a tempo bar position: (200 - position + 1) x 10.
 inline std::int32_t BeatMsFromTempoPosition(int position) {
   return (MaxTempoPosition - ClampTempoPosition(position) + 1) * 10;
+}
+// The tempo bar position of a beat length, to the nearest position: the inverse of the above.
+inline int TempoPositionFromBeatMs(std::int32_t beatMs) {
+  return MaxTempoPosition + 1 - static_cast<int>(std::lround(beatMs / 10.0));
 }
 
 }  // namespace sonavel

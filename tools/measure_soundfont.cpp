@@ -234,7 +234,10 @@ int main(int argc, char** argv) {
       auto errors = std::make_shared<const ProgramErrors>(measured);
       std::lock_guard lock(mutex);
       table[std::size_t(program)] = errors;
-      if (!SaveCalibrationFile(output, *identity, table)) failed = true;
+      if (const Outcome saved = SaveCalibrationFile(output, *identity, table); !saved.Ok()) {
+        failed = true;
+        std::fprintf(stderr, "%s\n", Text(saved.Failure()).c_str());
+      }
       if (measureAgain && !failed) std::ofstream(doneFile, std::ios::app) << program << '\n';
       std::printf("%3d: %s\n", program + 1, Summary(*errors).c_str());
       std::fflush(stdout);

@@ -3,12 +3,15 @@
 // active tablature.
 #pragma once
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "consort/playback_timer.h"
 
 namespace sonavel {
 
 class TMidi;
+class OfflineFileSynth;
 class Prompts;
 class FileDialogs;
 class TFGrille;
@@ -24,6 +27,9 @@ class DocumentHost : public PlaybackHost {
   virtual const SonavelSettings& Settings() const = 0;
   // Runs a command; an error it raises is shown with its text and the program goes on.
   virtual void RunCommand(const std::function<void()>& command) = 0;
+  // The synthesizer an audio rendering into path renders with (the settings' soundfont and
+  // calibration). It may refuse at once: Ok() is then false and Error() says why.
+  virtual std::unique_ptr<OfflineFileSynth> MakeRenderer(const std::string& path) = 0;
   // The glissando step the transport bar shows, in cents; the active tablature takes it too.
   virtual double ShownGlissStep() = 0;
   // The instrument the transport bar shows.

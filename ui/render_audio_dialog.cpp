@@ -6,7 +6,6 @@
 #include <atomic>
 #include <thread>
 
-#include "midi/devices/fluidsynth/fluid_renderer.h"
 
 namespace sonavel {
 namespace {
@@ -39,7 +38,7 @@ RenderAudioDialog::RenderAudioDialog(bool measuring, int program, QWidget* paren
 }
 
 RenderAudioDialog::Outcome RenderAudioDialog::Run(const MemoryGrid& texts, const RenderSettings& settings,
-                                                  FluidWavRenderer& synth) {
+                                                  OfflineFileSynth& synth) {
   RenderJob job;
   QEventLoop loop;
   QObject::connect(this, &QProgressDialog::canceled, &loop, [&] {
@@ -69,11 +68,15 @@ RenderAudioDialog::Outcome RenderAudioDialog::Run(const MemoryGrid& texts, const
   Outcome outcome;
   std::thread worker([&] {
     try {
-      outcome.Finished = RenderTablature(texts, settings, synth, [&job](double share) {
-        job.Done = static_cast<int>(share * kProgressSteps);
-        return !job.Cancel.load();
-      });
+      outcome.End = RenderTablatureToFile(
+          texts, settings, synth, [&job] { return !job.Cancel.load(); },
+          [&job](double share) {
+            job.Done = static_cast<int>(share * kProgressSteps);
+            return true;
+          });
     } catch (...) {
+      // Nothing of a failed rendering is kept.
+      synth.Abandon();
       outcome.Failure = std::current_exception();
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -82,7 +85,6 @@ RenderAudioDialog::Outcome RenderAudioDialog::Run(const MemoryGrid& texts, const
   worker.join();
   poll.stop();
   hide();
-  outcome.Cancelled = job.Cancel;
   return outcome;
 }
 

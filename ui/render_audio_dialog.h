@@ -4,12 +4,11 @@
 #include <QProgressDialog>
 #include <exception>
 
+#include "consort/exports.h"
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
 
 namespace sonavel {
-
-class FluidWavRenderer;
 
 class RenderAudioDialog : public QProgressDialog {
   Q_OBJECT
@@ -18,12 +17,12 @@ class RenderAudioDialog : public QProgressDialog {
   RenderAudioDialog(bool measuring, int program, QWidget* parent);
 
   struct Outcome {
-    bool Finished = false;   // the whole tablature was rendered
-    bool Cancelled = false;  // the user cancelled
-    std::exception_ptr Failure;
+    RenderEnd End = RenderEnd::Failed;
+    std::exception_ptr Failure;  // an error raised by the rendering, to be shown as any command's
   };
-  // Renders texts into synth as settings say, showing the progress, and hides the dialog at the end.
-  Outcome Run(const MemoryGrid& texts, const RenderSettings& settings, FluidWavRenderer& synth);
+  // Renders texts into the file of synth as settings say, showing the progress, and hides the
+  // dialog at the end.
+  Outcome Run(const MemoryGrid& texts, const RenderSettings& settings, OfflineFileSynth& synth);
 };
 
 }  // namespace sonavel

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -13,14 +14,10 @@
 #include <cmath>
 
 #include "consort/export_midi.h"
+#include "consort/exports.h"
 #include "consort/grid_tablature.h"
 #include "consort/memory_grid.h"
-#include "consort/render_tablature.h"
-#include "consort/scala_file.h"
-#include "files/atomic_file.h"
 #include "files/file_error.h"
-#include "midi/devices/fluidsynth/fluid_renderer.h"
-#include "midi/smf_writer.h"
 #include "midi/time_signature.h"
 #include "midi/tmidi.h"
 #include "ui/clipboard_commands.h"
@@ -30,13 +27,13 @@
 #include "ui/window_placement.h"
 #include "settings/settings.h"
 #include "tabfile/tablature_file.h"
+#include "tabfile/tempo.h"
 #include "ui/document_host.h"
 #include "ui/export_target.h"
 #include "ui/file_dialogs.h"
 #include "ui/pitch_pane.h"
 #include "ui/render_audio_dialog.h"
 #include "ui/save_rules.h"
-#include "ui/tfinterface.h"
 
 namespace sonavel {
 namespace {
@@ -217,8 +214,8 @@ void TFGrille::SetMeasure(const std::string& text) {
 }
 
 int TFGrille::TempoPosition() const {
-  if (!Consort) return 120;
-  return TFInterface::TempoMax + 1 - static_cast<int>(std::lround(Consort->BeatMs / 10.0));
+  if (!Consort) return InitialTempoPosition;
+  return TempoPositionFromBeatMs(Consort->BeatMs);
 }
 
 void TFGrille::TimeSignatureOf(std::uint8_t& numerator, std::uint8_t& denominator) const {
@@ -410,16 +407,9 @@ void TFGrille::exportMidi() {
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
                                   {Folder, WithExtension(FileName, ".mid"), QStringLiteral("Fichiers MIDI (*.mid)"), ".mid"});
   if (!path) return;
-  std::uint8_t numerator = 2;
-  std::uint8_t denominator = 2;
-  TimeSignatureOf(numerator, denominator);
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  const std::int32_t beatMs = Consort->BeatMs > 0 ? Consort->BeatMs : 10;
-  const auto tempo = static_cast<std::uint32_t>(60000 / beatMs);
-  TEnregistreurMidi writer(*path, numerator, denominator, tempo);
-  if (!Consort->ExportMidi(writer, Instrument)) return;
-  writer.SaveToFile();
-  host_.UserPrompts().Message(*path + " enregistré");
+  if (!ExportTablatureToMidi(*Consort, MidiExportOf(*Consort, MeasureLine(), Instrument), *path)) return;
+  host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
 }
 
 void TFGrille::renderAudio() {
@@ -432,20 +422,19 @@ void TFGrille::renderAudio() {
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
                                   {Folder, WithExtension(FileName, ".wav"), QStringLiteral("Fichiers audio WAV (*.wav)"), ".wav"});
   if (!path || !AcceptFaults()) return;
-  const RenderSettings settings = PlaybackSettings();
+  // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
+  // mutes, the glissando speed shown.
+  const RenderSettings settings = PlaybackRenderSettings(*Consort, Instrument, host_.ShownGlissStep());
   const MemoryGrid texts = CopyOfTexts(Consort->Grid);
 
-  FluidWavRenderer::Options options;
-  options.Calibration = host_.Settings().Calibration;
-  options.SoundFont = ChosenSoundFont({}, host_.Settings().SoundFont);
-  FluidWavRenderer synth(*path, options);
-  if (!synth.Ok()) {
-    host_.UserPrompts().Message(synth.Error());
+  const std::unique_ptr<OfflineFileSynth> synth = host_.MakeRenderer(*path);
+  if (!synth->Ok()) {
+    host_.UserPrompts().Message(Text(synth->Failure()));
     return;
   }
   const int program = std::clamp(settings.Instrument, 1, 128) - 1;
-  RenderAudioDialog dialog(synth.NeedsMeasurement(program), program, this);
-  FinishRendering(dialog.Run(texts, settings, synth), synth, *path);
+  RenderAudioDialog dialog(synth->NeedsMeasurement(program), program, this);
+  FinishRendering(dialog.Run(texts, settings, *synth), *synth, *path);
 }
 
 bool TFGrille::AcceptFaults() {
@@ -454,62 +443,42 @@ bool TFGrille::AcceptFaults() {
          host_.UserPrompts().Question(PromptKind::Confirmation, ExportFaultsQuestion, Buttons::YesNo) == Answer::Yes;
 }
 
-RenderSettings TFGrille::PlaybackSettings() {
-  // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
-  // mutes, the glissando speed shown.
-  RenderSettings settings;
-  settings.BeatMs = Consort->BeatMs > 0 ? Consort->BeatMs : 10;
-  settings.Instrument = Instrument;
-  settings.Pythagorean = Consort->Pythagorean;
-  settings.Mute = Consort->Mute;
-  settings.GlissStep = host_.ShownGlissStep();
-  return settings;
-}
-
-void TFGrille::FinishRendering(const RenderAudioDialog::Outcome& outcome, FluidWavRenderer& synth,
+void TFGrille::FinishRendering(const RenderAudioDialog::Outcome& outcome, OfflineFileSynth& synth,
                                const std::string& path) {
-  if (outcome.Failure || !outcome.Finished || outcome.Cancelled) {
-    // Nothing of a stopped rendering is kept.
-    synth.Abandon();
-    if (outcome.Failure) std::rethrow_exception(outcome.Failure);
-    // A rendering refused before it started (too long for a WAV file, a disk too small) says why.
-    if (!outcome.Cancelled && !synth.Ok()) host_.UserPrompts().Message(synth.Error());
-    return;
-  }
-  if (!synth.Finish()) {
-    host_.UserPrompts().Message(synth.Error());
-    return;
+  if (outcome.Failure) std::rethrow_exception(outcome.Failure);
+  switch (outcome.End) {
+    case RenderEnd::Stopped: return;
+    // A rendering refused before it started (too long for a WAV file, a disk too small) or a file
+    // that could not be put in place says why.
+    case RenderEnd::Failed: host_.UserPrompts().Message(Text(synth.Failure())); return;
+    case RenderEnd::Written: break;
   }
   // Said once, with the result: a soundfont whose measurements were not shipped, or unreadable ones.
   const std::string notice = synth.TakeNotice();
-  host_.UserPrompts().Message(path + " enregistré" + (notice.empty() ? std::string() : "\n" + notice));
+  host_.UserPrompts().Message(Text({MessageId::Saved, {path}}) + (notice.empty() ? std::string() : "\n" + notice));
 }
 
 void TFGrille::saveScale() {
   if (!Consort) return;
   CommitCellEditor(*grid);
-  std::vector<std::vector<std::optional<ExactPitch>>> voices;
-  for (int v = 1; v < grid->RowCount(); ++v) {
-    std::vector<std::string> texts;
-    for (int c = 0; c < grid->ColCount(); ++c) texts.push_back(grid->Cell(c, v));
-    voices.push_back(VoicePitches(texts, Consort->Pythagorean));
-  }
   std::vector<ScaleDegree> degrees;
   try {
-    degrees = TablatureScale(voices);
-  } catch (const EmptyScaleError& error) {
-    host_.UserPrompts().Message(error.what());
+    degrees = ScaleOf(*grid, Consort->Pythagorean);
+  } catch (const EmptyScaleError&) {
+    host_.UserPrompts().Message(Text(EmptyScaleError::Said()));
     return;
   }
   const std::string name = WithoutExtension(FileName);
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
                                   {Folder, name + ".scl", QStringLiteral("Gammes Scala (*.scl)"), ".scl"});
   if (!path) return;
-  if (const int error = WriteWholeFile(*path, ScalaText(NamePart(*path), name, degrees))) {
-    host_.UserPrompts().Message(CreateFailedMessage(*path, error));
+  try {
+    WriteTablatureScale(degrees, name, *path);
+  } catch (const FileError& error) {
+    host_.UserPrompts().Message(Text(error.Said()));
     return;
   }
-  host_.UserPrompts().Message(*path + " enregistré");
+  host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
 }
 
 void TFGrille::cellEdited(int col, int row, const std::string& before, const std::string& after) {

@@ -141,10 +141,8 @@ class TFGrille : public QWidget {
   void StopPlayback();
   // Checks the syntax before an export; true when it is right or the user goes on anyway.
   bool AcceptFaults();
-  // What the rendering needs to sound as the play button does.
-  RenderSettings PlaybackSettings();
   // Keeps the rendered file, or drops a stopped one, and says how the rendering ended.
-  void FinishRendering(const RenderAudioDialog::Outcome& outcome, FluidWavRenderer& synth, const std::string& path);
+  void FinishRendering(const RenderAudioDialog::Outcome& outcome, OfflineFileSynth& synth, const std::string& path);
 
   DocumentHost& host_;
   bool closed_ = false;

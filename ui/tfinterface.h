@@ -56,6 +56,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void SetArguments(const QStringList& arguments) { arguments_ = arguments; }
   // The open dialog's current file name (new windows are named after it).
   void SetOpenDialogFileName(const QString& path) { openFileName_ = path; }
+  // What the audio renderings render with: by default the embedded synthesizer into a WAV file.
+  using RendererMaker = std::function<std::unique_ptr<OfflineFileSynth>(const std::string& path)>;
+  void SetRendererMaker(RendererMaker maker) { rendererMaker_ = std::move(maker); }
   // Applies the settings read from the file at iniPath, which the exit writes back.
   void ReadSettings(const IniFile& ini, const std::string& iniPath, const std::string& programPath);
 
@@ -150,6 +153,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   Prompts& UserPrompts() override { return prompts_; }
   FileDialogs& Dialogs() override { return dialogs_; }
   const SonavelSettings& Settings() const override { return settings_; }
+  std::unique_ptr<OfflineFileSynth> MakeRenderer(const std::string& path) override;
   double ShownGlissStep() override;
   int ShownInstrument() const override;
   void ShowTablatureSettings(TFGrille& window, bool newModel) override;
@@ -290,6 +294,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   std::string programPath_;
   IniFile settingsFile_;
   SonavelSettings settings_;
+  RendererMaker rendererMaker_;
 };
 
 }  // namespace sonavel

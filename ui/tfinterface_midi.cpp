@@ -5,6 +5,7 @@
 
 #include "consort/consort.h"
 #include "consort/midi_import.h"
+#include "midi/devices/fluidsynth/fluid_renderer.h"
 #include "ui/export_target.h"
 #include "ui/save_rules.h"
 #include "ui/tfgrille.h"
@@ -25,6 +26,14 @@ void TFInterface::exportMidi() {
 
 void TFInterface::renderAudio() {
   if (TFGrille* window = EditTarget()) window->renderAudio();
+}
+
+std::unique_ptr<OfflineFileSynth> TFInterface::MakeRenderer(const std::string& path) {
+  if (rendererMaker_) return rendererMaker_(path);
+  FluidWavRenderer::Options options;
+  options.Calibration = settings_.Calibration;
+  options.SoundFont = ChosenSoundFont({}, settings_.SoundFont);
+  return std::make_unique<FluidWavRenderer>(path, options);
 }
 
 void TFInterface::saveScale() {

@@ -56,8 +56,8 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
     if (registered) actions_.fileType->setChecked(true);
     if (registered || toggleFileType()) {
       settingsFile_.Set("Options", "installées", "1");
-      std::string message;
-      if (!SaveIniFile(settingsFile_, settingsPath_, message)) prompts_.Message(message);
+      if (const Outcome saved = SaveIniFile(settingsFile_, settingsPath_); !saved.Ok())
+        prompts_.Message(Text(saved.Failure()));
     }
   }
   actions_.editToolbar->setChecked(settings.Toolbar);
@@ -84,10 +84,10 @@ bool TFInterface::WriteSettings() {
   settings.SnvExtension = actions_.fileType->isChecked();
   settings.PitchView = actions_.pitchView->isChecked();
   sonavel::WriteSettings(settingsFile_, settings);
-  std::string message;
-  if (SaveIniFile(settingsFile_, settingsPath_, message)) return true;
+  const Outcome saved = SaveIniFile(settingsFile_, settingsPath_);
+  if (saved.Ok()) return true;
   // The program still ends: the user has asked to quit, and the tablatures are saved or given up.
-  prompts_.Message(message);
+  prompts_.Message(Text(saved.Failure()));
   return false;
 }
 
@@ -105,12 +105,11 @@ bool TFInterface::toggleFileType() {
 bool TFInterface::ApplyFileType(bool registered) {
   const std::string program =
       programPath_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programPath_;
-  std::string message;
   const FileTypePaths paths = FileTypePaths::ForCurrentUser();
-  const bool ok = registered ? RegisterFileType(paths, program, message) : UnregisterFileType(paths, message);
+  const Outcome done = registered ? RegisterFileType(paths, program) : UnregisterFileType(paths);
   // On failure the check mark stays as the user set it; the message says what went wrong.
-  if (!ok) prompts_.Message(message);
-  return ok;
+  if (!done.Ok()) prompts_.Message(Text(done.Failure()));
+  return done.Ok();
 }
 
 }  // namespace sonavel

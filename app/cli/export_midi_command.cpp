@@ -10,8 +10,8 @@
 #include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/export_midi.h"
-#include "midi/smf_writer.h"
-#include "midi/time_signature.h"
+#include "consort/exports.h"
+#include "files/message.h"
 #include "tabfile/tempo.h"
 
 namespace sonavel::cli {
@@ -41,20 +41,17 @@ int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   LoadedTablature tablature(source, err);
   TConsort& consort = tablature.Consort();
   consort.Pythagorean = pythagorean;
-  // An unreadable measure line ends the command before any file is made.
-  const TimeSignature signature = Mesure(tablature.MeasureText);
-  const auto tempo = static_cast<std::uint32_t>(60000 / consort.BeatMs);
   if (instrument < 0) instrument = tablature.Instrument;
+  // An unreadable measure line ends the command before any file is made.
+  const MidiExport how = MidiExportOf(consort, tablature.MeasureText, instrument);
 
   consort.CheckSyntax(false);
   if (!consort.SyntaxOk && !yes) {
     err << ExportFaultsQuestion << " Non (--yes pour exporter quand même)\n";
     return ExitFaults;
   }
-  TEnregistreurMidi writer(target, signature.Numerator, signature.Denominator, tempo);
-  if (!consort.ExportMidi(writer, instrument)) return ExitFaults;
-  writer.SaveToFile();
-  out << target << " enregistré\n";
+  if (!ExportTablatureToMidi(consort, how, target)) return ExitFaults;
+  out << Text({MessageId::Saved, {target}}) << '\n';
   return ExitOk;
 }
 

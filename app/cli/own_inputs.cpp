@@ -11,7 +11,7 @@ namespace sonavel::cli {
 bool OverwritesAnInput(const std::string& output, std::initializer_list<std::string> inputs, std::ostream& err) {
   for (const std::string& input : inputs) {
     if (WouldOverwrite(output, input)) {
-      err << "sonavel-cli: " << OverwritesInputMessage(output, input) << '\n';
+      err << "sonavel-cli: " << Text(OverwritesInput(output, input)) << '\n';
       return true;
     }
   }
@@ -20,7 +20,7 @@ bool OverwritesAnInput(const std::string& output, std::initializer_list<std::str
 
 bool OverwritesStandardInput(const std::string& output, std::ostream& err) {
   if (!WouldOverwrite(output, STDIN_FILENO)) return false;
-  err << "sonavel-cli: " << OverwritesInputMessage(output, "") << '\n';
+  err << "sonavel-cli: " << Text(OverwritesInput(output, "")) << '\n';
   return true;
 }
 

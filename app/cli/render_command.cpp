@@ -16,9 +16,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
-#include "consort/render_tablature.h"
+#include "consort/exports.h"
 #include "midi/devices/fluidsynth/fluid_renderer.h"
-#include "tabfile/tempo.h"
 
 namespace sonavel::cli {
 namespace {
@@ -123,10 +122,9 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   // From before the temporary file exists to after it has gone.
   const InterruptCatcher signals;
   LoadedTablature tablature(*files[0], err);
-  RenderSettings settings;
-  settings.BeatMs = BeatMsFromTempoPosition(tablature.TempoPosition);
-  settings.Instrument = instrument != 0 ? instrument : std::max(tablature.Instrument, 1);
-  settings.Pythagorean = pythagorean;
+  tablature.Consort().Pythagorean = pythagorean;
+  const RenderSettings settings = PlaybackRenderSettings(
+      tablature.Consort(), instrument != 0 ? instrument : std::max(tablature.Instrument, 1), RenderSettings{}.GlissStep);
 
   FluidWavRenderer::Options options;
   options.SampleRate = rate;
@@ -137,23 +135,21 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (signals.Interrupted()) {
       err << "sonavel-cli: rendu interrompu, " << *files[1] << " n'a pas été modifié\n";
     } else {
-      err << "sonavel-cli: " << synth.Error() << '\n';
+      err << "sonavel-cli: " << Text(synth.Failure()) << '\n';
     }
     return ExitError;
   }
   const MeasurementStopper stopper(signals, synth);
   const auto start = std::chrono::steady_clock::now();
   std::int64_t renderedUs = 0;
-  const auto keepGoing = [&signals] { return !signals.Interrupted(); };
-  const bool rendered =
-      RenderTablature(tablature.Grid, settings, synth, [&](double) { return keepGoing(); }, &renderedUs);
+  const RenderEnd end = RenderTablatureToFile(
+      tablature.Grid, settings, synth, [&signals] { return !signals.Interrupted(); }, {}, &renderedUs);
   if (const auto notice = synth.TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
-  if (!rendered || !synth.Finish(keepGoing)) {
-    synth.Abandon();
-    if (signals.Interrupted()) {
+  if (end != RenderEnd::Written) {
+    if (end == RenderEnd::Stopped) {
       err << "sonavel-cli: rendu interrompu, " << *files[1] << " n'a pas été modifié\n";
     } else {
-      err << "sonavel-cli: " << synth.Error() << '\n';
+      err << "sonavel-cli: " << Text(synth.Failure()) << '\n';
     }
     return ExitError;
   }

@@ -7,9 +7,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
-#include "consort/scala_file.h"
-#include "files/atomic_file.h"
-#include "files/file_error.h"
+#include "consort/exports.h"
+#include "files/message.h"
 
 namespace sonavel::cli {
 namespace {
@@ -28,18 +27,9 @@ int RunScale(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (OverwritesAnInput(targetFile, {sourceFile}, err)) return ExitError;
 
   LoadedTablature tablature(sourceFile, err);
-  std::vector<std::vector<std::optional<ExactPitch>>> voices;
-  for (int v = 1; v < tablature.Grid.RowCount(); ++v) {
-    std::vector<std::string> texts;
-    for (int c = 0; c < tablature.Grid.ColCount(); ++c) texts.push_back(tablature.Grid.Cell(c, v));
-    voices.push_back(VoicePitches(texts, pythagorean));
-  }
-  const std::filesystem::path source(sourceFile);
-  const std::filesystem::path target(targetFile);
-  const std::string text =
-      ScalaText(target.filename().string(), source.stem().string(), TablatureScale(voices));
-  if (const int error = WriteWholeFile(targetFile, text)) throw FileError(CreateFailedMessage(targetFile, error));
-  out << targetFile << " enregistré\n";
+  const auto degrees = ScaleOf(tablature.Grid, pythagorean);
+  WriteTablatureScale(degrees, std::filesystem::path(sourceFile).stem().string(), targetFile);
+  out << Text({MessageId::Saved, {targetFile}}) << '\n';
   return ExitOk;
 }
 

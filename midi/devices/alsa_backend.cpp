@@ -73,6 +73,15 @@ bool EncodeAlsaEvent(std::uint32_t packed, snd_seq_event_t& event) {
   }
 }
 
+// The event points at the message: the sequencer copies the bytes when the event is output, so the
+// message need only outlive that call.
+bool EncodeAlsaSysEx(std::span<const std::uint8_t> message, snd_seq_event_t& event) {
+  snd_seq_ev_clear(&event);
+  if (!IsSysExMessage(message)) return false;
+  snd_seq_ev_set_sysex(&event, unsigned(message.size()), const_cast<std::uint8_t*>(message.data()));
+  return true;
+}
+
 AlsaBackend::AlsaBackend(std::string portText) : portText_(std::move(portText)) {}
 
 AlsaBackend::~AlsaBackend() { Close(); }
@@ -138,6 +147,23 @@ void AlsaBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
   if (!seq_) return;
   snd_seq_event_t event;
   if (!EncodeAlsaEvent(packed, event)) return;
+  OutputAt(event, timeUs);
+}
+
+void AlsaBackend::SendSysEx(std::span<const std::uint8_t> message) {
+  snd_seq_event_t event;
+  if (!seq_ || !EncodeAlsaSysEx(message, event)) return;
+  snd_seq_ev_set_direct(&event);
+  Output(event);
+}
+
+void AlsaBackend::SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) {
+  snd_seq_event_t event;
+  if (!seq_ || !EncodeAlsaSysEx(message, event)) return;
+  OutputAt(event, timeUs);
+}
+
+void AlsaBackend::OutputAt(snd_seq_event_t& event, std::int64_t timeUs) {
   const std::int64_t at = timeUs - queueStartUs_;
   if (timeUs <= SteadyNowUs() || at < 0) {
     snd_seq_ev_set_direct(&event);  // a time already past: at once, late

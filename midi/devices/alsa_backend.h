@@ -7,6 +7,7 @@
 // "sortie" and the option --midi-out match.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ bool AlsaAddressOfPortName(const std::string& name, int& client, int& port);
 // Fills a sequencer event with one packed short message (no source, destination or time); false for
 // what is not a channel message.
 bool EncodeAlsaEvent(std::uint32_t packed, snd_seq_event_t& event);
+// Fills a sequencer event with one whole system-exclusive message (F0 ... F7), which it points at;
+// false for anything else.
+bool EncodeAlsaSysEx(std::span<const std::uint8_t> message, snd_seq_event_t& event);
 
 class AlsaBackend : public MidiBackend {
  public:
@@ -47,6 +51,9 @@ class AlsaBackend : public MidiBackend {
   // Through the queue at timeUs; a time already past goes at once. When the sequencer refuses the
   // event (its pool full), it goes at once rather than never.
   void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  // A system-exclusive message, at once or through the queue, as the short ones.
+  void SendSysEx(std::span<const std::uint8_t> message) override;
+  void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) override;
   bool Schedules() const override { return seq_ != nullptr; }
   std::int64_t ClockUs() const override;
   void DropScheduled() override;
@@ -59,6 +66,8 @@ class AlsaBackend : public MidiBackend {
 
  private:
   void Output(snd_seq_event_t& event);
+  // Through the queue at timeUs, or at once when that time is past.
+  void OutputAt(snd_seq_event_t& event, std::int64_t timeUs);
 
   std::string portText_;
   std::string portName_;

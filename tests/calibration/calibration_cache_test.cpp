@@ -53,7 +53,7 @@ class CalibrationCacheTest : public ::testing::Test {
 };
 
 TEST_F(CalibrationCacheTest, RoundTripKeepsEveryLayerAndRefusal) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   const auto read = LoadCalibrationFile(file, identity);
   ASSERT_EQ(read.State, CalibrationFileState::Loaded);
   ASSERT_TRUE(read.Programs[0]);
@@ -76,7 +76,7 @@ TEST_F(CalibrationCacheTest, RoundTripKeepsEveryLayerAndRefusal) {
 // The file follows the soundfont's content: another content is refused wherever it lies, the same
 // content is accepted under another name or date.
 TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   const auto copy = folder / "elsewhere.sf2";
   std::filesystem::copy_file(font, copy);
   std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
@@ -99,7 +99,7 @@ TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
 // not prove its content, and, even with a checksum that fits, a number that is not one (NaN would
 // silence a layer: a pitch of NaN), a value out of range, a hostile size.
 TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   std::ifstream in(file);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
   const auto lines = good.substr(0, good.rfind("end "));
@@ -146,7 +146,7 @@ TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
 // A stray edit of any one byte (a figure changed by hand, a failing disk) is caught: the file is
 // refused whole, never read with one key out of tune.
 TEST_F(CalibrationCacheTest, EveryOneByteEditIsRefused) {
-  ASSERT_TRUE(SaveCalibrationFile(file, identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   std::ifstream in(file);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
   int edits = 0;
@@ -168,12 +168,14 @@ TEST_F(CalibrationCacheTest, EveryOneByteEditIsRefused) {
 TEST_F(CalibrationCacheTest, AFifoAtTheCachePathNeverBlocks) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   EXPECT_EQ(LoadCalibrationFile(file, identity).State, CalibrationFileState::Absent);
-  EXPECT_FALSE(SaveCalibrationFile(file, identity, table));
+  EXPECT_FALSE(SaveCalibrationFile(file, identity, table).Ok());
   EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {
-  EXPECT_FALSE(SaveCalibrationFile("/proc/sonavel/cache.txt", identity, table));
+  const Outcome failed = SaveCalibrationFile("/proc/sonavel/cache.txt", identity, table);
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(Text(failed.Failure()), "Ne peut créer le fichier /proc/sonavel/cache.txt : fichier ou dossier introuvable");
 }
 
 }  // namespace

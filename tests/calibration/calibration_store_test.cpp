@@ -56,7 +56,7 @@ TEST_F(CalibrationStoreTest, ShippedMeasurementsMatchingTheContentServeAtOnce) {
   ProgramTable table;
   table[19] = program;
   // Under any name: the content decides.
-  ASSERT_TRUE(SaveCalibrationFile(folder / "shipped" / ("anything-" + identity->Name() + ".txt"), *identity, table));
+  ASSERT_TRUE(SaveCalibrationFile(folder / "shipped" / ("anything-" + identity->Name() + ".txt"), *identity, table).Ok());
 
   CalibrationStore store(kOtherFont, Folders());
   store.WaitReady();

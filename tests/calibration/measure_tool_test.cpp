@@ -56,7 +56,7 @@ TEST(MeasureTool, RefusedOnlyMeasuresTheRefusedKeysAgainAndKeepsTheRest) {
   auto done = std::make_shared<ProgramErrors>();
   done->Keys[60] = Refused(KeyRefusal::Silent);
   table[5] = done;
-  ASSERT_TRUE(SaveCalibrationFile(file, *font, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, *font, table).Ok());
   std::ofstream(file.string() + ".refused") << "5\n";
 
   ASSERT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --refused-only --jobs 1"), 0);
@@ -109,7 +109,7 @@ TEST(MeasureTool, TogetherOnlyMeasuresAgainTheKeysWhoseLayersMovedTogether) {
   organ->Keys[67] = key(0x31u, 9.0f, 0x32u, 9.0f, true);     // detuned on purpose
   ProgramTable table;
   table[19] = organ;
-  ASSERT_TRUE(SaveCalibrationFile(file, *font, table));
+  ASSERT_TRUE(SaveCalibrationFile(file, *font, table).Ok());
 
   ASSERT_EQ(RunTool(std::string(kSoundFont) + " " + file.string() + " --together-only --jobs 1"), 0);
   const auto loaded = LoadCalibrationFile(file, *font);

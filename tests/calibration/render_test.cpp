@@ -305,7 +305,7 @@ TEST(WavFile, TheTargetIsReplacedOnlyByAFinishedFile) {
 
   WavFileWriter nowhere("/nonexistent/folder/out.wav", 44100);
   EXPECT_FALSE(nowhere.Ok());
-  EXPECT_NE(nowhere.Error().find("/nonexistent/folder/out.wav"), std::string::npos);
+  EXPECT_NE(Text(nowhere.Failure()).find("/nonexistent/folder/out.wav"), std::string::npos);
   EXPECT_FALSE(nowhere.Finish());
 }
 
@@ -342,7 +342,7 @@ TEST(WavFile, WritesThroughTheOneWriterOfFiles) {
     for (bool normalize : {false, true}) {
       WavFileWriter writer(folder / name, 8000, normalize);
       writer.Write(left, right, 2);
-      ASSERT_TRUE(writer.Finish()) << writer.Error();
+      ASSERT_TRUE(writer.Finish()) << Text(writer.Failure());
     }
   }
   EXPECT_EQ(Slurp(folder / "out.wav.tmp"), "mine");
@@ -354,7 +354,7 @@ TEST(WavFile, WritesThroughTheOneWriterOfFiles) {
   for (bool normalize : {false, true}) {
     WavFileWriter writer("/dev/null", 8000, normalize);
     writer.Write(left, right, 2);
-    EXPECT_TRUE(writer.Finish()) << writer.Error();
+    EXPECT_TRUE(writer.Finish()) << Text(writer.Failure());
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
@@ -368,7 +368,8 @@ TEST(WavFile, ALengthBeyondWhatAWavHoldsIsRefusedBeforeAnyAudio) {
     WavFileWriter writer(folder / "out.wav", 44100, normalize);
     EXPECT_TRUE(writer.Expect(44100ull * 60));
     EXPECT_FALSE(writer.Expect(MaxWavDataBytes / 4 + 1));
-    EXPECT_EQ(writer.Error(), "Le fichier audio dépasserait 4 Go");
+    EXPECT_EQ(writer.Failure(), Message{MessageId::WavTooLarge});
+    EXPECT_EQ(Text(writer.Failure()), "Le fichier audio dépasserait 4 Go");
     EXPECT_FALSE(writer.Finish());
   }
   EXPECT_EQ(Slurp(folder / "out.wav"), "previous");
@@ -384,12 +385,12 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   options.SampleRate = 22050;
   options.Calibration = false;  // the calibration has its own tests; this one stays fast
   FluidWavRenderer synth(target, options);
-  ASSERT_TRUE(synth.Ok()) << synth.Error();
+  ASSERT_TRUE(synth.Ok()) << Text(synth.Failure());
   RenderSettings settings;
   settings.BeatMs = 250;
   settings.TailUs = 500'000;
   ASSERT_TRUE(RenderTablature(Grid({{"1", "1"}, {"C3", "G3"}, {"E3-1", "="}}), settings, synth));
-  ASSERT_TRUE(synth.Finish()) << synth.Error();
+  ASSERT_TRUE(synth.Finish()) << Text(synth.Failure());
   EXPECT_EQ(synth.Frames(), 22050u);  // 0.5 s of columns, 0.5 s of tail
   const auto bytes = Slurp(target);
   ASSERT_EQ(bytes.size(), 44u + 4u * 22050u);
@@ -439,7 +440,7 @@ TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAn
   auto whole = std::make_shared<ProgramErrors>();
   for (auto& key : whole->Keys) key.Refusal = KeyRefusal::Silent;
   table[19] = whole;
-  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table));
+  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table).Ok());
   FluidWavRenderer synth(target, on);
   EXPECT_FALSE(synth.NeedsMeasurement(19));
   EXPECT_TRUE(synth.NeedsMeasurement(0));

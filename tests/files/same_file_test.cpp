@@ -49,10 +49,6 @@ TEST(SameFileTest, AnInputIsFoundUnderEveryName) {
   EXPECT_TRUE(WouldOverwrite((folder / "dur.snv").string(), fd));
   EXPECT_FALSE(WouldOverwrite((folder / "b.snv").string(), fd));
   ::close(fd);
-  EXPECT_EQ(OverwritesInputMessage("x.snv", "x.snv"),
-            "Ne peut créer le fichier x.snv : c'est le fichier d'entrée x.snv, il serait détruit");
-  EXPECT_EQ(OverwritesInputMessage("x.snv", ""),
-            "Ne peut créer le fichier x.snv : c'est le fichier lu sur l'entrée standard, il serait détruit");
   fs::remove_all(folder);
 }
 

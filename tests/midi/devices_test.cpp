@@ -165,6 +165,21 @@ TEST(AlsaBackend, ShortMessagesBecomeSequencerEvents) {
   EXPECT_FALSE(EncodeAlsaEvent(0x0000F0, e)) << "not a channel message";
 }
 
+TEST(AlsaBackend, EncodesAWholeSystemExclusiveMessage) {
+  snd_seq_event_t e;
+  const std::vector<std::uint8_t> message = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  ASSERT_TRUE(EncodeAlsaSysEx(message, e));
+  EXPECT_EQ(e.type, SND_SEQ_EVENT_SYSEX);
+  EXPECT_EQ(e.flags & SND_SEQ_EVENT_LENGTH_MASK, SND_SEQ_EVENT_LENGTH_VARIABLE);
+  ASSERT_EQ(e.data.ext.len, message.size());
+  const auto* bytes = static_cast<const std::uint8_t*>(e.data.ext.ptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + e.data.ext.len), message);
+  for (const std::vector<std::uint8_t>& refused :
+       {std::vector<std::uint8_t>{0x7E, 0xF7}, {0xF0, 0x7E}, {0xF0, 0x80, 0xF7}, {0xF0}}) {
+    EXPECT_FALSE(EncodeAlsaSysEx(refused, e)) << refused.size();
+  }
+}
+
 // --- The embedded synthesizer
 
 // A soundfont that cannot be used never stops the embedded synthesizer: the default one plays in
@@ -281,6 +296,20 @@ TEST_F(EmbeddedSynth, ChannelTenPlaysPitchesNotDrums) {
   EXPECT_GT(EnergyAt(tail, 440.0, kRate), 10.0 * EnergyAt(tail, 415.30, kRate));
 }
 
+// A system-exclusive message reaches the synthesizer itself: an octave tuning of channel 1 that
+// raises every A by 50 cents sounds A3 at 452.9 Hz.
+TEST_F(EmbeddedSynth, ASystemExclusiveTuningIsHeard) {
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  midi_->ProgramChange(1, 74);
+  std::vector<std::uint8_t> tuning = {0x7F, 0x7F, 0x08, 0x08, 0x00, 0x00, 0x01};  // real time, channel 1
+  for (int pitchClass = 0; pitchClass < 12; ++pitchClass) tuning.push_back(pitchClass == 9 ? 64 + 50 : 64);
+  midi_->SystemExclusive(tuning);
+  midi_->NoteOn(1, 9, 3, 64, 0.0);
+  const auto samples = Render(0.5);
+  const std::vector<float> tail(samples.begin() + samples.size() / 4, samples.end());
+  EXPECT_GT(EnergyAt(tail, 452.89, kRate), 10.0 * EnergyAt(tail, 440.0, kRate));
+}
+
 TEST_F(EmbeddedSynth, AllNotesOffEndsTheNote) {
   ASSERT_TRUE(synth_->WaitUntilLoaded());
   midi_->ProgramChange(1, 74);
@@ -327,7 +356,8 @@ TEST(FluidSynthBackend, StampedMessagesTakeEffectOnTheSampleClock) {
   options.Calibration = false;
   auto backend = std::make_unique<FluidSynthBackend>(options);
   FluidSynthBackend* synth = backend.get();
-  synth->KeepAppliedNoteOns(64);
+  AppliedMessageLog log(256);
+  synth->ObserveApplied(&log);
   TMidi midi{std::move(backend)};
   ASSERT_TRUE(midi.OpenDevice());
   ASSERT_TRUE(synth->WaitUntilLoaded());
@@ -341,8 +371,8 @@ TEST(FluidSynthBackend, StampedMessagesTakeEffectOnTheSampleClock) {
   midi.ClearStamp();
   midi.DropScheduled();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::vector<FluidSynthBackend::Applied> applied;
-  for (const auto& a : synth->AppliedNoteOns()) {
+  std::vector<AppliedMessageLog::Entry> applied;
+  for (const auto& a : log.Entries()) {
     if ((a.Packed & 0xF0) == 0x90) applied.push_back(a);
   }
   ASSERT_EQ(applied.size(), 1u);
@@ -381,12 +411,13 @@ TEST(FluidSynthBackend, ABurstBeyondOneChunkIsAppliedInTheFollowingChunks) {
   FluidSynthBackend synth(options);
   ASSERT_EQ(synth.OpenDefault(), 0);
   ASSERT_TRUE(synth.WaitUntilLoaded());
-  synth.KeepAppliedNoteOns(1000);  // offline: nothing is applied until rendering
+  AppliedMessageLog log(1000);
+  synth.ObserveApplied(&log);  // offline: nothing is applied until rendering
   constexpr int kNotes = 3 * FluidSynthBackend::MaxMessagesPerChunk / 2;
   for (int i = 0; i < kNotes; ++i) synth.Send(0x90u | std::uint32_t((40 + i % 40) << 8) | (64u << 16));
   std::vector<float> left(1024), right(1024);
   synth.Render(left.data(), right.data(), 1024);
-  const auto applied = synth.AppliedNoteOns();
+  const auto applied = log.Entries();
   ASSERT_EQ(applied.size(), std::size_t(kNotes));
   EXPECT_EQ(applied.front().Frame, 0);
   EXPECT_EQ(applied.back().Frame, FluidSynthBackend::ChunkFrames);
@@ -416,6 +447,58 @@ TEST(FluidLogTest, EachErrorOnceTheRestCounted) {
             "FluidSynth : Ringbuffer full, try increasing synth.polyphony!\n"
             "FluidSynth : the end\n"
             "FluidSynth : 100001 autres messages tus\n");
+}
+
+// System-exclusive messages go through the queue with the short ones: applied in the order sent,
+// each at its chunk, the pool's buffers given back once applied or dropped.
+TEST(FluidSynthBackend, SystemExclusiveMessagesAreAppliedInOrderWithTheShortOnes) {
+  if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;
+  FluidSynthBackend::Options options;
+  options.Audio = false;
+  options.Calibration = false;
+  FluidSynthBackend synth(options);
+  ASSERT_EQ(synth.OpenDefault(), 0);
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  AppliedMessageLog log(4 * FluidSynthBackend::SysExSlots);
+  synth.ObserveApplied(&log);
+  // A real-time single-note tuning change (key 69 to itself) and a general MIDI reset.
+  const std::vector<std::uint8_t> tuning = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 0x45, 0x45, 0x00, 0x00, 0xF7};
+  const std::vector<std::uint8_t> reset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  std::vector<float> left(256), right(256);
+  const double chunkUs = FluidSynthBackend::ChunkFrames * 1e6 / synth.SampleRate();
+  synth.Send(0x007BB0);
+  synth.SendSysEx(tuning);
+  synth.Send(0x403C90);
+  synth.SendSysExAt(reset, std::int64_t(2 * chunkUs));  // the third chunk
+  synth.SendSysEx(std::vector<std::uint8_t>{0xF0, 0x90, 0xF7});  // not one: never queued
+  synth.SendSysEx(std::vector<std::uint8_t>(FluidSynthBackend::MaxSysExBytes + 1, 0x00));  // not one either
+  synth.Render(left.data(), right.data(), 256);
+  const auto applied = log.Entries();
+  ASSERT_EQ(applied.size(), 4u);
+  const struct {
+    std::uint32_t packed;
+    std::int64_t frame;
+    std::uint32_t sysExBytes;
+  } expected[] = {{0x007BB0, 0, 0}, {0xF0, 0, 12}, {0x403C90, 0, 0}, {0xF0, 2 * FluidSynthBackend::ChunkFrames, 6}};
+  for (std::size_t i = 0; i < applied.size(); ++i) {
+    EXPECT_EQ(applied[i].Packed, expected[i].packed) << i;
+    EXPECT_EQ(applied[i].Frame, expected[i].frame) << i;
+    EXPECT_EQ(applied[i].SysExBytes, expected[i].sysExBytes) << i;
+  }
+
+  // The pool holds SysExSlots messages between two renderings; beyond, offline, they are dropped,
+  // and a rendering frees the pool again, as does dropping what was scheduled.
+  for (int i = 0; i < FluidSynthBackend::SysExSlots + 3; ++i) synth.SendSysEx(reset);
+  synth.Render(left.data(), right.data(), 64);
+  EXPECT_EQ(log.Entries().size(), 4u + FluidSynthBackend::SysExSlots);
+  synth.SendSysExAt(reset, std::int64_t(1e9));
+  synth.DropScheduled();
+  synth.Render(left.data(), right.data(), 64);
+  for (int i = 0; i < FluidSynthBackend::SysExSlots; ++i) synth.SendSysEx(reset);
+  synth.Render(left.data(), right.data(), 64);
+  EXPECT_EQ(log.Entries().size(), 4u + 2 * FluidSynthBackend::SysExSlots);
+  synth.ObserveApplied(nullptr);
+  synth.Close();
 }
 
 }  // namespace

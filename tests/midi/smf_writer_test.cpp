@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "midi/midi_file_error.h"
 #include "midi/smf_writer.h"
@@ -12,6 +13,7 @@ namespace {
 using test::Bytes;
 using test::ChunkBody;
 using test::Hex;
+using SysExBytes = std::vector<std::uint8_t>;
 
 std::string TrackHex(TEnregistreurMidi& w, int chunk) { return Hex(ChunkBody(w.FileBytes(), chunk)); }
 
@@ -102,6 +104,50 @@ TEST(SmfWriter, RestFirstStartsTheTrackWithItsDelta) {
   w.WriteRest(1, 1);
   w.WriteNote(1, 9, 3, 64, 0, 1, false);
   EXPECT_EQ(TrackHex(w, 2), "00 C0 00 83 60 E0 00 40 00 90 45 3F 83 60 90 45 00 00 FF 2F 00");
+}
+
+// A system-exclusive event is F0, the length of the rest as a variable-length quantity, the rest
+// with its F7; it takes the pending delta, and a note after it is struck anew.
+TEST(SmfWriter, SystemExclusiveEvents) {
+  const SysExBytes tuning = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 0x45, 0x45, 0x00, 0x00, 0xF7};
+  SysExBytes long200(200, 0x11);
+  long200.front() = 0xF0;
+  long200.back() = 0xF7;
+  const struct {
+    const char* name;
+    std::function<void(TEnregistreurMidi&)> write;
+    std::string track;
+  } cases[] = {
+      {"at the start", [&](TEnregistreurMidi& w) { w.WriteSysEx(1, tuning); },
+       "00 F0 0B 7F 7F 08 02 00 01 45 45 00 00 F7 00 FF 2F 00"},
+      {"the shortest", [](TEnregistreurMidi& w) { w.WriteSysEx(1, SysExBytes{0xF0, 0xF7}); }, "00 F0 01 F7 00 FF 2F 00"},
+      {"after a rest, taking its delta",
+       [&](TEnregistreurMidi& w) {
+         w.WriteRest(1, 1);
+         w.WriteSysEx(1, SysExBytes{0xF0, 0x7D, 0xF7});
+       },
+       "83 60 F0 02 7D F7 00 FF 2F 00"},
+      {"between a note and its continuation",
+       [&](TEnregistreurMidi& w) {
+         w.WriteNote(1, 0, 3, 64, 0, 1, false);
+         w.WriteSysEx(1, SysExBytes{0xF0, 0x7D, 0xF7});
+         w.WriteNote(1, 0, 3, 64, 0, 1, true);
+       },
+       "00 E0 00 40 00 90 3C 3F 83 60 90 3C 00 00 F0 02 7D F7 00 E0 00 40 00 90 3C 3F 83 60 90 3C 00 00 FF 2F 00"},
+      {"not framed: nothing", [](TEnregistreurMidi& w) { w.WriteSysEx(1, SysExBytes{0x7D, 0xF7}); }, ""},
+      {"a status byte inside: nothing", [](TEnregistreurMidi& w) { w.WriteSysEx(1, SysExBytes{0xF0, 0x90, 0xF7}); }, ""},
+      {"no channel: nothing", [&](TEnregistreurMidi& w) { w.WriteSysEx(17, tuning); }, ""},
+  };
+  for (const auto& c : cases) {
+    TEnregistreurMidi w("x.mid", 4, 4, 120);
+    c.write(w);
+    EXPECT_EQ(w.TrackCount > 1 ? TrackHex(w, 2) : std::string(), c.track) << c.name;
+  }
+  // 199 bytes after the F0 take a two-byte length.
+  TEnregistreurMidi w("x.mid", 4, 4, 120);
+  w.WriteSysEx(1, long200);
+  EXPECT_EQ(TrackHex(w, 2).substr(0, 14), "00 F0 81 47 11");
+  EXPECT_EQ(ChunkBody(w.FileBytes(), 2).size(), 1u + 1u + 2u + 199u + 4u);
 }
 
 TEST(SmfWriter, TracksInChannelOrder) {
@@ -226,7 +272,8 @@ TEST(SmfWriter, ADeltaLongerThanAFileCanStateIsRefused) {
     w.SaveToFile();
     FAIL() << "a delta beyond 0x0FFFFFFF must be refused";
   } catch (const MidiFileError& e) {
-    EXPECT_STREQ(e.what(), TooLongForMidiMessage);
+    EXPECT_EQ(e.Said(), Message{MessageId::MidiDeltaTooLong});
+    EXPECT_EQ(std::string(e.what()).rfind("Une note ou un silence dure plus longtemps qu'un fichier MIDI", 0), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists(path));
 

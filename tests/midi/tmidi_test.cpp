@@ -75,6 +75,44 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"RawBendHalvesClamped", [](TMidi& m) { m.PitchBendRaw(1, 200, -5); }, {0xE0, 0x7F, 0x00}}),
     [](const ::testing::TestParamInfo<ByteCase>& c) { return std::string(c.param.name); });
 
+// A system-exclusive message is framed by F0 and F7 in one place; data that would put a status byte
+// inside it is dropped whole.
+TEST(TMidiSysEx, FramesTheDataAndDropsWhatCannotBeOne) {
+  const struct {
+    const char* name;
+    Bytes data;
+    Bytes sent;
+  } cases[] = {
+      {"a tuning request", {0x7E, 0x7F, 0x08, 0x00, 0x00}, {0xF0, 0x7E, 0x7F, 0x08, 0x00, 0x00, 0xF7}},
+      {"no data at all", {}, {0xF0, 0xF7}},
+      {"the highest data byte", {0x7F}, {0xF0, 0x7F, 0xF7}},
+      {"a status byte inside", {0x7E, 0x90, 0x01}, {}},
+      {"an end mark inside", {0x01, 0xF7}, {}},
+  };
+  for (const auto& c : cases) {
+    Output out;
+    out.midi.SystemExclusive(c.data);
+    EXPECT_EQ(out.recorder->Bytes(), c.sent) << c.name;
+    EXPECT_EQ(SysExMessage(c.data), c.sent) << c.name;
+  }
+}
+
+TEST(TMidiSysEx, KeepsItsPlaceAndItsStampAmongTheShortMessages) {
+  Output out;
+  out.recorder->SetClock([] { return std::int64_t{0}; });
+  out.midi.AllNotesOff(1);
+  out.midi.SetStamp(5'000);
+  out.midi.SystemExclusive(Bytes{0x7D, 0x01});
+  out.midi.ClearStamp();
+  out.midi.ProgramChange(2, 3);
+  EXPECT_EQ(out.recorder->Bytes(), (Bytes{0xB0, 0x7B, 0x00, 0xF0, 0x7D, 0x01, 0xF7, 0xC1, 0x02}));
+  const auto& events = out.recorder->Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_TRUE(events[1].Stamped);
+  EXPECT_EQ(events[1].TimeNs, 5'000'000);
+  EXPECT_FALSE(events[2].Stamped);
+}
+
 TEST(TMidi, NoDataByteEverHasBitSevenSet) {
   Output out;
   for (int channel = -2; channel <= 18; ++channel) {

@@ -33,8 +33,7 @@ TEST(FileType, RegisterThenRemoveExactlyWhatWasInstalled) {
   fs::create_directories(home / "share" / "applications");
   std::ofstream(home / "share" / "applications" / "other.desktop") << "[Desktop Entry]\n";
 
-  std::string message;
-  ASSERT_TRUE(RegisterFileType(paths, "/opt/my programs/sonavel", message)) << message;
+  ASSERT_TRUE(RegisterFileType(paths, "/opt/my programs/sonavel").Ok());
   const std::string entry = Slurp(paths.DesktopEntry());
   EXPECT_NE(entry.find("Exec=\"/opt/my programs/sonavel\" %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=application/x-sonavel;"), std::string::npos);
@@ -43,17 +42,18 @@ TEST(FileType, RegisterThenRemoveExactlyWhatWasInstalled) {
   EXPECT_NE(mime.find("Tablature Sonavel"), std::string::npos);
   EXPECT_TRUE(fs::exists(paths.Icon()));
 
-  ASSERT_TRUE(UnregisterFileType(paths, message)) << message;
+  ASSERT_TRUE(UnregisterFileType(paths).Ok());
   EXPECT_FALSE(fs::exists(paths.DesktopEntry()));
   EXPECT_FALSE(fs::exists(paths.MimePackage()));
   EXPECT_FALSE(fs::exists(paths.Icon()));
   EXPECT_TRUE(fs::exists(home / "share" / "applications" / "other.desktop"));
-  EXPECT_TRUE(UnregisterFileType(paths, message));  // twice is no error
+  EXPECT_TRUE(UnregisterFileType(paths).Ok());  // twice is no error
 
   // A data folder that is a file: the French message, nothing half-done.
   FileTypePaths blocked{(home / "share" / "applications" / "other.desktop").string()};
-  EXPECT_FALSE(RegisterFileType(blocked, "/usr/bin/sonavel", message));
-  EXPECT_EQ(message.rfind("Erreur de création de la clé ", 0), 0u) << message;
+  const Outcome failed = RegisterFileType(blocked, "/usr/bin/sonavel");
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(Text(failed.Failure()), "Erreur de création de la clé " + (home / "share" / "applications" / "other.desktop" / "mime" / "packages").string() + " : un élément du chemin n'est pas un dossier");
   fs::remove_all(home);
 }
 

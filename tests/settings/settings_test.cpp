@@ -90,15 +90,16 @@ TEST(Settings, PathAndSave) {
 
   IniFile ini;
   ini.Set("Options", "installées", "1");
-  std::string message;
   const std::string path = (home / "config" / "sonavel" / "sonavel.ini").string();
-  ASSERT_TRUE(SaveIniFile(ini, path, message)) << message;
+  ASSERT_TRUE(SaveIniFile(ini, path).Ok());
   EXPECT_TRUE(IniFile::Load(path).ReadBool("Options", "installées", false));
 
-  // A folder that cannot hold the file: the French message names the path, nothing is left behind.
+  // A folder that cannot hold the file: the French message names the path and the reason, nothing
+  // is left behind.
   const std::string bad = (home / "bin" / "sonavel.ini" / "x.ini").string();
-  EXPECT_FALSE(SaveIniFile(ini, bad, message));
-  EXPECT_EQ(message, "Ne peut écrire dans " + bad + " : un élément du chemin n'est pas un dossier");
+  const Outcome failed = SaveIniFile(ini, bad);
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(Text(failed.Failure()), "Ne peut écrire dans " + bad + " : un élément du chemin n'est pas un dossier");
   fs::remove_all(home);
 }
 
@@ -128,9 +129,10 @@ TEST(Settings, HostileSettingsFilesGiveTheDefaults) {
   for (const auto& c : cases) {
     EXPECT_EQ(IniFile::Load(c.path).ReadBool("Options", "calibrage", true), c.calibration) << c.name;
   }
-  std::string message;
-  EXPECT_FALSE(SaveIniFile(IniFile(), (home / "tube.ini").string(), message));
-  EXPECT_EQ(message, "Ne peut écrire dans " + (home / "tube.ini").string() + " : ce n'est pas un fichier ordinaire");
+  const Outcome refused = SaveIniFile(IniFile(), (home / "tube.ini").string());
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_EQ(Text(refused.Failure()),
+            "Ne peut écrire dans " + (home / "tube.ini").string() + " : ce n'est pas un fichier ordinaire");
   EXPECT_TRUE(fs::is_fifo(home / "tube.ini"));
   fs::remove_all(home);
 }

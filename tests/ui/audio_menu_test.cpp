@@ -11,9 +11,39 @@
 
 #include "commands_fixture.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
+#include "midi/offline_synth.h"
+#include "midi/wav_file.h"
 
 namespace sonavel::testing {
 namespace {
+
+// Renders silence into a real WAV file and keeps the short messages it is sent: the window's
+// rendering, its file and its questions, without a soundfont.
+class SilentWavSynth : public OfflineFileSynth {
+ public:
+  static constexpr int Rate = 44100;
+  SilentWavSynth(const std::string& path, std::vector<std::uint32_t>& sent) : wav_(path, Rate), sent_(sent) {}
+  int OutputCount() override { return 1; }
+  int OpenDefault() override { return 0; }
+  void Close() override {}
+  void Send(std::uint32_t packed) override { sent_.push_back(packed); }
+  void RenderUntil(std::int64_t timeUs) override {
+    const auto until = std::uint64_t(std::max<std::int64_t>(timeUs, 0) * Rate / 1'000'000);
+    if (until <= wav_.Frames()) return;
+    const std::vector<float> silence(until - wav_.Frames(), 0.0f);
+    wav_.Write(silence.data(), silence.data(), silence.size());
+  }
+  bool Expect(std::int64_t durationUs) override { return wav_.Expect(std::uint64_t(durationUs * Rate / 1'000'000)); }
+  bool Ok() const override { return wav_.Ok(); }
+  Message Failure() const override { return wav_.Failure(); }
+  bool Finish(const std::function<bool()>& keepGoing) override { return wav_.Finish(keepGoing); }
+  void Abandon() override { wav_.Abandon(); }
+  std::uint64_t Frames() const override { return wav_.Frames(); }
+
+ private:
+  WavFileWriter wav_;
+  std::vector<std::uint32_t>& sent_;
+};
 
 // The rendering tests keep to the raw soundfont: measuring an instrument takes many seconds.
 class AudioMenuTest : public CommandsTest {
@@ -28,6 +58,15 @@ class AudioMenuTest : public CommandsTest {
     saved_ ? qputenv("SONAVEL_CALIBRATION", QByteArray::fromStdString(*saved_)) : qunsetenv("SONAVEL_CALIBRATION");
   }
   static bool HaveSoundFont() { return QFileInfo::exists(QString::fromLatin1(DefaultSoundFont)); }
+  // The window's renderings go to a SilentWavSynth, which keeps in sent_ what it is sent.
+  void RenderSilently() {
+    main_->SetRendererMaker([this](const std::string& path) { return std::make_unique<SilentWavSynth>(path, sent_); });
+  }
+  // Without a soundfont, the window's rendering is tested on silence.
+  void RenderSilentlyWithoutASoundFont() {
+    if (!HaveSoundFont()) RenderSilently();
+  }
+  std::vector<std::uint32_t> sent_;
   // The files left in the test folder, the tablatures aside.
   QStringList Written() const {
     QStringList files = QDir(dir_.path()).entryList(QDir::Files);
@@ -149,8 +188,32 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
 }
 
+// What the window hands the synthesizer is what playback sends: the tablature's own instrument on
+// its voices, its notes at its own tempo, nothing of a muted voice.
+TEST_F(AudioMenuTest, TheRenderingSendsWhatPlaybackSends) {
+  RenderSilently();
+  TFGrille* window = OpenSmall("air.snv");  // instrument 20, 3.5 beats at one beat a second
+  ASSERT_NE(window, nullptr);
+  window->muteList->item(1)->setCheckState(Qt::Checked);
+  dialogs_.Script(FileChoice{Path("air.wav"), 0});
+  main_->renderAudio();
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("air.wav") + " enregistré"});
+  const auto wav = ReadWav(Read("air.wav"));
+  ASSERT_TRUE(wav);
+  EXPECT_NEAR(double(wav->Frames) / wav->Rate, 3.5 + 2.0, 0.05);
+  std::vector<std::pair<int, int>> notes;  // channel, key
+  std::vector<int> programs(16, -1);       // the last program of each channel
+  for (const std::uint32_t m : sent_) {
+    if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0) notes.emplace_back(int(m & 0x0F) + 1, int((m >> 8) & 0x7F));
+    if ((m & 0xF0) == 0xC0) programs[m & 0x0F] = int((m >> 8) & 0x7F) + 1;
+  }
+  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 69}, {1, 72}}));
+  EXPECT_EQ(programs[0], 20);
+  EXPECT_EQ(programs[1], 20);
+}
+
 TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
+  RenderSilentlyWithoutASoundFont();
   TFGrille* window = OpenSmall("air.snv");
   ASSERT_NE(window, nullptr);
   const QByteArray before = "previous contents";
@@ -193,7 +256,7 @@ TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
 }
 
 TEST_F(AudioMenuTest, AFileThatCannotBeCreatedIsSaidAndTheProgramGoesOn) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "soundfont absent: " << DefaultSoundFont;
+  RenderSilentlyWithoutASoundFont();
   ASSERT_NE(OpenSmall("air.snv"), nullptr);
   dialogs_.Script(FileChoice{Path("absent/air.wav"), 0});
   main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();

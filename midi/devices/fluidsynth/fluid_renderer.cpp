@@ -28,7 +28,7 @@ FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options 
     : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate),
       soundFont_(options.SoundFont), calibration_(options.Calibration) {
   if (const std::string problem = SoundFontProblem(options.SoundFont); !problem.empty()) {
-    error_ = SoundFontLoadMessage(options.SoundFont, problem);
+    failure_ = SoundFontUnusable(options.SoundFont, problem);
   }
 }
 
@@ -36,10 +36,10 @@ int FluidWavRenderer::OpenDefault() {
   if (opened_) return 0;
   const int result = backend_.OpenDefault();
   if (result != 0 || !backend_.WaitUntilLoaded()) {
-    if (error_.empty()) {
+    if (!failure_) {
       // A soundfont that would not load says so itself.
       const std::string notice = backend_.TakeNotice();
-      error_ = notice.empty() ? "Impossible de démarrer le synthétiseur" : notice;
+      failure_ = notice.empty() ? Message{MessageId::SynthNotStarted} : Message{MessageId::Verbatim, {notice}};
     }
     return result != 0 ? result : FluidSynthBackend::NoSynth;
   }
@@ -60,13 +60,22 @@ bool FluidWavRenderer::NeedsMeasurement(int program) const {
 }
 
 void FluidWavRenderer::Send(std::uint32_t packed) {
+  DrainBacklog();
+  backend_.Send(packed);
+}
+
+void FluidWavRenderer::SendSysEx(std::span<const std::uint8_t> message) {
+  DrainBacklog();
+  backend_.SendSysEx(message);
+}
+
+void FluidWavRenderer::DrainBacklog() {
   while (opened_ && Ok() && backend_.Backlog() >= FluidSynthBackend::MaxMessagesPerChunk) {
     std::array<float, FluidSynthBackend::ChunkFrames> left{}, right{};
     backend_.Render(left.data(), right.data(), int(left.size()));
     wav_.Write(left.data(), right.data(), left.size());
     frames_ += left.size();
   }
-  backend_.Send(packed);
 }
 
 bool FluidWavRenderer::Expect(std::int64_t durationUs) {

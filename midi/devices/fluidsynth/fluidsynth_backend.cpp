@@ -261,7 +261,7 @@ void FluidSynthBackend::SendAt(std::uint32_t packed, std::int64_t timeUs) {
 // A full queue waits for the audio thread, a little; where it does not drain (the device is gone),
 // the message is dropped, except the all-notes-off, which FluidSynth takes directly so that no note
 // is left sounding.
-void FluidSynthBackend::Push(const Event& event) {
+bool FluidSynthBackend::Push(const Event& event) {
   std::lock_guard lock(sendMutex_);
   // Here, and not where the message is applied, since asking may wait for the measuring thread:
   // the audio thread never does.
@@ -271,8 +271,7 @@ void FluidSynthBackend::Push(const Event& event) {
     if (tail - head_.load(std::memory_order_acquire) < QueueSize) {
       queue_[tail % QueueSize] = event;
       tail_.store(tail + 1, std::memory_order_release);
-      if (!live_ && !running_.load(std::memory_order_relaxed)) return;
-      return;
+      return true;
     }
     const bool draining = live_ ? Alive() : false;
     if (!draining || waited >= 2'000) break;
@@ -281,6 +280,38 @@ void FluidSynthBackend::Push(const Event& event) {
   if ((event.Packed & 0xF0) == 0xB0 && ((event.Packed >> 8) & 0x7F) == 123) {
     fluid_synth_all_notes_off(synth_, int(event.Packed & 0x0F));
   }
+  return false;
+}
+
+void FluidSynthBackend::SendSysEx(std::span<const std::uint8_t> message) { PushSysEx(message, AtOnce); }
+
+void FluidSynthBackend::SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) {
+  PushSysEx(message, timeUs);
+}
+
+// A free buffer is taken here, on the sender's side; the audio thread only gives it back. When all
+// are taken the sender waits for the audio thread a little, as for a full queue.
+void FluidSynthBackend::PushSysEx(std::span<const std::uint8_t> message, std::int64_t timeUs) {
+  if (!synth_ || !IsSysExMessage(message) || message.size() > MaxSysExBytes) return;
+  for (int waited = 0;; ++waited) {
+    for (std::uint32_t slot = 0; slot < SysExSlots; ++slot) {
+      SysExSlot& buffer = (*sysEx_)[slot];
+      bool free = false;
+      if (!buffer.Busy.compare_exchange_strong(free, true, std::memory_order_acquire)) continue;
+      std::copy(message.begin(), message.end(), buffer.Bytes.begin());
+      buffer.Size = message.size();
+      const std::uint32_t packed = 0xF0u | (slot << 8);
+      if (!Push({packed, timeUs, generation_.load()})) ReleaseSysEx(packed);
+      return;
+    }
+    const bool draining = live_ ? Alive() : false;
+    if (!draining || waited >= 2'000) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+void FluidSynthBackend::ReleaseSysEx(std::uint32_t packed) {
+  (*sysEx_)[(packed >> 8) % SysExSlots].Busy.store(false, std::memory_order_release);
 }
 
 void FluidSynthBackend::DropScheduled() { generation_.fetch_add(1); }
@@ -305,17 +336,13 @@ void FluidSynthBackend::ApplyDue(std::int64_t chunkStart) {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     const Event& e = pending_[i];
     const bool dropped = e.TimeUs != AtOnce && e.Generation != generation;
-    if (dropped) continue;
+    if (dropped) {
+      if (IsSysExEvent(e.Packed)) ReleaseSysEx(e.Packed);
+      continue;
+    }
     const bool due = e.TimeUs == AtOnce || FrameOf(e.TimeUs) < nearest;
     if (due && applied < MaxMessagesPerChunk) {
-      Dispatch(e.Packed);
-      if ((e.Packed & 0xF0) == 0x90 || ((e.Packed & 0xF0) == 0xB0 && ((e.Packed >> 8) & 0x7F) == 123)) {
-        const std::size_t n = appliedCount_.load(std::memory_order_relaxed);
-        if (n < applied_.size()) {
-          applied_[n] = {e.Packed, chunkStart};
-          appliedCount_.store(n + 1, std::memory_order_release);
-        }
-      }
+      Dispatch(e.Packed, chunkStart);
       ++applied;
       continue;
     }
@@ -361,7 +388,17 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
   return FLUID_OK;
 }
 
-void FluidSynthBackend::Dispatch(std::uint32_t packed) {
+void FluidSynthBackend::Dispatch(std::uint32_t packed, std::int64_t frame) {
+  AppliedMessageObserver* observer = observer_.load(std::memory_order_acquire);
+  if (IsSysExEvent(packed)) {
+    const SysExSlot& buffer = (*sysEx_)[(packed >> 8) % SysExSlots];
+    // FluidSynth takes the message without its F0 and F7.
+    fluid_synth_sysex(synth_, reinterpret_cast<const char*>(buffer.Bytes.data()) + 1, int(buffer.Size) - 2, nullptr,
+                      nullptr, nullptr, 0);
+    if (observer) observer->AppliedSysEx(std::span(buffer.Bytes.data(), buffer.Size), frame);
+    ReleaseSysEx(packed);
+    return;
+  }
   const int status = static_cast<int>(packed & 0xFF);
   const int data1 = static_cast<int>((packed >> 8) & 0x7F);
   const int data2 = static_cast<int>((packed >> 16) & 0x7F);
@@ -380,16 +417,7 @@ void FluidSynthBackend::Dispatch(std::uint32_t packed) {
     default: break;  // not a channel message
   }
   if (calibration_) calibration_->Observe(packed);
-}
-
-void FluidSynthBackend::KeepAppliedNoteOns(std::size_t capacity) {
-  applied_.assign(capacity, Applied{0, 0});
-  appliedCount_ = 0;
-}
-
-std::vector<FluidSynthBackend::Applied> FluidSynthBackend::AppliedNoteOns() const {
-  const std::size_t n = appliedCount_.load(std::memory_order_acquire);
-  return std::vector<Applied>(applied_.begin(), applied_.begin() + std::ptrdiff_t(n));
+  if (observer) observer->Applied(packed, frame);
 }
 
 void FluidSynthBackend::WaitForCalibration(int program) {
@@ -471,6 +499,7 @@ void FluidSynthBackend::Close() {
   loaded_ = false;
   pending_.clear();
   head_ = tail_ = 0;
+  for (SysExSlot& buffer : *sysEx_) buffer.Busy.store(false);
   notice_.clear();
 }
 

@@ -10,16 +10,19 @@
 // Where no audio device starts, a thread of its own pulls the blocks at real-time pace instead:
 // nothing is heard, but playback keeps its clock (and the window its highlight).
 #pragma once
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "midi/applied_messages.h"
 #include "midi/midi_backend.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -76,6 +79,11 @@ class FluidSynthBackend : public MidiBackend {
   // they make in a queue of its own, emptied at each block, that overflows (and loses notes) beyond
   // some hundreds. More messages due at once (columns of no duration) wait for the next chunks.
   static constexpr int MaxMessagesPerChunk = 192;
+  // System-exclusive messages travel to the audio thread in a fixed pool of buffers, so that it
+  // never allocates: at most this many wait at once, each of at most this many bytes (a tuning of
+  // all 128 keys in one message takes 520). A longer one is dropped.
+  static constexpr int SysExSlots = 32;
+  static constexpr std::size_t MaxSysExBytes = 1024;
   // Error codes of OpenDefault.
   static constexpr int NoSynth = 1;
   static constexpr int NoAudio = 2;
@@ -97,6 +105,9 @@ class FluidSynthBackend : public MidiBackend {
   void Send(std::uint32_t packed) override;
   void Close() override;
   void SendAt(std::uint32_t packed, std::int64_t timeUs) override;
+  // Applied in order with the short messages, through the same queue.
+  void SendSysEx(std::span<const std::uint8_t> message) override;
+  void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) override;
   bool Schedules() const override { return running_.load(std::memory_order_acquire); }
   std::int64_t ClockUs() const override;
   std::int64_t LatencyUs() const override { return latencyUs_; }
@@ -114,14 +125,9 @@ class FluidSynthBackend : public MidiBackend {
   // Whether the audio thread runs with real-time priority (the system may refuse it).
   bool RealTime() const { return realTime_.load(); }
 
-  // Every note-on and all-notes-off applied, with the frame of the chunk it was applied before
-  // (tests, benchmarks). Call before opening.
-  struct Applied {
-    std::uint32_t Packed;
-    std::int64_t Frame;
-  };
-  void KeepAppliedNoteOns(std::size_t capacity);
-  std::vector<Applied> AppliedNoteOns() const;
+  // Tells observer (none: nullptr) of every message applied, on the audio thread. The observer must
+  // outlive the output or be removed first.
+  void ObserveApplied(AppliedMessageObserver* observer) { observer_.store(observer, std::memory_order_release); }
   // The steady-clock time of frame 0 (live only): Frame / rate after it is when it took effect.
   std::int64_t FrameZeroUs() const { return anchorUs_.load(); }
   double SampleRate() const { return options_.SampleRate; }
@@ -129,7 +135,8 @@ class FluidSynthBackend : public MidiBackend {
   bool WaitUntilLoaded();
   // The audio driver that started, empty when none (or when rendering offline).
   const std::string& AudioDriver() const { return driver_; }
-  // Messages received and not yet applied (offline use only).
+  // Messages received and not yet applied (offline use only): the offline renderer computes audio
+  // while a burst waits.
   std::size_t Backlog() const { return tail_.load() - head_.load() + pending_.size(); }
   // Renders frames of stereo audio into left and right (offline use only), applying the messages
   // received as the audio callback does.
@@ -164,11 +171,22 @@ class FluidSynthBackend : public MidiBackend {
   static constexpr std::int64_t AtOnce = INT64_MIN;
   static constexpr std::size_t QueueSize = 1 << 15;
 
-  void Dispatch(std::uint32_t packed);
+  // A system-exclusive message waiting in the pool: its event's packed value is 0xF0 with the
+  // slot's number above it.
+  struct SysExSlot {
+    std::array<std::uint8_t, MaxSysExBytes> Bytes;
+    std::size_t Size = 0;
+    std::atomic<bool> Busy{false};
+  };
+  static bool IsSysExEvent(std::uint32_t packed) { return (packed & 0xFF) == 0xF0; }
+  void Dispatch(std::uint32_t packed, std::int64_t frame);
+  void PushSysEx(std::span<const std::uint8_t> message, std::int64_t timeUs);
+  void ReleaseSysEx(std::uint32_t packed);
   void Load();
   // Takes the fallback in place of a soundfont that cannot be used, and words the notice.
   void ChooseUsableSoundFont();
-  void Push(const Event& event);
+  // False when the queue stayed full and the message was dropped.
+  bool Push(const Event& event);
   bool StartAudio();
   void SilentLoop();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
@@ -216,8 +234,8 @@ class FluidSynthBackend : public MidiBackend {
   std::condition_variable silentWake_;
   bool silentStop_ = false;
 
-  std::vector<Applied> applied_;
-  std::atomic<std::size_t> appliedCount_{0};
+  std::unique_ptr<std::array<SysExSlot, SysExSlots>> sysEx_ = std::make_unique<std::array<SysExSlot, SysExSlots>>();
+  std::atomic<AppliedMessageObserver*> observer_{nullptr};
 };
 
 }  // namespace sonavel

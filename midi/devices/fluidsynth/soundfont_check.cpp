@@ -85,8 +85,4 @@ std::string SoundFontProblem(const std::string& path) {
   return problem;
 }
 
-std::string SoundFontLoadMessage(const std::string& path, const std::string& reason) {
-  return "Ne peut charger la banque de sons " + path + " : " + reason;
-}
-
 }  // namespace sonavel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/message.h"
+
 namespace sonavel {
 
 // A SoundFont is one RIFF chunk, whose size field is 32 bits.
@@ -19,6 +21,11 @@ std::string SoundFontProblem(const std::string& path);
 inline constexpr const char* SoundFontRefusedReason = "le synthétiseur ne sait pas la lire";
 
 // "Ne peut charger la banque de sons FICHIER : RAISON"
-std::string SoundFontLoadMessage(const std::string& path, const std::string& reason);
+inline Message SoundFontUnusable(const std::string& path, const std::string& reason) {
+  return {MessageId::SoundFontNotLoadable, {path, reason}};
+}
+inline std::string SoundFontLoadMessage(const std::string& path, const std::string& reason) {
+  return Text(SoundFontUnusable(path, reason));
+}
 
 }  // namespace sonavel

@@ -1,6 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 
 #include "files/atomic_file.h"
+#include "files/file_error.h"
 #include "files/read_file.h"
 
 #include <cerrno>
@@ -289,17 +290,17 @@ std::string SealCalibrationText(std::string lines) {
   return lines.append(kEndLine).append(checksum).append("\n");
 }
 
-bool SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
-                         const ProgramTable& programs, int* error) {
+Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
+                            const ProgramTable& programs) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   const auto status = std::filesystem::status(file, ec);
   // A stream would be written into, and the next start would wait on it for ever.
-  const int failed = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
-                         ? EINVAL
-                         : WriteWholeFile(file.string(), CalibrationText(font, programs));
-  if (error != nullptr) *error = failed;
-  return failed == 0;
+  const int error = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+                        ? EINVAL
+                        : WriteWholeFile(file.string(), CalibrationText(font, programs));
+  if (error != 0) return CreateFailed(file.string(), error);
+  return Outcome::Done();
 }
 
 }  // namespace sonavel

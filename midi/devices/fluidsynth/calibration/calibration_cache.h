@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/message.h"
 #include "midi/devices/fluidsynth/calibration/key_error.h"
 
 namespace sonavel {
@@ -64,10 +65,9 @@ std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& p
 // The lines of a file made whole: its last line, "end" and the checksum of every byte before it,
 // added. A file whose last line does not prove the rest is refused as damaged.
 std::string SealCalibrationText(std::string lines);
-// Writes beside the target and renames over it; false when the folder cannot be written, or when
-// something else than a regular file (a FIFO, a device) stands at the path. The errno of the step
-// that failed is stored in error when given.
-bool SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
-                         const ProgramTable& programs, int* error = nullptr);
+// Writes beside the target and renames over it; a failure names the file and the system's reason.
+// Something else than a regular file at the path (a FIFO, a device) is left alone.
+Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
+                            const ProgramTable& programs);
 
 }  // namespace sonavel

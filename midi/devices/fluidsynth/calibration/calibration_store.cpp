@@ -282,13 +282,14 @@ void CalibrationStore::Save() {
     file = cacheFile_;
     identity = identity_;
   }
-  int error = 0;
-  if (file.empty() || !identity || SaveCalibrationFile(file, *identity, snapshot, &error)) return;
+  if (file.empty() || !identity) return;
+  const Outcome saved = SaveCalibrationFile(file, *identity, snapshot);
+  if (saved.Ok()) return;
   // Said once: the measurements made serve this run all the same, and are made again at the next.
   std::lock_guard lock(mutex_);
   if (saveFailureSaid_) return;
   saveFailureSaid_ = true;
-  const std::string said = "Ne peut écrire les mesures d'accord dans " + file.string() + " : " + FileErrorReason(error);
+  const std::string said = Text(saved.Failure());
   notice_ = notice_.empty() ? said : notice_ + "\n" + said;
 }
 

@@ -1,0 +1,65 @@
+// The three exports of a tablature, each one function that the desktop program and sonavel-cli
+// both call: a Standard MIDI File, an audio rendering into a WAV file, a Scala scale. The front ends
+// only ask where, and say how it ended.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "consort/consort.h"
+#include "consort/render_tablature.h"
+#include "consort/scala_file.h"
+#include "files/message.h"
+#include "midi/offline_synth.h"
+#include "midi/time_signature.h"
+
+namespace sonavel {
+
+// What a MIDI export writes besides the cells: the time signature of the measure line, the tempo
+// of the model's beat length and the instrument.
+struct MidiExport {
+  TimeSignature Signature;
+  std::uint32_t Tempo = 120;  // quarter notes a minute
+  int Instrument = 1;
+};
+
+// The export of consort with instrument: the time signature read from measureLine (a MidiFileError
+// when it cannot be read: before any question and any file), the tempo the model plays at.
+MidiExport MidiExportOf(const TConsort& consort, const std::string& measureLine, int instrument);
+
+// Export a tablature to MIDI: the cells of consort, in its mode (just or Pythagorean), written as a
+// Standard MIDI File at path. With faults, consort's prompts are asked whether to go on; false when
+// the answer was no, and nothing is written. Throws MidiFileError when the file cannot be written
+// (its reason said) or a note is too long for a file.
+bool ExportTablatureToMidi(TConsort& consort, const MidiExport& how, const std::string& path);
+
+// The settings of a rendering as the play button sounds the tablature: its beat length (the fastest
+// tempo when it has none yet), its instrument, the model's mode and mutes, the glissando step.
+RenderSettings PlaybackRenderSettings(const TConsort& consort, int instrument, double glissStep);
+
+// How a rendering into a file ended.
+enum class RenderEnd {
+  Written,  // the file is in place
+  Stopped,  // keepGoing said no: nothing of it is kept
+  Failed,   // the synthesizer or the file refused (synth.Failure() says why): nothing is kept
+};
+
+// Render a tablature to WAV: the texts of source played into synth as playback sounds them, then
+// the file synth writes kept, or dropped whole. progress is told the share rendered; keepGoing,
+// asked now and then (rendering and writing the file), stops it. renderedUs, when given, receives
+// the microseconds rendered.
+RenderEnd RenderTablatureToFile(const TabGrid& source, const RenderSettings& settings, OfflineFileSynth& synth,
+                                const std::function<bool()>& keepGoing = {}, const RenderProgress& progress = {},
+                                std::int64_t* renderedUs = nullptr);
+
+// The scale that the voices of source sound (in Pythagorean tuning when asked). Throws
+// EmptyScaleError when no note sounds: before anything is asked of the user.
+std::vector<ScaleDegree> ScaleOf(const TabGrid& source, bool pythagorean);
+
+// Write the scale: degrees as a Scala file at path, described by the tablature's name (its file name
+// without the extension). Throws FileError when the file cannot be written (its reason said).
+void WriteTablatureScale(const std::vector<ScaleDegree>& degrees, const std::string& tablatureName,
+                         const std::string& path);
+
+}  // namespace sonavel

@@ -1,0 +1,62 @@
+// What the program says to the user, as a value: an identifier of the sentence and the words that
+// vary in it. It becomes text in one place (Text, message_text.cpp), so that every sentence can be
+// said in another language without touching the code that decides to say it.
+//
+// The convention, layer by layer: a file that cannot be read or written ends its command with an
+// exception carrying such a value (FileError and the errors derived from it); a step whose failure
+// is expected and handled at once returns an Outcome.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace sonavel {
+
+enum class MessageId {
+  Verbatim,              // {text}: a sentence still written out where it is decided
+  OpenFailed,            // {path} and the system's reason: "Ne peut ouvrir le fichier %s"
+  CreateFailed,          // {path} and the system's reason: "Ne peut créer le fichier %s"
+  SettingsNotWritten,    // {path} and the system's reason: "Ne peut écrire dans %s"
+  RegistrationFolder,    // {folder} and the system's reason: "Erreur de création de la clé %s"
+  RegistrationFile,      // {path} and the system's reason: "Erreur à définition des données pour '%s'"
+  MidiDeltaTooLong,      // {}: a note or a rest longer than a Standard MIDI File can state
+  MidiColumnTooLong,     // {column, 1 and up}
+  NotAnInteger,          // {text}: "'%s' n'est pas une valeur entière correcte"
+  EmptyScale,            // {}: a tablature that sounds no note has no scale
+  BadSampleRate,         // {}: "Fréquence d'échantillonnage invalide"
+  WavTooLarge,           // {}: "Le fichier audio dépasserait 4 Go"
+  RenderingInterrupted,  // {}: "Rendu interrompu"
+  SoundFontNotLoadable,  // {soundfont, reason}: "Ne peut charger la banque de sons %s : %s"
+  OverwritesInput,       // {output, input; empty: the standard input}: an output that is an input
+  SynthNotStarted,       // {}: "Impossible de démarrer le synthétiseur"
+  Saved,                 // {path}: "%s enregistré"
+};
+
+struct Message {
+  MessageId Id = MessageId::Verbatim;
+  std::vector<std::string> Args;
+  // The errno value of the system's reason, 0 for none.
+  int SystemError = 0;
+
+  bool operator==(const Message&) const = default;
+};
+
+// The sentence in French, the program's language.
+std::string Text(const Message& message);
+
+// The result of a step whose failure is expected and handled at once: done, or the message that
+// says why not. Deliberately not convertible to bool, so that a caller cannot take it for one.
+class Outcome {
+ public:
+  static Outcome Done() { return Outcome(); }
+  Outcome(Message failure) : failed_(true), failure_(std::move(failure)) {}  // NOLINT: a failure is an outcome
+  bool Ok() const { return !failed_; }
+  // What to say; meaningful only when not Ok.
+  const Message& Failure() const { return failure_; }
+
+ private:
+  Outcome() = default;
+  bool failed_ = false;
+  Message failure_;
+};
+
+}  // namespace sonavel

@@ -1,0 +1,61 @@
+// Every sentence of a Message, in French: the one place where the identifiers become words.
+#include <string>
+
+#include "files/file_error.h"
+#include "files/message.h"
+
+namespace sonavel {
+namespace {
+
+const std::string& Arg(const Message& m, std::size_t i) {
+  static const std::string none;
+  return i < m.Args.size() ? m.Args[i] : none;
+}
+
+// The sentence, then " : " and the system's reason when one is given.
+std::string WithReason(std::string sentence, int systemError) {
+  const std::string reason = FileErrorReason(systemError);
+  return reason.empty() ? sentence : sentence + " : " + reason;
+}
+
+// "Ne peut ouvrir le fichier %s": an empty name is said to be one.
+std::string AboutFile(const char* sentence, const Message& m) {
+  if (Arg(m, 0).empty()) return std::string(sentence) + " : nom de fichier vide";
+  return WithReason(std::string(sentence) + " " + Arg(m, 0), m.SystemError);
+}
+
+}  // namespace
+
+std::string Text(const Message& m) {
+  switch (m.Id) {
+    case MessageId::Verbatim: return Arg(m, 0);
+    case MessageId::OpenFailed: return AboutFile("Ne peut ouvrir le fichier", m);
+    case MessageId::CreateFailed: return AboutFile("Ne peut créer le fichier", m);
+    case MessageId::SettingsNotWritten: return WithReason("Ne peut écrire dans " + Arg(m, 0), m.SystemError);
+    case MessageId::RegistrationFolder: return WithReason("Erreur de création de la clé " + Arg(m, 0), m.SystemError);
+    case MessageId::RegistrationFile:
+      return WithReason("Erreur à définition des données pour '" + Arg(m, 0) + "'", m.SystemError);
+    case MessageId::MidiDeltaTooLong:
+      return "Une note ou un silence dure plus longtemps qu'un fichier MIDI ne peut le dire (268435455 tops, "
+             "559240 noires) : le fichier n'est pas enregistré";
+    case MessageId::MidiColumnTooLong:
+      return "La colonne " + Arg(m, 0) +
+             " dure plus longtemps qu'un fichier MIDI ne peut le dire (559240 noires au plus) : le fichier n'est "
+             "pas enregistré";
+    case MessageId::NotAnInteger: return "'" + Arg(m, 0) + "' n'est pas une valeur entière correcte";
+    case MessageId::EmptyScale: return "La tablature ne fait entendre aucune note : elle n'a pas de gamme";
+    case MessageId::BadSampleRate: return "Fréquence d'échantillonnage invalide";
+    case MessageId::WavTooLarge: return "Le fichier audio dépasserait 4 Go";
+    case MessageId::RenderingInterrupted: return "Rendu interrompu";
+    case MessageId::SoundFontNotLoadable: return "Ne peut charger la banque de sons " + Arg(m, 0) + " : " + Arg(m, 1);
+    case MessageId::OverwritesInput:
+      return "Ne peut créer le fichier " + Arg(m, 0) + " : c'est " +
+             (Arg(m, 1).empty() ? std::string("le fichier lu sur l'entrée standard") : "le fichier d'entrée " + Arg(m, 1)) +
+             ", il serait détruit";
+    case MessageId::SynthNotStarted: return "Impossible de démarrer le synthétiseur";
+    case MessageId::Saved: return Arg(m, 0) + " enregistré";
+  }
+  return Arg(m, 0);
+}
+
+}  // namespace sonavel

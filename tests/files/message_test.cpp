@@ -1,0 +1,49 @@
+// The French of every message: the texts the user has always read, word for word.
+#include "files/message.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace sonavel {
+namespace {
+
+TEST(MessageText, EverySentenceInFrench) {
+  const struct {
+    Message message;
+    const char* text;
+  } cases[] = {
+      {{MessageId::Verbatim, {"Tel quel"}}, "Tel quel"},
+      {{MessageId::OpenFailed, {"a.snv"}, ENOENT}, "Ne peut ouvrir le fichier a.snv : fichier ou dossier introuvable"},
+      {{MessageId::CreateFailed, {"a.mid"}}, "Ne peut créer le fichier a.mid"},
+      {{MessageId::CreateFailed, {""}, EACCES}, "Ne peut créer le fichier : nom de fichier vide"},
+      {{MessageId::SettingsNotWritten, {"/x/sonavel.ini"}, EROFS},
+       "Ne peut écrire dans /x/sonavel.ini : système de fichiers en lecture seule"},
+      {{MessageId::RegistrationFolder, {"/x/mime/packages"}, ENOTDIR},
+       "Erreur de création de la clé /x/mime/packages : un élément du chemin n'est pas un dossier"},
+      {{MessageId::RegistrationFile, {"/x/sonavel.desktop"}, ENOSPC},
+       "Erreur à définition des données pour '/x/sonavel.desktop' : plus de place sur le disque"},
+      {{MessageId::MidiDeltaTooLong},
+       "Une note ou un silence dure plus longtemps qu'un fichier MIDI ne peut le dire (268435455 tops, 559240 "
+       "noires) : le fichier n'est pas enregistré"},
+      {{MessageId::MidiColumnTooLong, {"3"}},
+       "La colonne 3 dure plus longtemps qu'un fichier MIDI ne peut le dire (559240 noires au plus) : le fichier "
+       "n'est pas enregistré"},
+      {{MessageId::NotAnInteger, {"x"}}, "'x' n'est pas une valeur entière correcte"},
+      {{MessageId::EmptyScale}, "La tablature ne fait entendre aucune note : elle n'a pas de gamme"},
+      {{MessageId::BadSampleRate}, "Fréquence d'échantillonnage invalide"},
+      {{MessageId::WavTooLarge}, "Le fichier audio dépasserait 4 Go"},
+      {{MessageId::RenderingInterrupted}, "Rendu interrompu"},
+      {{MessageId::SoundFontNotLoadable, {"gm.sf2", "fichier vide"}}, "Ne peut charger la banque de sons gm.sf2 : fichier vide"},
+      {{MessageId::OverwritesInput, {"a.snv", "b.snv"}},
+       "Ne peut créer le fichier a.snv : c'est le fichier d'entrée b.snv, il serait détruit"},
+      {{MessageId::OverwritesInput, {"a.snv", ""}},
+       "Ne peut créer le fichier a.snv : c'est le fichier lu sur l'entrée standard, il serait détruit"},
+      {{MessageId::SynthNotStarted}, "Impossible de démarrer le synthétiseur"},
+      {{MessageId::Saved, {"/x/air.wav"}}, "/x/air.wav enregistré"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.message), c.text);
+}
+
+}  // namespace
+}  // namespace sonavel
