@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     read = source.ReadTablature({Gauge, [&progress](int width) { progress = width; }});
   } catch (const TabFileError&) {
-    return 0;  // a table too large to hold, refused
+    return 0;  // a table too large to hold, or a file of the program's own cut short: refused
   }
   if (progress < 0 || progress > Gauge) std::abort();
   if (read.Value.Rows.empty() || read.Value.ColCount() < 1) std::abort();
