@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "consort/consort.h"
 
@@ -34,6 +35,51 @@ void InsertSign(std::string& text, char sign) {
   } else {
     text.insert(letter + 1, 1, sign);
   }
+}
+
+
+// A note letter, and neither a hold nor a silence, which end the reading before any octave.
+bool SoundsNote(const std::string& text) {
+  return FirstLetter(text) != std::string::npos && text.find_first_of("=S") == std::string::npos;
+}
+
+// Where the correction begins: digits from there on count commas, not the octave.
+std::size_t CorrectionStart(const std::string& text) {
+  const auto sign = text.find_first_of("+-");
+  return sign == std::string::npos ? text.size() : sign;
+}
+
+// The places of the octave digits the cell writes (the last one decides).
+std::vector<std::size_t> OctaveDigits(const std::string& text) {
+  std::vector<std::size_t> places;
+  const std::size_t end = CorrectionStart(text);
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') places.push_back(i);
+  }
+  return places;
+}
+
+// A cell that hands the octave before it on to the next one: a hold, a silence, an empty cell, or
+// one without a note letter or an octave digit.
+bool PassesOctaveOn(const std::string& text) {
+  if (text.find_first_of("=S") != std::string::npos) return true;
+  return OctaveDigits(text).empty() && FirstLetter(text) == std::string::npos;
+}
+
+// Writes the octave into the cell's own digit (one left where several were), or, for a cell that
+// inherits its octave, where the examples write it: after the letter and its accidentals, before the
+// correction and the glide.
+void WriteOctave(std::string& text, int octave) {
+  const char digit = static_cast<char>('0' + octave);
+  const std::vector<std::size_t> places = OctaveDigits(text);
+  if (!places.empty()) {
+    text[places.back()] = digit;
+    for (auto it = places.rbegin() + 1; it != places.rend(); ++it) text.erase(*it, 1);
+    return;
+  }
+  std::size_t at = CorrectionStart(text);
+  if (at == text.size() && !text.empty() && text.back() == '~') --at;
+  text.insert(at, 1, digit);
 }
 
 }  // namespace
@@ -121,21 +167,29 @@ void TConsort::StepOctave(bool up) {
   const int row = Grid.Row();
   if (row < 1) return;  // durations have no octave
   std::string text = Grid.Cell(col, row);
-  if (text.find_first_not_of("0123456789") == std::string::npos) return;  // empty or digits only
+  // A hold follows its note and a silence sounds nothing: neither has an octave of its own.
+  if (!SoundsNote(text)) return;
   // A cell just typed or added has no parsed octave yet.
   if (!(SyntaxOk && LastCellOk) || !CellAt(row, col)) CheckSyntax(false);
   const TCellule* cell = CellAt(row, col);
   if (!cell) return;
-  int octave = cell->Octave;
-  if (up) {
-    // Octave 10 would be written "10", which reads as octave 0: stop at 9.
-    if (octave < 9) ++octave;
-  } else if (octave > 1) {
-    --octave;
-  }
-  const auto firstNonDigit = text.find_first_not_of("0123456789");
-  text = std::to_string(octave) + text.substr(firstNonDigit);
+  const int old = cell->Octave;
+  const int octave = old + (up ? 1 : -1);
+  // One digit is all the notation holds.
+  if (octave < 0 || octave > 9 || old < 0 || old > 9) return;
+  WriteOctave(text, octave);
   Grid.SetCell(col, row, text);
+  // The next note that inherited the old octave keeps it: only this cell moves.
+  for (int next = col + 1; next < Grid.ColCount(); ++next) {
+    std::string following = Grid.Cell(next, row);
+    if (PassesOctaveOn(following)) continue;
+    if (OctaveDigits(following).empty() && SoundsNote(following)) {
+      WriteOctave(following, old);
+      Grid.SetCell(next, row, following);
+    }
+    break;
+  }
+  Modified = true;
   CheckSyntax(false);
 }
 

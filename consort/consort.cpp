@@ -6,6 +6,7 @@
 
 #include "consort/playback_timer.h"
 #include "midi/tmidi.h"
+#include "files/message.h"
 #include "notation/duration.h"
 
 namespace sonavel {
@@ -75,15 +76,35 @@ TCellule* TConsort::CellAt(int row, int col) const { return Grid.Object(col, row
 
 void TConsort::EnsureCells() { Grid.LinkVoiceCells(); }
 
+std::string VoicesNotPlayedMessage(int voices) {
+  if (voices <= MaxVoices) return {};
+  return Text({MessageId::VoicesNotPlayed, {std::to_string(voices)}});
+}
+
 void TConsort::CheckSyntax(bool show) {
   EnsureCells();
   SyntaxOk = true;
   const int rows = Grid.RowCount();
   const int cols = Grid.ColCount();
+  durationFaults_.clear();
+  if (rows > 0) {
+    for (int col = 0; col < cols; ++col) {
+      if (IsWellWrittenDuration(Grid.Cell(col, 0))) continue;
+      durationFaults_.push_back(col);
+      SyntaxOk = false;
+      if (show) {
+        Select(0, col);
+        Grid.SetLeftCol(col);
+        prompts_.Message(BadDurationMessage);
+      }
+    }
+  }
   for (int row = 1; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       TCellule* cell = CellAt(row, col);
-      if (cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean)) {
+      bool ok = cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean);
+      if (col == cols - 1) ok = CheckLastColumn(*cell) && ok;
+      if (ok) {
         LastCellOk = true;
         continue;
       }

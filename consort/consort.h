@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "consort/grid.h"
 #include "consort/playback.h"
@@ -21,6 +22,8 @@ class TEnregistreurMidi;
 
 // Voices beyond this have no channel and no mute flag: they are checked but never sounded or exported.
 inline constexpr int MaxVoices = 16;
+// What the check and the export say once of a tablature of more voices than that; empty otherwise.
+std::string VoicesNotPlayedMessage(int voices);
 
 class TConsort {
  public:
@@ -50,6 +53,8 @@ class TConsort {
   // Prev to its position, so that the links stay right after columns or voices moved.
   void EnsureCells();
   void CheckSyntax(bool show);
+  // The columns whose duration the last check found badly written (BadDurationMessage), in order.
+  const std::vector<int>& DurationFaults() const { return durationFaults_; }
   // Called after every syntax check, whoever ran it: the window marks the faults it found.
   std::function<void()> Checked;
   void Select(int row, int col);
@@ -117,6 +122,7 @@ class TConsort {
   void ClearCells();
 
   Prompts& prompts_;
+  std::vector<int> durationFaults_;
 
   std::unique_ptr<Playback> playback_;
 };

@@ -18,13 +18,14 @@ std::int32_t BeatMsOf(const TConsort& consort) { return consort.BeatMs > 0 ? con
 MidiExport MidiExportOf(const TConsort& consort, const std::string& measureLine, int instrument) {
   MidiExport how;
   how.Signature = Mesure(measureLine);
-  how.Tempo = static_cast<std::uint32_t>(60000 / BeatMsOf(consort));
+  how.MicrosecondsPerQuarter = static_cast<std::uint32_t>(BeatMsOf(consort)) * 1000;
   how.Instrument = instrument;
   return how;
 }
 
 bool ExportTablatureToMidi(TConsort& consort, const MidiExport& how, const std::string& path) {
-  TEnregistreurMidi writer(path, how.Signature.Numerator, how.Signature.Denominator, how.Tempo);
+  TEnregistreurMidi writer(path, how.Signature.Numerator, how.Signature.Denominator,
+                           ExactTempo{how.MicrosecondsPerQuarter});
   if (!consort.ExportMidi(writer, how.Instrument)) return false;
   writer.SaveToFile();
   return true;

@@ -20,7 +20,9 @@ namespace sonavel {
 // of the model's beat length and the instrument.
 struct MidiExport {
   TimeSignature Signature;
-  std::uint32_t Tempo = 120;  // quarter notes a minute
+  // The beat's own length, not the rounded tempo the bar shows: the file lasts as long as the
+  // tablature plays.
+  std::uint32_t MicrosecondsPerQuarter = 500000;
   int Instrument = 1;
 };
 

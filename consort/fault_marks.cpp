@@ -1,12 +1,14 @@
 #include "consort/fault_marks.h"
 
 #include "consort/consort.h"
+#include "notation/duration.h"
 
 namespace sonavel {
 
 void FaultMarks::Collect(const TConsort& consort) {
   marks_.clear();
   const TabGrid& grid = consort.Grid;
+  for (const int col : consort.DurationFaults()) marks_.emplace(Key(col, 0), BadDurationMessage);
   for (int row = 1; row < grid.RowCount(); ++row) {
     for (int col = 0; col < grid.ColCount(); ++col) {
       const TCellule* cell = consort.CellAt(row, col);
@@ -17,11 +19,16 @@ void FaultMarks::Collect(const TConsort& consort) {
 
 void FaultMarks::TextChanged(const TConsort& consort, int col, int row) {
   if (marks_.empty()) return;
+  if (row == 0) {
+    if (IsWellWrittenDuration(consort.Grid.Cell(col, 0))) marks_.erase(Key(col, 0));
+    return;
+  }
   const TCellule* cell = consort.CellAt(row, col);
   if (!cell) return;
   // Copies: reading again must not change the model's cells, which the next check parses in order.
   TCellule probe = *cell;
-  const bool ok = probe.Parse(consort.Grid.Cell(col, row), cell->Prev, consort.Pythagorean);
+  bool ok = probe.Parse(consort.Grid.Cell(col, row), cell->Prev, consort.Pythagorean);
+  if (col == consort.Grid.ColCount() - 1) ok = CheckLastColumn(probe) && ok;
   const auto at = marks_.find(Key(col, row));
   if (at != marks_.end()) {
     if (ok) marks_.erase(at);

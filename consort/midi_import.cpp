@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "files/limits.h"
+#include "files/message.h"
 #include "midi/channel_pitch.h"
 #include "midi/imported_pitch.h"
 #include "midi/midi_file_error.h"
 #include "midi/smf_reader.h"
+#include "tabfile/tempo.h"
 
 namespace sonavel {
 namespace {
@@ -38,12 +40,14 @@ struct Column {
 // The state and the result of one conversion pass.
 class ImportPass {
  public:
-  ImportPass(const TLecteurMidi& reader, const std::vector<GlideTarget>& glides, std::int64_t ticksPerColumn)
+  ImportPass(const TLecteurMidi& reader, const std::vector<GlideTarget>& glides, std::int64_t ticksPerColumn,
+             bool fileBends)
       : notes_(reader.NoteList),
         controls_(reader.Controls),
         glides_(glides),
         division_(reader.Division),
-        ticksPerColumn_(ticksPerColumn) {}
+        ticksPerColumn_(ticksPerColumn),
+        fileBends_(fileBends) {}
 
   // False when a column length calls for a coarser resolution.
   bool Run(bool restartAllowed);
@@ -51,10 +55,14 @@ class ImportPass {
   std::vector<Column> Columns;
   int Voices = 0;
   ImportPitchReport Report;
+  // Notes that no cell holds: another note of their channel took their cell, or they start at the
+  // file's last moment and have no length.
+  int NotesLeftOut = 0;
 
  private:
   CellText& CellOf(int channel) { return Columns[current_].Cells[static_cast<std::size_t>(channel - 1)]; }
-  bool CloseColumn();
+  // Ends the current column: every voice without a cell in it rests or holds.
+  void CloseColumn();
   void OpenNextColumn() {
     ++current_;
     Columns.emplace_back();
@@ -70,6 +78,7 @@ class ImportPass {
   const std::vector<GlideTarget>& glides_;
   std::int32_t division_;
   std::int64_t ticksPerColumn_;
+  bool fileBends_;
   std::size_t current_ = 0;
   std::array<bool, Channels + 1> resting_{};
   std::array<int, Channels + 1> lastOctave_{};
@@ -84,6 +93,16 @@ class ImportPass {
     ReducedPitch Written;
   };
   std::array<GlideWritten, Channels + 1> glide_{};
+  // Where a voice's last note was struck, and the voice's octave and pitch before it: a note struck
+  // in that same column takes its cell, and the octave written then follows the note kept.
+  struct Struck {
+    std::size_t Column = static_cast<std::size_t>(-1);
+    int LastOctave = 0;
+    ReducedPitch Written;
+  };
+  std::array<Struck, Channels + 1> struck_{};
+  // The notes of the last column, which has no length: left out.
+  void DropLastColumn();
   void UndoGlideOf(int channel);
   // A note's start and end, `advance` columns after the last event; each true when the column's
   // length asks for a restart.
@@ -95,15 +114,23 @@ bool ImportPass::NoteOn(const TEvtNote& e, std::int64_t advance, const ChannelPi
   const int ch = e.Channel;
   bool restart = false;
   if (advance != 0) {
-    const bool closed = CloseColumn();
+    CloseColumn();
     restart = WriteDuration(advance);
-    if (closed) OpenNextColumn();
+    OpenNextColumn();
   }
   UndoGlideOf(ch);
-  const std::uint16_t bend = pitch.Bend(ch);
-  const std::optional<double> bendCents =
-      bend == BendCentre ? std::nullopt : std::optional<double>(pitch.BendCents(ch));
-  CellOf(ch).Set(NoteCellText(e.Key, bendCents, lastOctave_[ch], Report, written_[ch]));
+  Struck& struck = struck_[ch];
+  if (struck.Column == current_ && !CellOf(ch).Empty()) {
+    ++NotesLeftOut;
+    lastOctave_[ch] = struck.LastOctave;
+    written_[ch] = struck.Written;
+  } else {
+    struck = {current_, lastOctave_[ch], written_[ch]};
+  }
+  // In a file that bends its notes, a note at the centre has an exact pitch too: its key's.
+  std::optional<BentPitch> bent;
+  if (fileBends_) bent = BentPitch{pitch.BendCents(ch), pitch.HalfStepCents(ch) + ArithmeticTolerance};
+  CellOf(ch).Set(NoteCellText(e.Key, bent, lastOctave_[ch], Report, written_[ch]));
   resting_[ch] = false;
   soundingKey_[ch] = e.Key;
   return restart;
@@ -116,7 +143,8 @@ bool ImportPass::NoteOff(const TEvtNote& e, std::int64_t advance) {
     restart = WriteDuration(advance);
     // The voice's note sounded through this column (if it has one).
     if (CellOf(ch).Empty() && !resting_[ch]) CellOf(ch).Set("=");
-    if (CloseColumn()) OpenNextColumn();
+    CloseColumn();
+    OpenNextColumn();
   }
   // Only the end of the note that the voice's cell holds silences the voice.
   if (e.Key == soundingKey_[ch]) {
@@ -135,6 +163,8 @@ bool ImportPass::Run(bool restartAllowed) {
   current_ = 0;
   Report = {};
   glide_.fill({});
+  struck_.fill({});
+  NotesLeftOut = 0;
   std::int64_t lastColumnTime = 0;
   ChannelPitch pitch(controls_);
   std::size_t glide = 0;
@@ -156,25 +186,30 @@ bool ImportPass::Run(bool restartAllowed) {
   for (; glide < glides_.size(); ++glide) {
     if (WriteGlide(glides_[glide], lastColumnTime) && restartAllowed) return false;
   }
-  // The last column holds only the moment after the last event.
-  if (Columns.size() > 1) Columns.pop_back();
+  DropLastColumn();
   return true;
 }
 
-// A column with no cell written is left open (its time dropped) only when no voice sounds through
-// it: a silence common to all voices makes no column, but the time of a note held through it stays.
-bool ImportPass::CloseColumn() {
-  auto& cells = Columns[current_].Cells;
-  bool any = false;
-  for (int v = 0; v < Voices && !any; ++v) {
-    any = !cells[static_cast<std::size_t>(v)].Empty() || !resting_[static_cast<std::size_t>(v + 1)];
+void ImportPass::DropLastColumn() {
+  for (const CellText& cell : Columns.back().Cells) {
+    if (!cell.Empty() && cell.Text[0] != '=' && cell.Text[0] != 'S') ++NotesLeftOut;
   }
-  if (!any) return false;
+  Columns.pop_back();
+  // A file whose notes all start and end at its first moment: one column of silence.
+  if (Columns.empty()) {
+    Columns.emplace_back();
+    Columns.back().Duration = "1";
+  }
+}
+
+// Every moment of the file keeps its column, a silence common to all voices and the time before the
+// first note among them, so that every later note stays in time.
+void ImportPass::CloseColumn() {
+  auto& cells = Columns[current_].Cells;
   for (int v = 0; v < Voices; ++v) {
     CellText& cell = cells[static_cast<std::size_t>(v)];
     if (cell.Empty()) cell.Set(resting_[static_cast<std::size_t>(v + 1)] ? "S" : "=");
   }
-  return true;
 }
 
 bool ImportPass::WriteGlide(const GlideTarget& glide, std::int64_t& lastColumnTime) {
@@ -187,9 +222,9 @@ bool ImportPass::WriteGlide(const GlideTarget& glide, std::int64_t& lastColumnTi
   lastColumnTime = columnTime;
   bool restart = false;
   if (advance != 0) {
-    const bool closed = CloseColumn();
+    CloseColumn();
     restart = WriteDuration(advance);
-    if (closed) OpenNextColumn();
+    OpenNextColumn();
   }
   if (current_ == 0) return restart;
   CellText& start = Columns[current_ - 1].Cells[static_cast<std::size_t>(ch - 1)];
@@ -245,18 +280,61 @@ std::int64_t ResolutionFor(std::int32_t division, std::int64_t& resolution) {
   return division / resolution;
 }
 
+// "93.75": beats per minute with at most two decimals.
+std::string BeatsPerMinute(std::uint32_t microsecondsPerQuarter) {
+  const double bpm = 60'000'000.0 / std::max<std::uint32_t>(microsecondsPerQuarter, 1);
+  char text[32];
+  char* end = std::to_chars(text, text + sizeof text, bpm, std::chars_format::fixed, 2).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  return std::string(text, end);
+}
+
+// "3/4" from a time signature; the new window's line when the file states none.
+std::string MeasureLineOf(std::uint8_t numerator, std::uint8_t denominator) {
+  if (numerator == 0 || denominator == 0) return NoMeasureLine;
+  return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
 std::vector<std::vector<std::string>> RowsOf(const ImportPass& pass) {
   std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(pass.Voices) + 1,
                                              std::vector<std::string>(pass.Columns.size()));
   for (std::size_t c = 0; c < pass.Columns.size(); ++c) {
     const Column& column = pass.Columns[c];
     rows[0][c] = column.Duration;
-    for (std::size_t v = 0; v < static_cast<std::size_t>(pass.Voices); ++v) rows[v + 1][c] = column.Cells[v].Text;
+    // A voice is silent in the columns closed before it first sounded.
+    for (std::size_t v = 0; v < static_cast<std::size_t>(pass.Voices); ++v) {
+      rows[v + 1][c] = column.Cells[v].Empty() ? "S" : column.Cells[v].Text;
+    }
   }
   return rows;
 }
 
 }  // namespace
+
+int TempoPositionOf(std::uint32_t microsecondsPerQuarter) {
+  // A position's beat lasts (201 - position) x 10 ms, 10,000 microseconds a position.
+  const std::int64_t position = MaxTempoPosition + 1 - (static_cast<std::int64_t>(microsecondsPerQuarter) + 5000) / 10000;
+  return ClampTempoPosition(position);
+}
+
+std::vector<std::string> ImportNotices(const ImportedMidi& imported) {
+  std::vector<std::string> notices;
+  const int position = imported.Value.TempoPosition.value_or(InitialTempoPosition);
+  const std::int64_t playedUs = static_cast<std::int64_t>(BeatMsFromTempoPosition(position)) * 1000;
+  if (playedUs != imported.FileTempo) {
+    notices.push_back(Text({MessageId::ImportTempoInexact,
+                            {BeatsPerMinute(imported.FileTempo), BeatsPerMinute(static_cast<std::uint32_t>(playedUs)),
+                             std::to_string(position)}}));
+  }
+  if (imported.NotesLeftOut > 0) {
+    notices.push_back(Text({MessageId::ImportNotesLeftOut, {std::to_string(imported.NotesLeftOut)}}));
+  }
+  if (std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
+    notices.push_back(std::move(unmatched));
+  }
+  return notices;
+}
 
 std::int32_t ResolutionOfItem(int index) {
   if (index < 0 || index >= static_cast<int>(ResolutionItems.size())) return 1;
@@ -290,22 +368,27 @@ ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked
   if (reader.Division <= 0) throw MidiFileError(ZeroDivisionMessage(reader.FileName));
   std::int64_t resolution = std::max<std::int64_t>(resolutionAsked, 1) * 2;
   const std::vector<GlideTarget> glides = FindGlides(reader.NoteList, reader.Controls);
+  const bool fileBends = std::any_of(reader.Controls.begin(), reader.Controls.end(),
+                                     [](const TEvtControl& c) { return c.IsBend() && c.Value != BendCentre; });
   std::int64_t ticksPerColumn = ResolutionFor(reader.Division, resolution);
   ImportedMidi imported;
   for (;;) {
-    ImportPass pass(reader, glides, ticksPerColumn);
+    ImportPass pass(reader, glides, ticksPerColumn, fileBends);
     if (pass.Run(resolution > 1)) {
       const auto cells = (static_cast<std::size_t>(pass.Voices) + 1) * pass.Columns.size();
       if (cells > MaxTablatureCells) throw MidiFileError(TooLargeImportMessage(reader.FileName, cells));
       imported.Value.Rows = RowsOf(pass);
       imported.Pitches = pass.Report;
+      imported.NotesLeftOut = pass.NotesLeftOut;
       break;
     }
     // Start over at half the resolution.
     resolution = std::max<std::int64_t>(resolution / 2, 1);
     ticksPerColumn = reader.Division / resolution;
   }
-  imported.Value.TempoPosition = ImportTempoPosition;
+  imported.FileTempo = reader.FirstTempo > 0 ? reader.FirstTempo : DefaultFileTempo;
+  imported.Value.TempoPosition = TempoPositionOf(imported.FileTempo);
+  imported.Value.MeasureText = MeasureLineOf(reader.FirstNumerator, reader.FirstDenominator);
   imported.Resolution = static_cast<std::int32_t>(resolution);
   return imported;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "midi/imported_pitch.h"
 #include "midi/smf_reader.h"
@@ -29,17 +30,33 @@ int ItemOfResolution(std::int32_t resolution);
 inline constexpr std::array<const char*, 12> NoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                           "F#", "G",  "G#", "A",  "A#", "B"};
 
-// The tempo bar's position at which an imported tablature plays.
-inline constexpr int ImportTempoPosition = 100;
+// The tempo of a file that states none: 120 quarter notes a minute, as the MIDI standard says.
+inline constexpr std::uint32_t DefaultFileTempo = 500000;
+// The measure line of a tablature whose file states no time signature: the new window's.
+inline constexpr const char* NoMeasureLine = "<mesure>";
 
-// What an import made: the tablature (its rows, and the tempo position ImportTempoPosition; no
-// measure line, no instrument) and the resolution it used, which the file's division may make
-// coarser than the one asked for.
+// The tempo bar's position whose beat is nearest to a tempo in microseconds per quarter note.
+int TempoPositionOf(std::uint32_t microsecondsPerQuarter);
+
+// What an import made: the tablature (its rows, the tempo position nearest to the file's first
+// tempo, the measure line of its first time signature; no instrument) and the resolution it used,
+// which the file's division may make coarser than the one asked for.
 struct ImportedMidi {
   Tablature Value;
   std::int32_t Resolution = 1;
-  ImportPitchReport Pitches;  // the bent notes that could not be spelled
+  ImportPitchReport Pitches;  // the notes of exact pitch that could not be spelled
+  // Notes that no cell holds: a voice plays one note at a time, so of a chord on one channel (or of
+  // notes too short for the resolution) one note is kept; a note struck at the file's last moment
+  // has no length.
+  int NotesLeftOut = 0;
+  // The file's tempo, in microseconds per quarter note (DefaultFileTempo when it states none).
+  std::uint32_t FileTempo = DefaultFileTempo;
 };
+
+// What the user is told after an import, one sentence each, in this order: the tempo when no
+// position of the tempo bar plays it exactly, the notes left out, the notes of exact pitch written
+// on their keys. Empty when the tablature sounds as the file does.
+std::vector<std::string> ImportNotices(const ImportedMidi& imported);
 
 // The tablature of the file at the resolution asked for (columns per quarter note; below 1 taken as
 // 1). Throws MidiFileError when the file cannot be read ("Ne peut ouvrir le fichier ..."), is

@@ -1,5 +1,6 @@
 #include "consort/pitch_readout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace sonavel {
 namespace {
 
-// A number with a fixed count of decimals, locale-free; a sign only when asked and not zero.
+// A number with a fixed count of decimals, written the French way whatever the locale; a sign only when asked and not zero.
 std::string Fixed(long double value, int decimals, bool sign = false) {
   // Room for the largest double written out in full: a correction of millions of commas is legal.
   char digits[400];
@@ -24,6 +25,8 @@ std::string Fixed(long double value, int decimals, bool sign = false) {
   const bool zero = text.find_first_not_of("-0.") == std::string::npos;
   if (zero && text.front() == '-') text.erase(0, 1);
   if (sign && !zero && text.front() != '-') text.insert(0, "+");
+  // The program speaks French: a decimal comma.
+  if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
   return text;
 }
 
@@ -75,7 +78,12 @@ std::string IntervalLine(int voice, const WrittenNote& other, const WrittenNote&
   if (up == ExactPitch{}) return line + "1/1, unisson";
   const double cents = IntervalCents(up);
   const bool above = cents > 0;
-  line += RatioText(above ? up : IntervalBetween(note.Pitch(), other.Pitch()));
+  const ExactPitch interval = above ? up : IntervalBetween(note.Pitch(), other.Pitch());
+  line += RatioText(interval);
+  // Large terms say little written out: their primes tell which commas and thirds they hold.
+  if (const auto ratio = IntervalAsRatio(interval); ratio && std::max(ratio->Numerator, ratio->Denominator) > 1000) {
+    line += " = " + FactorizedText(interval);
+  }
   line += above ? " au-dessus, " : " au-dessous, ";
   return line + Fixed(cents, 3, true) + " cents";
 }

@@ -24,7 +24,10 @@ Playback::~Playback() = default;
 
 bool Playback::Scheduling() const { return midi_.Backend().Schedules(); }
 
-std::int64_t Playback::Lookahead() const { return Scheduling() ? LookaheadUs : 0; }
+std::int64_t Playback::Lookahead() const {
+  if (!Scheduling()) return 0;
+  return std::max(LookaheadUs, midi_.Backend().MinimumLeadUs() + LookaheadMarginUs);
+}
 
 void Playback::PlayColumn(int col) {
   // A command of the user starts a new chain from now and sounds at once: what was handed over
@@ -237,7 +240,7 @@ void Playback::ScheduleColumn(int col, std::int64_t onsetUs, bool showNow) {
   chained_ = true;
   ending_ = false;
   scheduledCol_ = col;
-  armedUs_ = nextOnsetUs_ - LookaheadUs;
+  armedUs_ = nextOnsetUs_ - Lookahead();
   timer_.SetDeadline(armedUs_);
 
   midi_.SetStamp(onsetUs);

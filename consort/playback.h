@@ -70,8 +70,10 @@ class Playback {
   // enough that a change of mute, tempo or glissando speed, which applies from the next column not
   // yet handed over, feels immediate. Stop and the step commands drop what was handed over.
   static constexpr std::int64_t LookaheadUs = 50'000;
-  // The lookahead for this output: 0 for one that sounds what it gets at once.
+  // The lookahead for this output: 0 for one that sounds what it gets at once; never less than
+  // LookaheadMarginUs beyond the least lead the output needs (a sound server's period).
   std::int64_t Lookahead() const;
+  static constexpr std::int64_t LookaheadMarginUs = 30'000;
 
   TMidi& Midi() { return midi_; }
   PlaybackTimer& Timer() { return timer_; }

@@ -197,4 +197,10 @@ bool RenderTablature(const TabGrid& source, const RenderSettings& settings, Offl
               lengthUs);
 }
 
+std::bitset<128> KeysPlayed(const TabGrid& source, const RenderSettings& settings) {
+  KeyCollector keys(1);
+  Play(source, settings, keys, {}, nullptr, nullptr, 0);
+  return keys.Keys;
+}
+
 }  // namespace sonavel

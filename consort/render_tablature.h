@@ -2,6 +2,7 @@
 // tempo, holds, silences, mutes, glides at the wire pace), driven by a virtual clock instead of the
 // timer, into a synthesizer that computes its audio as the clock moves. Much faster than real time.
 #pragma once
+#include <bitset>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,5 +33,9 @@ using RenderProgress = std::function<bool(double done)>;
 // stopped it, or when synth refused the length of the piece (OfflineSynth::Expect). The microseconds rendered are stored in renderedUs when given.
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
                      const RenderProgress& progress = {}, std::int64_t* renderedUs = nullptr);
+
+// The keys that source strikes when it plays as settings say (a silent run of the piece): what a
+// synthesizer must know how to tune before the first note.
+std::bitset<128> KeysPlayed(const TabGrid& source, const RenderSettings& settings);
 
 }  // namespace sonavel

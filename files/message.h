@@ -29,6 +29,10 @@ enum class MessageId {
   OverwritesInput,       // {output, input; empty: the standard input}: an output that is an input
   SynthNotStarted,       // {}: "Impossible de démarrer le synthétiseur"
   Saved,                 // {path}: "%s enregistré"
+  VoicesNotPlayed,       // {voices}: a tablature of more voices than MIDI channels
+  ImportTempoInexact,    // {the file's beats a minute, those played, tempo position}
+  ImportNotesLeftOut,    // {count}: notes of one channel that no cell of the import holds
+  ImportUnspelled,       // {count, largest difference in cents}: notes written on their keys
 };
 
 struct Message {

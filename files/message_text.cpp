@@ -54,6 +54,23 @@ std::string Text(const Message& m) {
              ", il serait détruit";
     case MessageId::SynthNotStarted: return "Impossible de démarrer le synthétiseur";
     case MessageId::Saved: return Arg(m, 0) + " enregistré";
+    case MessageId::VoicesNotPlayed:
+      return "La tablature a " + Arg(m, 0) +
+             " voix : seules les 16 premières sont jouées et exportées, une par canal MIDI ; les voix au-delà de la "
+             "16e ne sont pas jouées";
+    case MessageId::ImportTempoInexact:
+      return "Le tempo du fichier, " + Arg(m, 0) + " battements par minute, n'a pas de position exacte : la tablature "
+             "joue à " + Arg(m, 1) + " battements par minute (position " + Arg(m, 2) + ")";
+    case MessageId::ImportNotesLeftOut:
+      return Arg(m, 0) + (Arg(m, 0) == "1" ? " note laissée" : " notes laissées") +
+             " de côté : une voix joue une note à la fois, un canal qui en joue plusieurs ensemble (ou des notes "
+             "trop brèves pour la résolution) n'en garde qu'une par colonne";
+    case MessageId::ImportUnspelled: {
+      const bool one = Arg(m, 0) == "1";
+      return Arg(m, 0) + (one ? " note infléchie" : " notes infléchies") + " sans orthographe exacte, " +
+             (one ? "écrite" : "écrites") + " sur leur touche (écart " + (one ? "" : "maximal ") + Arg(m, 1) +
+             " cents entre ce qui est écrit et ce que joue le fichier)";
+    }
   }
   return Arg(m, 0);
 }

@@ -24,6 +24,12 @@ bool ChannelPitch::TakeNext() {
       case 100:
         s.ParameterLsb = static_cast<std::uint8_t>(c.Value);
         break;
+      case 99:
+      case 98:
+        // A non-registered parameter takes the data entries from now on.
+        s.ParameterMsb = 127;
+        s.ParameterLsb = 127;
+        break;
       case 6:
         if (rangeSelected) s.RangeSemitones = c.Value;
         break;
@@ -37,10 +43,13 @@ bool ChannelPitch::TakeNext() {
   return true;
 }
 
-double ChannelPitch::BendCents(int channel) const {
+double ChannelPitch::RangeCents(int channel) const {
   const State& s = channels_[Index(channel)];
-  const double range = 100.0 * s.RangeSemitones + s.RangeCents;
-  return (static_cast<double>(s.Bend) - BendCentre) * range / BendCentre;
+  return 100.0 * s.RangeSemitones + s.RangeCents;
+}
+
+double ChannelPitch::BendCents(int channel) const {
+  return (static_cast<double>(Bend(channel)) - BendCentre) * RangeCents(channel) / BendCentre;
 }
 
 }  // namespace sonavel

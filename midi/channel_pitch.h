@@ -1,6 +1,6 @@
 // The pitch bend in force on each channel as a file's time goes by, with the bend range that the file
 // sets through registered parameter 0 (data entry 6 in semitones, 38 in cents; ±2 semitones until
-// then).
+// then). Selecting a non-registered parameter (99/98) ends the selection of the range.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -26,6 +26,11 @@ class ChannelPitch {
   std::uint16_t Bend(int channel) const { return channels_[Index(channel)].Bend; }
   // The bend's distance from the key in cents, with the channel's range.
   double BendCents(int channel) const;
+  // The channel's bend range in cents (one way).
+  double RangeCents(int channel) const;
+  // Half a step of the 14-bit bend at the channel's range, in cents: the most a bend written by
+  // rounding a pitch can be away from it.
+  double HalfStepCents(int channel) const { return RangeCents(channel) / (2.0 * BendCentre); }
   // The position of the next control not yet taken in.
   std::size_t Next() const { return next_; }
 

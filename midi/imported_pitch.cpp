@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "files/message.h"
 #include "midi/channel_pitch.h"
 #include "notation/pitch_spelling.h"
 
@@ -28,6 +29,7 @@ std::string Written(const Spelling& s, int& lastOctave, ReducedPitch& written) {
 struct Bend {
   std::int32_t Time;
   double Cents;
+  double Tolerance;
 };
 
 // The glides inside one held note: the bends strictly between its start and its end. The notes of a
@@ -62,7 +64,7 @@ void ScanHeldNote(const std::vector<Bend>& bends, std::size_t& cursor, std::uint
         const auto start = static_cast<std::int32_t>(std::llround(a.Time - gap));
         const double target = KeyCents(key) + z.Cents;
         if (std::abs(z.Cents - before) > SpellingTolerance && start > on) {
-          out.push_back({start, channel, static_cast<std::uint8_t>(key), target});
+          out.push_back({start, channel, static_cast<std::uint8_t>(key), target, z.Tolerance});
         }
         before = z.Cents;
       }
@@ -77,25 +79,18 @@ void ScanHeldNote(const std::vector<Bend>& bends, std::size_t& cursor, std::uint
 
 std::string UnmatchedBendsMessage(const ImportPitchReport& report) {
   if (report.UnmatchedBends <= 0) return {};
-  const bool many = report.UnmatchedBends > 1;
   char cents[32];
   const auto end = std::to_chars(cents, cents + sizeof cents, report.LargestDifference, std::chars_format::fixed, 2).ptr;
-  return std::to_string(report.UnmatchedBends) + (many ? " notes infléchies" : " note infléchie") +
-         " sans orthographe exacte, " + (many ? "écrites" : "écrite") + " sur la touche la plus proche (écart " +
-         (many ? "maximal " : "") + std::string(cents, end) + " cents)";
+  return Text({MessageId::ImportUnspelled, {std::to_string(report.UnmatchedBends), std::string(cents, end)}});
 }
 
-std::string NoteCellText(int key, std::optional<double> bendCents, int& lastOctave, ImportPitchReport& report,
+std::string NoteCellText(int key, std::optional<BentPitch> bent, int& lastOctave, ImportPitchReport& report,
                          ReducedPitch& written) {
-  const double cents = KeyCents(key) + bendCents.value_or(0.0);
-  if (bendCents) {
-    if (const auto s = MatchSpelling(cents)) return Written(*s, lastOctave, written);
+  const double cents = KeyCents(key) + (bent ? bent->Cents : 0.0);
+  if (bent) {
+    if (const auto s = MatchSpelling(cents, bent->Tolerance)) return Written(*s, lastOctave, written);
   }
   if (key < LowestWritableKey) return Written(SpellingBelowC0(cents), lastOctave, written);
-  if (bendCents) {
-    ++report.UnmatchedBends;
-    report.LargestDifference = std::max(report.LargestDifference, std::abs(*bendCents));
-  }
   const int octave = key / 12 - 2;
   char text[8] = {};
   char* p = text;
@@ -107,6 +102,10 @@ std::string NoteCellText(int key, std::optional<double> bendCents, int& lastOcta
   s.Accidentals = name[1] == '#' ? 1 : 0;
   s.Octave = octave;
   written = ReducePitch(s.Cents());
+  if (bent) {
+    ++report.UnmatchedBends;
+    report.LargestDifference = std::max(report.LargestDifference, std::abs(cents - s.Cents()));
+  }
   return std::string(text, p) + name;
 }
 
@@ -116,7 +115,10 @@ std::vector<GlideTarget> FindGlides(const TListeNote& notes, const std::vector<T
   ChannelPitch pitch(controls);
   for (const TEvtControl& c : controls) {
     pitch.TakeNext();
-    if (c.IsBend()) bends[static_cast<std::size_t>(c.Channel - 1)].push_back({c.Time, pitch.BendCents(c.Channel)});
+    if (c.IsBend()) {
+      bends[static_cast<std::size_t>(c.Channel - 1)].push_back(
+          {c.Time, pitch.BendCents(c.Channel), pitch.HalfStepCents(c.Channel) + ArithmeticTolerance});
+    }
   }
   // The held notes as the import follows them: a note-on replaces the voice's note, and only the
   // end of that note ends it.
@@ -149,7 +151,7 @@ std::vector<GlideTarget> FindGlides(const TListeNote& notes, const std::vector<T
 }
 
 std::optional<std::string> GlideTargetText(const GlideTarget& glide, int& lastOctave, ReducedPitch& written) {
-  const auto s = MatchSpelling(glide.Cents);
+  const auto s = MatchSpelling(glide.Cents, glide.Tolerance);
   if (!s) return std::nullopt;
   const ReducedPitch target = ReducePitch(s->Cents());
   if (target.PitchClass != written.PitchClass || std::abs(target.Deviation - written.Deviation) < 1e-9) {

@@ -55,46 +55,44 @@ TEvtNote& TListeNote::Add(std::int64_t time, int channel, std::uint8_t key, std:
 }
 
 void TListeNote::Sort() {
-  if (items_.size() < 2) return;
-  const std::uint64_t n = items_.size();
-  // The procedure is quadratic only on orders built against it; past a generous budget the rest is
-  // sorted stably, so that a hostile file cannot stall the import.
-  std::uint64_t budget = 64 * n * (std::bit_width(n) + 1) + 4096;
-  if (!SortRange(0, static_cast<std::ptrdiff_t>(n) - 1, budget)) {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const TEvtNote& a, const TEvtNote& b) { return a.Time < b.Time; });
-  }
-}
-
-// The quicksort of the original order of equal times: pivot at the middle, i and j crossing. The
-// two sub-ranges are disjoint, so sorting the smaller one by recursion and the larger one in the
-// loop gives the very same result as sorting L..j then i..R, with a stack of logarithmic depth.
-bool TListeNote::SortRange(std::ptrdiff_t left, std::ptrdiff_t right, std::uint64_t& budget) {
-  while (left < right) {
-    std::ptrdiff_t i = left;
-    std::ptrdiff_t j = right;
-    const std::int32_t pivot = items_[static_cast<std::size_t>((left + right) / 2)].Time;
-    do {
-      while (items_[static_cast<std::size_t>(i)].Time < pivot) ++i;
-      while (items_[static_cast<std::size_t>(j)].Time > pivot) --j;
-      if (i <= j) {
-        Exchange(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-        ++i;
-        --j;
+  std::stable_sort(items_.begin(), items_.end(), [](const TEvtNote& a, const TEvtNote& b) { return a.Time < b.Time; });
+  // How many notes of each channel and key sound before the tick being ordered.
+  std::vector<std::int32_t> sounding(16 * 128, 0);
+  auto slot = [&sounding](const TEvtNote& e) -> std::int32_t& {
+    return sounding[static_cast<std::size_t>((e.Channel - 1) * 128 + (e.Key & 0x7F))];
+  };
+  std::vector<TEvtNote> later;
+  for (std::size_t begin = 0; begin < items_.size();) {
+    std::size_t end = begin + 1;
+    while (end < items_.size() && items_[end].Time == items_[begin].Time) ++end;
+    if (end - begin > 1) {
+      // The ends of earlier notes first, each taking one of its key's sounding notes; the rest after
+      // them, both in the order of the file.
+      later.clear();
+      std::size_t out = begin;
+      for (std::size_t k = begin; k < end; ++k) {
+        TEvtNote& e = items_[k];
+        if (e.IsNote && !e.IsOn && slot(e) > 0) {
+          --slot(e);
+          items_[out++] = e;
+        } else {
+          later.push_back(e);
+        }
       }
-    } while (i <= j);
-    const auto work = static_cast<std::uint64_t>(right - left + 1);
-    if (work > budget) return false;
-    budget -= work;
-    if (j - left < right - i) {
-      if (left < j && !SortRange(left, j, budget)) return false;
-      left = i;
-    } else {
-      if (i < right && !SortRange(i, right, budget)) return false;
-      right = j;
+      std::copy(later.begin(), later.end(), items_.begin() + static_cast<std::ptrdiff_t>(out));
+      begin = out;
     }
+    for (std::size_t k = begin; k < end; ++k) {
+      const TEvtNote& e = items_[k];
+      if (!e.IsNote) continue;
+      if (e.IsOn) {
+        ++slot(e);
+      } else if (slot(e) > 0) {
+        --slot(e);
+      }
+    }
+    begin = end;
   }
-  return true;
 }
 
 // ---- TLecteurMidi
@@ -146,6 +144,11 @@ void TLecteurMidi::Skip(std::uint64_t n) {
 void TLecteurMidi::Parse() {
   pos_ = 0;
   TracksRead = 0;
+  FirstTempo = 0;
+  FirstNumerator = 0;
+  FirstDenominator = 0;
+  firstTempoTime_ = -1;
+  firstSignatureTime_ = -1;
   Damage.clear();
   NoteList = TListeNote();
   Controls.clear();
@@ -249,7 +252,8 @@ void TLecteurMidi::ReadMessage(std::int64_t time, std::uint8_t status, std::uint
       const std::uint8_t value = ReadByte() & 0x7F;
       if (atEnd_) break;
       NoteList.Add(time, channel, 0, 0, true, false);
-      if ((status & 0xF0) == 0xB0 && (data1 == 101 || data1 == 100 || data1 == 6 || data1 == 38)) {
+      if ((status & 0xF0) == 0xB0 &&
+          (data1 == 101 || data1 == 100 || data1 == 99 || data1 == 98 || data1 == 6 || data1 == 38)) {
         AddControl(time, channel, data1, value);
       }
       break;
@@ -265,7 +269,7 @@ void TLecteurMidi::ReadMessage(std::int64_t time, std::uint8_t status, std::uint
     }
     default:  // 0xF0..0xFF
       if (status == 0xFF) {
-        ReadMeta();
+        ReadMeta(time);
       } else if (status == 0xF0 || status == 0xF7) {
         // System exclusive, or its continuation / escape: a length, then the bytes, closing 0xF7 included.
         const std::uint32_t length = ReadVarLen();
@@ -313,17 +317,41 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
   }
 }
 
-void TLecteurMidi::ReadMeta() {
+void TLecteurMidi::ReadMeta(std::int64_t time) {
   const std::uint8_t type = ReadByte();
   const std::uint32_t length = ReadVarLen();
   if (atEnd_) return;
   const std::size_t bodyStart = pos_;
-  if (type == 0x58 && length >= 2 && length <= limit_ - pos_) {  // time signature
-    Numerator = ReadByte();
-    const std::uint8_t power = ReadByte();
-    Denominator = static_cast<std::uint8_t>(power < 8 ? 1u << power : 0u);
-  } else if (type == 0x2F) {
-    EndOfTrack = length == 0;
+  // A body that runs past its chunk is read for nothing: the file is damaged (SkipBody below).
+  const bool whole = length <= limit_ - pos_;
+  switch (type) {
+    case 0x51:  // tempo
+      if (length >= 3 && whole) {
+        std::uint32_t tempo = 0;
+        for (int i = 0; i < 3; ++i) tempo = (tempo << 8) | ReadByte();
+        if (!atEnd_ && tempo > 0 && (firstTempoTime_ < 0 || time < firstTempoTime_)) {
+          FirstTempo = tempo;
+          firstTempoTime_ = time;
+        }
+      }
+      break;
+    case 0x58:  // time signature
+      if (length >= 2 && whole) {
+        Numerator = ReadByte();
+        const std::uint8_t power = ReadByte();
+        Denominator = static_cast<std::uint8_t>(power < 8 ? 1u << power : 0u);
+        if (!atEnd_ && Numerator > 0 && (firstSignatureTime_ < 0 || time < firstSignatureTime_)) {
+          FirstNumerator = Numerator;
+          FirstDenominator = Denominator;
+          firstSignatureTime_ = time;
+        }
+      }
+      break;
+    case 0x2F:
+      EndOfTrack = length == 0;
+      break;
+    default:
+      break;
   }
   // The whole event is skipped by its length, whatever its type: a long text or an unknown type alike.
   pos_ = bodyStart;

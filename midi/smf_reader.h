@@ -23,8 +23,9 @@ class TListeNote {
  public:
   // Appends an event at an absolute time (saturated to 32 bits); a channel outside 1..16 becomes 1.
   TEvtNote& Add(std::int64_t time, int channel, std::uint8_t key, std::uint8_t velocity, bool isOn, bool isNote);
-  // Orders the events by Time with the quicksort below; events of equal time come out in the order
-  // that this exact procedure gives.
+  // Orders the events by Time, keeping the order of the file among events of one tick, except that
+  // the end of a note that sounds from an earlier tick goes before the notes that start at that tick:
+  // a key struck again on the tick its last note ends is a new note, never a note ended at once.
   void Sort();
 
   std::size_t Count() const { return items_.size(); }
@@ -33,18 +34,16 @@ class TListeNote {
   void Reserve(std::size_t n) { items_.reserve(n); }
 
  private:
-  // False when the work budget ran out (only adversarial orders get there).
-  bool SortRange(std::ptrdiff_t left, std::ptrdiff_t right, std::uint64_t& budget);
-
   std::vector<TEvtNote> items_;
 };
 
 // What sets a channel's pitch: a pitch bend, or one of the controllers that select and set the
-// bend range (registered parameter 101/100, data entry 6/38).
+// bend range (registered parameter 101/100, data entry 6/38) or select another parameter
+// (non-registered 99/98), after which a data entry no longer sets the range.
 struct TEvtControl {
   std::int32_t Time = 0;      // absolute time in ticks
   std::uint8_t Channel = 1;   // 1..16
-  std::uint8_t Controller = 0;  // 101, 100, 6 or 38; 0 for a pitch bend
+  std::uint8_t Controller = 0;  // 101, 100, 99, 98, 6 or 38; 0 for a pitch bend
   std::uint16_t Value = 0;    // the bend, 0..16383 (8192 at the centre), or the controller's value
   bool IsBend() const { return Controller == 0; }
 };
@@ -65,6 +64,13 @@ class TLecteurMidi {
   std::uint8_t DeclaredTracks = 0;
   std::uint8_t Numerator = 0;
   std::uint8_t Denominator = 0;
+  // The earliest tempo of the file (at one time, the first read), in microseconds per quarter note;
+  // 0 when the file states none.
+  std::uint32_t FirstTempo = 0;
+  // The earliest time signature, its denominator a power of two (0 when it is not one below 256);
+  // numerator 0 when the file states none.
+  std::uint8_t FirstNumerator = 0;
+  std::uint8_t FirstDenominator = 0;
   std::string FileData;
   bool EndOfTrack = false;
   std::int32_t Format = 0;
@@ -90,7 +96,7 @@ class TLecteurMidi {
   // Reads the rest of one message whose status (running status applied) and first data byte, for a
   // channel message, are read.
   void ReadMessage(std::int64_t time, std::uint8_t status, std::uint8_t data1);
-  void ReadMeta();
+  void ReadMeta(std::int64_t time);
   void AddControl(std::int64_t time, int channel, std::uint8_t controller, std::uint16_t value);
   // Keeps the first fault found, with the byte where it shows.
   void Damaged(const std::string& fault, std::size_t offset);
@@ -102,6 +108,8 @@ class TLecteurMidi {
   // Skips the body of an event of that length; one that runs past its chunk makes the file damaged.
   void SkipBody(std::uint32_t length, const char* what);
 
+  std::int64_t firstTempoTime_ = -1;
+  std::int64_t firstSignatureTime_ = -1;
   std::size_t pos_ = 0;
   std::size_t limit_ = 0;
   bool atEnd_ = false;

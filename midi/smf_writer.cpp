@@ -159,7 +159,12 @@ void TPiste::WriteSysEx(std::span<const std::uint8_t> message) {
 
 TEnregistreurMidi::TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
                                      std::uint32_t tempo)
+    : TEnregistreurMidi(std::move(fileName), numerator, denominator, ExactTempo{MicrosecondsPerQuarter(tempo)}) {}
+
+TEnregistreurMidi::TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
+                                     ExactTempo tempo)
     : FileName(std::move(fileName)) {
+  constexpr std::uint32_t Slowest = 0xFFFFFF;
   HeaderChunk.append("MThd", 4);
   AppendBigEndian(HeaderChunk, 6, 4);
   AppendBigEndian(HeaderChunk, 1, 2);  // format 1
@@ -173,7 +178,8 @@ TEnregistreurMidi::TEnregistreurMidi(std::string fileName, std::uint8_t numerato
   ConductorChunk.push_back(static_cast<char>(DenominatorPower(denominator)));
   ConductorChunk.append("\x18\x08", 2);
   ConductorChunk.append("\x00\xFF\x51\x03", 4);
-  AppendBigEndian(ConductorChunk, MicrosecondsPerQuarter(tempo), 3);
+  const std::uint32_t us = tempo.MicrosecondsPerQuarter;
+  AppendBigEndian(ConductorChunk, us == 0 || us > Slowest ? Slowest : us, 3);
   ConductorChunk.append("\x00\xFF\x2F\x00", 4);
 }
 
@@ -236,7 +242,6 @@ void TEnregistreurMidi::WriteNote(int channel, std::uint8_t pitchClass, std::int
     return;
   }
   const auto key8 = static_cast<std::uint8_t>(key);
-  velocity = std::clamp(velocity, 1, 128);  // velocity − 1 must stay a data byte
   // A continuation needs a note to continue: the last call must have written a note of this key.
   // Otherwise (first note, after a rest or a program change, another key) a fresh note is written.
   const bool extend = Continue && t->EndsWithNote && t->SoundingKey == key8;
@@ -250,7 +255,7 @@ void TEnregistreurMidi::WriteNote(int channel, std::uint8_t pitchClass, std::int
   } else {
     t->ResetElapsed();
     t->WritePitchBend(deviation);
-    t->WriteNoteOn(key8, static_cast<std::uint8_t>(velocity - 1));
+    t->WriteNoteOn(key8, static_cast<std::uint8_t>(VelocityByte(velocity)));
   }
   t->WriteDelta(beats);
   t->WriteNoteOff(key8);

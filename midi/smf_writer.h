@@ -62,10 +62,18 @@ class TPiste {
   std::string bytes_;
 };
 
+// A tempo given as the beat's own length, so that the file lasts exactly as long as the beats played.
+struct ExactTempo {
+  std::uint32_t MicrosecondsPerQuarter = 500000;
+};
+
 class TEnregistreurMidi {
  public:
+  // `tempo` in quarter notes per minute, written rounded to whole microseconds per quarter note.
   TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator,
                     std::uint32_t tempo);
+  // The tempo written as it is given (within the 24 bits a file states; 0 taken as the slowest).
+  TEnregistreurMidi(std::string fileName, std::uint8_t numerator, std::uint8_t denominator, ExactTempo tempo);
   ~TEnregistreurMidi();
   TEnregistreurMidi(const TEnregistreurMidi&) = delete;
   TEnregistreurMidi& operator=(const TEnregistreurMidi&) = delete;

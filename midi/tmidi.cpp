@@ -77,14 +77,12 @@ void TMidi::PitchBend(int channel, double deviation) {
 }
 
 // A key outside 0..127 is dropped (no bend, no note): a clamped key would sound a wrong note.
-// The velocity is clamped to 1..128, so that a note-on never becomes a note-off.
 void TMidi::NoteOn(int channel, int pitchClass, std::int8_t octave, int velocity, double deviation) {
   if (!ValidChannel(channel)) return;
   const std::int64_t key = MidiKey(octave, pitchClass);
   if (!IsPlayableKey(key)) return;
-  velocity = std::clamp(velocity, 1, 128);
   PitchBend(channel, deviation);
-  SendShortMessage(Pack(0x90 + channel - 1, static_cast<int>(key), velocity - 1));
+  SendShortMessage(Pack(0x90 + channel - 1, static_cast<int>(key), VelocityByte(velocity)));
 }
 
 std::vector<std::uint8_t> SysExMessage(std::span<const std::uint8_t> data) {

@@ -138,14 +138,28 @@ bool TCellule::Parse(std::string_view cellText, const TCellule* prev, bool pytha
   PitchClass = reduced.PitchClass;
   Deviation = reduced.Deviation;
 
+  // A note the output has no key for would be left out of the sound.
+  if (result && (Key() < 0 || Key() > 127)) {
+    result = false;
+    ErrorText = cell_messages::OutsideKeys;
+  }
+
   GlissTarget = prev && prev->GlissStart;
   if (GlissTarget) {
-    if (PitchClass != prev->PitchClass || Deviation == prev->Deviation) {
+    // A glide bends the key it starts on, by at most two semitones: its target is a pitch of that
+    // key, in the same octave.
+    if (PitchClass != prev->PitchClass || SoundingOctave() != prev->SoundingOctave() ||
+        Deviation == prev->Deviation) {
       result = false;
       ErrorText = cell_messages::BadGlide;
     }
   }
   return result;
+}
+
+bool CheckLastColumn(TCellule& cell) {
+  if (cell.GlissStart && cell.ErrorText.empty()) cell.ErrorText = cell_messages::BadGlide;
+  return cell.ErrorText.empty();
 }
 
 std::int64_t TCellule::Key() const { return MidiKey(SoundingOctave(), PitchClass); }

@@ -38,6 +38,10 @@ class TCellule {
   std::string_view ErrorText;
 };
 
+// A glide in the last column has no note to reach: the cell that starts it is at fault. False when
+// the cell is (or already was) faulty.
+bool CheckLastColumn(TCellule& cell);
+
 // The parser's messages, as the user reads them.
 namespace cell_messages {
 inline constexpr const char* Empty = "Aucune indication dans la cellule.";
@@ -46,6 +50,7 @@ inline constexpr const char* TwoLetters = "Note exprimée plusieurs fois";
 inline constexpr const char* BadCorrection = " correction mal exprimée";
 inline constexpr const char* NoLetter = "Note non trouvée";
 inline constexpr const char* BadGlide = "glissando mal employé";
+inline constexpr const char* OutsideKeys = "Note hors des touches MIDI (0 à 127) : elle ne peut être jouée";
 }  // namespace cell_messages
 
 }  // namespace sonavel

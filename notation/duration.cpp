@@ -37,6 +37,21 @@ Fraction ParseDuration(std::string_view text) {
   return f;
 }
 
+bool IsWellWrittenDuration(std::string_view text) {
+  std::string kept;
+  for (const char ch : text) {
+    if (ch == ' ' || ch == '\t') continue;
+    if (ch != '/' && (ch < '0' || ch > '9')) return false;
+    kept.push_back(ch);
+  }
+  const auto slash = kept.find('/');
+  std::int32_t numerator = 0;
+  std::int32_t denominator = 1;
+  if (!ReadInt32(std::string_view(kept).substr(0, slash), numerator)) return false;
+  if (slash != std::string::npos && !ReadInt32(std::string_view(kept).substr(slash + 1), denominator)) return false;
+  return numerator > 0 && denominator > 0;
+}
+
 void ReduceFraction(std::int32_t& numerator, std::int32_t& denominator) {
   static constexpr std::array<std::int32_t, 26> primes = {2,  3,  5,  7,  11, 13, 17, 19, 23,
                                                           29, 31, 37, 41, 43, 47, 53, 59, 61,

@@ -34,6 +34,20 @@ std::string Powers(std::int64_t two, std::int64_t three, std::int64_t five) {
   return text.empty() ? "1" : text;
 }
 
+// The product of the powers of one side, spaced for reading, in parentheses when there are several.
+std::string SpacedPowers(std::int64_t two, std::int64_t three, std::int64_t five) {
+  std::string text;
+  int factors = 0;
+  for (const auto& [prime, exponent] : {std::pair<char, std::int64_t>{'2', two}, {'3', three}, {'5', five}}) {
+    if (exponent <= 0) continue;
+    if (factors++ > 0) text += " \xC2\xB7 ";
+    text += prime;
+    if (exponent > 1) text += "^" + std::to_string(exponent);
+  }
+  if (factors == 0) return "1";
+  return factors > 1 ? "(" + text + ")" : text;
+}
+
 }  // namespace
 
 ExactPitch IntervalBetween(const ExactPitch& lower, const ExactPitch& upper) {
@@ -54,6 +68,10 @@ std::string RatioText(const ExactPitch& r) {
     return std::to_string(ratio->Numerator) + "/" + std::to_string(ratio->Denominator);
   }
   return Powers(r.Two, r.Three, r.Five) + "/" + Powers(-r.Two, -r.Three, -r.Five);
+}
+
+std::string FactorizedText(const ExactPitch& r) {
+  return SpacedPowers(r.Two, r.Three, r.Five) + " / " + SpacedPowers(-r.Two, -r.Three, -r.Five);
 }
 
 }  // namespace sonavel

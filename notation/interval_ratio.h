@@ -29,4 +29,7 @@ std::optional<Ratio> IntervalAsRatio(const ExactPitch& interval);
 // term is too large to write out, the prime powers instead: "3^41/2^64".
 std::string RatioText(const ExactPitch& interval);
 
+// The ratio as products of prime powers, a product of several in parentheses: "3^15 / (2^16 · 5^3)".
+std::string FactorizedText(const ExactPitch& interval);
+
 }  // namespace sonavel

@@ -93,15 +93,15 @@ std::string Spelling::Text(bool withOctave) const {
   return out;
 }
 
-std::optional<Spelling> MatchSpelling(double cents) {
-  if (!std::isfinite(cents)) return std::nullopt;
+std::optional<Spelling> MatchSpelling(double cents, double tolerance) {
+  if (!std::isfinite(cents) || !(tolerance >= 0.0) || tolerance > 50.0) return std::nullopt;
   const auto& table = Candidates();
   const double cls = cents - 1200.0 * std::floor(cents / 1200.0);
   std::optional<Spelling> best;
   // The window around the pitch class, and its wrap round the octave's ends.
   for (const double shift : {0.0, 1200.0, -1200.0}) {
-    const double lo = cls + shift - SpellingTolerance;
-    const double hi = cls + shift + SpellingTolerance;
+    const double lo = cls + shift - tolerance;
+    const double hi = cls + shift + tolerance;
     if (hi < 0.0 || lo >= 1200.0) continue;
     auto it = std::lower_bound(table.begin(), table.end(), lo,
                                [](const Candidate& c, double v) { return c.Class < v; });
@@ -109,7 +109,7 @@ std::optional<Spelling> MatchSpelling(double cents) {
       const int octave = OctaveFor(*it, cents);
       if (octave < 0 || octave > 9) continue;
       const Spelling s = SpellingOf(*it, octave, cents);
-      if (std::abs(s.Difference) > SpellingTolerance) continue;
+      if (std::abs(s.Difference) > tolerance) continue;
       if (!best || Preferred(s, *best)) best = s;
     }
   }

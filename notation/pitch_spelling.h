@@ -23,12 +23,12 @@ struct Spelling {
 // The spellings tried: every letter with -2..+2 accidentals and -9..+9 commas.
 inline constexpr int MaxSpelledAccidentals = 2;
 inline constexpr int MaxSpelledCommas = 9;
-// How close a spelling must sound to be taken.
+// How close a spelling must sound to be taken when nothing says how exact the pitch is.
 inline constexpr double SpellingTolerance = 0.05;
 
-// The spelling of a pitch (cents above A3) within SpellingTolerance and in octave 0..9, preferring
+// The spelling of a pitch (cents above A3) within `tolerance` cents and in octave 0..9, preferring
 // the fewest commas, then the fewest accidentals; none when no spelling sounds it.
-std::optional<Spelling> MatchSpelling(double cents);
+std::optional<Spelling> MatchSpelling(double cents, double tolerance = SpellingTolerance);
 
 // The spelling in octave 0 nearest to a pitch below C0, which the notation cannot write in its own
 // octave; a pitch lower than every such spelling is first raised by whole octaves.

@@ -36,6 +36,9 @@ std::int64_t MidiKey(std::int64_t octave, int pitchClass);
 std::int8_t OctaveByte(std::int64_t octave);
 // Whether a MIDI key can be sounded or written.
 inline bool IsPlayableKey(std::int64_t key) { return key >= 0 && key <= 127; }
+// The data byte of a note-on for a cell's velocity (1..128, one above the byte, so that 64 goes out
+// as 63): never 0, which would end the note instead of striking it, never above 127.
+inline int VelocityByte(int velocity) { return velocity <= 2 ? 1 : velocity >= 128 ? 127 : velocity - 1; }
 
 // The 14-bit pitch-bend value of a deviation in cents, rounded half to even. Not clamped.
 std::int64_t BendValue(double deviation);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libqt6svg6
   libfluidsynth-dev libglib2.0-dev fluid-soundfont-gm timgm6mb-soundfont
   librtmidi-dev libasound2-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth fonts-dejavu-core
   python3-mido
   appstream desktop-file-utils groff-base dpkg-dev file

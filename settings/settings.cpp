@@ -35,6 +35,8 @@ SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults
   s.Left = ReadInt32(ini, kWindow, "Gauche", defaults.Left);
   s.Height = ReadInt32(ini, kWindow, "Hauteur", defaults.Height);
   s.Width = ReadInt32(ini, kWindow, "Largeur", defaults.Width);
+  s.LatticeShare = std::clamp(ReadInt32(ini, kWindow, "treillis", defaults.LatticeShare), 0, 1000);
+  s.PitchShare = std::clamp(ReadInt32(ini, kWindow, "vue des hauteurs", defaults.PitchShare), 0, 1000);
   s.Installed = ini.ReadBool(kOptions, "installées", defaults.Installed);
   s.Toolbar = ini.ReadBool(kOptions, "Barre d'outils", defaults.Toolbar);
   s.SnvExtension = ini.ReadBool(kOptions, "snv", defaults.SnvExtension);
@@ -54,6 +56,8 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   ini.Set(kWindow, "Gauche", std::to_string(s.Left));
   ini.Set(kWindow, "Hauteur", std::to_string(s.Height));
   ini.Set(kWindow, "Largeur", std::to_string(s.Width));
+  ini.Set(kWindow, "treillis", std::to_string(s.LatticeShare));
+  ini.Set(kWindow, "vue des hauteurs", std::to_string(s.PitchShare));
   ini.Set(kOptions, "Barre d'outils", flag(s.Toolbar));
   ini.Set(kOptions, "snv", flag(s.SnvExtension));
   ini.Set(kOptions, "calibrage", flag(s.Calibration));

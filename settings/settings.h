@@ -11,13 +11,17 @@ namespace sonavel {
 struct SonavelSettings {
   std::string LastFolder;       // "Répertoires" / "Dernier": the open dialog's folder
   int Instrument = 0;           // "Midi" / "instrument", 0..128
-  bool ImportEnabled = false;   // "Midi" / "importation"
+  bool ImportEnabled = true;    // "Midi" / "importation": on unless the file turns it off
   std::string MidiOutput;       // "Midi" / "sortie": backend name (embedded, alsa:PORT); empty = default
   std::string SoundFont;        // "Midi" / "banque": the embedded synthesizer's soundfont; empty = default
   int Top = 175;                // "Fenêtre" / "Haut", "Gauche", "Hauteur", "Largeur"
   int Left = 217;
   int Height = 160;
   int Width = 578;
+  // "Fenêtre" / "treillis" and "vue des hauteurs": the parts of a tablature window that the lattice
+  // takes of its width and the pitch view of its height, in thousandths, as the user last left them.
+  int LatticeShare = 250;
+  int PitchShare = 400;
   bool Installed = false;       // "Options" / "installées": the file type was registered once
   bool Toolbar = true;          // "Options" / "Barre d'outils"
   bool SnvExtension = true;     // "Options" / "snv"

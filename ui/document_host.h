@@ -37,6 +37,9 @@ class DocumentHost : public PlaybackHost {
   // The transport bar takes a window's own settings: a new model starts in just intonation; a
   // window that comes back to the front has its own tempo and instrument shown again.
   virtual void ShowTablatureSettings(TFGrille& window, bool newModel) = 0;
+  // The parts of a window the user gave the lattice and the pitch view (thousandths), which the
+  // windows opened later take and the settings keep.
+  virtual void RememberViewShares(int lattice, int pitch) = 0;
 };
 
 }  // namespace sonavel

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,6 +49,7 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   connect(index, &QPushButton::clicked, this, [this] { ShowTopic(0); });
   connect(back, &QPushButton::clicked, Browser, &QTextBrowser::backward);
   connect(forward, &QPushButton::clicked, Browser, &QTextBrowser::forward);
+
   connect(Browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
   connect(Browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
   connect(Browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
@@ -87,6 +89,15 @@ void THelpWindow::ShowTopic(int topic) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event) {
+  // Escape closes it, as it closes a dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace sonavel

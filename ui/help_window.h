@@ -24,6 +24,9 @@ class THelpWindow : public QWidget {
   QString Folder() const { return folder_; }
   QTextBrowser* Browser;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QString folder_;
   int topic_ = -1;

@@ -24,7 +24,8 @@ void LatticeView::SetPoints(std::vector<LatticePoint> background, std::vector<La
 void LatticeView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   constexpr double Caption = 14.0;
-  const LatticeScene scene = FitLattice(background_, sounding_, width(), height() - Caption, 40.0);
+  const LatticeScene scene = FitLatticeWithNames(background_, sounding_, width(), height() - Caption, 40.0,
+                                                 QFontMetricsF(LatticeNameFont(painter.font())));
   painter.fillRect(rect(), Qt::white);
   painter.translate(0, Caption);
   PaintLatticeScene(painter, scene);

@@ -15,14 +15,15 @@ PitchPane::PitchPane(TGridSonavel& grid, std::function<PitchOptions()> options, 
   // The lattice goes beside the grid and the pane, placed by the window, so that the pane is as wide
   // as the grid and shows every column the grid shows; it is shown and hidden with the pane.
   latticeView = new LatticeView(parent);
-  latticeView->setFixedWidth(260);
+  // Narrower than its labels it would cut them; wider is the user's choice (a splitter).
+  latticeView->setMinimumWidth(140);
   latticeView->hide();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pitchView, 1);
   // The pane shares the window's height with the grid; below this it would show no more than lines.
-  setMinimumHeight(120);
+  setMinimumHeight(80);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
   rebuildTimer_.setSingleShot(true);

@@ -79,7 +79,7 @@ void CellInspector::TextsChanged(int left, int top, int right, int bottom) {
   if (!readout_) return;
   readout_->TextsChanged(left);
   if (!marks_.Empty()) {
-    for (int row = std::max(top, 1); row <= bottom; ++row) {
+    for (int row = std::max(top, 0); row <= bottom; ++row) {
       for (int col = left; col <= right; ++col) marks_.TextChanged(*consort_, col, row);
     }
   }

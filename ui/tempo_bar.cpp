@@ -2,6 +2,10 @@
 
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 #include "tabfile/tempo.h"
 
@@ -9,6 +13,42 @@ namespace sonavel {
 
 int BeatMsOfPosition(int position) { return BeatMsFromTempoPosition(position); }
 int ShownTempo(int beatMs) { return beatMs > 0 ? 60000 / beatMs : 0; }
+
+int NearestTempoPosition(double bpm) {
+  int best = MinTempoPosition;
+  double bestDistance = -1.0;
+  for (int position = MinTempoPosition; position <= MaxTempoPosition; ++position) {
+    const double distance = std::abs(60000.0 / BeatMsFromTempoPosition(position) - bpm);
+    if (bestDistance < 0.0 || distance < bestDistance) {
+      best = position;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+QString TempoText(int position) {
+  const double bpm = 60000.0 / BeatMsFromTempoPosition(position);
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, bpm, std::chars_format::fixed, 2);
+  std::string text(digits, error == std::errc() ? end : digits);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  std::replace(text.begin(), text.end(), '.', ',');
+  return QString::fromStdString(text);
+}
+
+std::optional<double> ReadTypedTempo(const QString& text) {
+  std::string typed = text.trimmed().toStdString();
+  std::replace(typed.begin(), typed.end(), ',', '.');
+  double bpm = 0.0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), bpm);
+  if (typed.empty() || error != std::errc() || end != typed.data() + typed.size() || !(bpm > 0.0) ||
+      !std::isfinite(bpm)) {
+    return std::nullopt;
+  }
+  return bpm;
+}
 
 namespace {
 constexpr int LabelRow = 15;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QWidget>
+#include <optional>
 
 namespace sonavel {
 
@@ -26,5 +27,12 @@ class TempoBar : public QWidget {
 // The beat length of a tempo bar position, and the tempo shown for it.
 int BeatMsOfPosition(int position);
 int ShownTempo(int beatMs);
+// The position whose tempo is nearest to bpm beats per minute: only 6000/k exist (k from 1 to 161).
+int NearestTempoPosition(double bpm);
+// The exact tempo of a position in beats per minute, the French way, as few decimals as it needs
+// up to two: "100", "89,55".
+QString TempoText(int position);
+// A tempo typed by the user ("90", "89,5", "89.5"); nothing when it is no positive number.
+std::optional<double> ReadTypedTempo(const QString& text);
 
 }  // namespace sonavel

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   new ColumnWidths(*grid, grid->horizontalHeader()->defaultSectionSize());
 
   connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
+  grid->SetPlayingQuery([this] { return Consort && (host_.Timer().Active() || Consort->Gliding()); });
   connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
   connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
   KeepHistory();
@@ -97,25 +99,16 @@ TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent)
   };
 }
 
-// The measure line above, the mute panel beside the grid, the pitch view under it and the lattice
-// at the right.
+// The measure line above; under it, the mute panel beside the grid, the pitch view under them and
+// the lattice at the right, the three parted by splitters the user moves.
 void TFGrille::LayOut() {
-  auto* body = new QHBoxLayout;
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
-  body->addWidget(mutePanel);
-  body->addWidget(grid, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(measureEdit);
-  auto* gridAndPitches = new QVBoxLayout;
-  gridAndPitches->setSpacing(0);
-  gridAndPitches->addLayout(body, 1);
-  auto* views = new QHBoxLayout;
-  views->setSpacing(0);
-  views->addLayout(gridAndPitches, 1);
-  layout->addLayout(views, 1);
+  auto* body = new QWidget(this);
+  body->setObjectName("CorpsGrille");
+  auto* bodyLayout = new QHBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(0);
+  bodyLayout->addWidget(mutePanel);
+  bodyLayout->addWidget(grid, 1);
   pitchPane = new PitchPane(*grid, [this] {
     PitchOptions options;
     if (Consort) {
@@ -124,9 +117,55 @@ void TFGrille::LayOut() {
     }
     return options;
   }, this);
-  gridAndPitches->addWidget(pitchPane, 1);
-  views->addWidget(pitchPane->latticeView);
+  pitchSplit = new QSplitter(Qt::Vertical, this);
+  pitchSplit->setObjectName("SeparationHauteurs");
+  pitchSplit->setChildrenCollapsible(false);
+  pitchSplit->addWidget(body);
+  pitchSplit->addWidget(pitchPane);
+  pitchSplit->setStretchFactor(0, 1);
+  latticeSplit = new QSplitter(Qt::Horizontal, this);
+  latticeSplit->setObjectName("SeparationTreillis");
+  latticeSplit->setChildrenCollapsible(false);
+  latticeSplit->addWidget(pitchSplit);
+  latticeSplit->addWidget(pitchPane->latticeView);
+  latticeSplit->setStretchFactor(0, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(measureEdit);
+  layout->addWidget(latticeSplit, 1);
   pitchPane->setVisible(host_.Settings().PitchView);
+  // Moved by the user: the windows opened later take the same parts.
+  for (QSplitter* split : {pitchSplit, latticeSplit}) {
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+      const QList<int> across = latticeSplit->sizes();
+      const QList<int> down = pitchSplit->sizes();
+      const int width = across[0] + across[1];
+      const int height = down[0] + down[1];
+      const int lattice = width > 0 && across[1] > 0 ? across[1] * 1000 / width : host_.Settings().LatticeShare;
+      const int pitch = height > 0 && down[1] > 0 ? down[1] * 1000 / height : host_.Settings().PitchShare;
+      host_.RememberViewShares(lattice, pitch);
+    });
+  }
+}
+
+void TFGrille::ApplyViewShares() {
+  const int width = latticeSplit->width();
+  if (pitchPane->latticeView->isVisibleTo(this) && width > 0) {
+    // The grid keeps at least two thirds of the width.
+    const int lattice = std::min(width * host_.Settings().LatticeShare / 1000, width / 3);
+    latticeSplit->setSizes({width - lattice, lattice});
+  }
+  const int height = pitchSplit->height();
+  if (pitchPane->isVisibleTo(this) && height > 0) {
+    const int pitch = height * host_.Settings().PitchShare / 1000;
+    pitchSplit->setSizes({height - pitch, pitch});
+  }
+}
+
+void TFGrille::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyViewShares();
 }
 
 void TFGrille::CreateMeasureLine() {
@@ -200,8 +239,15 @@ TFGrille::~TFGrille() {
   Consort.reset();
 }
 
-void TFGrille::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
-std::string TFGrille::Caption() const { return windowTitle().toStdString(); }
+// "[*]" is where the title bar shows the modified mark (Qt's convention).
+void TFGrille::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption) + QStringLiteral("[*]"));
+}
+std::string TFGrille::Caption() const {
+  QString title = windowTitle();
+  title.remove(QStringLiteral("[*]"));
+  return title.toStdString();
+}
 
 std::string TFGrille::MeasureLine() const {
   const std::string text = measureEdit->text().toStdString();
@@ -410,6 +456,9 @@ void TFGrille::exportMidi() {
   // The tablature's own tempo and instrument, whatever the shared controls show now.
   if (!ExportTablatureToMidi(*Consort, MidiExportOf(*Consort, MeasureLine(), Instrument), *path)) return;
   host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
+  if (const std::string voices = VoicesNotPlayedMessage(grid->RowCount() - 1); !voices.empty()) {
+    host_.UserPrompts().Message(voices);
+  }
 }
 
 void TFGrille::renderAudio() {
@@ -514,10 +563,13 @@ void TFGrille::MarkSaved() {
   changedBesideHistory_ = false;
   undoStack->setClean();
   if (Consort) Consort->Modified = false;
+  setWindowModified(false);
 }
 
 void TFGrille::RefreshModified() {
-  if (Consort) Consort->Modified = !undoStack->isClean() || changedBesideHistory_;
+  const bool modified = !undoStack->isClean() || changedBesideHistory_;
+  if (Consort) Consort->Modified = modified;
+  setWindowModified(modified);
 }
 
 TFGrille::Edit TFGrille::Record(const std::function<void()>& change) {
@@ -554,9 +606,23 @@ void TFGrille::EditCell(const QString& caption, const std::function<void()>& cha
   CommitCellEditor(*grid);
   const GridCursor cell = Cursor();
   const std::string before = grid->Cell(cell.Col, cell.Row);
+  // An octave step may also write the octave a following note inherited: the voice's row is
+  // watched, and a change of more than the cursor's cell is one step of the history all the same.
+  std::vector<std::string> rowBefore;
+  for (int col = 0; col < grid->ColCount(); ++col) rowBefore.push_back(grid->Cell(col, cell.Row));
   change();
+  std::vector<std::string> rowAfter;
+  for (int col = 0; col < grid->ColCount(); ++col) rowAfter.push_back(grid->Cell(col, cell.Row));
   const std::string& after = grid->Cell(cell.Col, cell.Row);
-  if (after != before) undoStack->push(new CellToolCommand(*this, caption, cell, before, after));
+  rowAfter[cell.Col] = rowBefore[cell.Col];
+  if (rowAfter == rowBefore || grid->ColCount() != static_cast<int>(rowBefore.size())) {
+    if (after != before) undoStack->push(new CellToolCommand(*this, caption, cell, before, after));
+    return;
+  }
+  GridTexts textsAfter = TextsOf(*grid);
+  GridTexts textsBefore = textsAfter;
+  textsBefore[cell.Row] = rowBefore;
+  undoStack->push(new CellsToolCommand(*this, caption, GridChange::Between(textsBefore, textsAfter), cell, Cursor()));
 }
 
 void TFGrille::ApplyCellText(GridCursor cell, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSplitter>
 #include <QUndoStack>
 #include <QWidget>
 #include <functional>
@@ -41,6 +42,11 @@ class TFGrille : public QWidget {
   CellInspector* inspector;
   ClipboardCommands* clipboard;
   PitchPane* pitchPane;
+  // The grid above the pitch view, and both beside the lattice.
+  QSplitter* pitchSplit;
+  QSplitter* latticeSplit;
+  // Parts the window between the views as the settings remember them.
+  void ApplyViewShares();
 
   // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing
   // back to the state saved clears it.
@@ -111,6 +117,7 @@ class TFGrille : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CreateMeasureLine();

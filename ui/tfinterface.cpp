@@ -7,12 +7,15 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <QUndoGroup>
 #include <QVBoxLayout>
 
 #include "consort/consort.h"
 #include "midi/tmidi.h"
+#include "ui/clipboard_commands.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfapropos.h"
 #include "ui/pitch_readout.h"
@@ -46,6 +49,7 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   statusBar()->setObjectName("StatusBar");
   // Menu hints are the bar's passing messages, on its left; the read-out of the current cell stays.
   statusBar()->addPermanentWidget(new PitchReadoutLabel(*mdiArea, statusBar()));
+  connect(statusBar(), &QStatusBar::messageChanged, this, &TFInterface::ShowWholeHint);
 
   CreateMenus();
 
@@ -188,6 +192,7 @@ void TFInterface::CreateEditMenu() {
   // The Edit menu's commands change the shape of the active tablature.
   editMenu_ = AddMenu("Musique1", "&Edition", "insersion et suppression des voix et des colonnes", 1007);
   CreateUndoActions();
+  CreateClipboardItems();
   QMenu* add = editMenu_->addMenu(QStringLiteral("&ajouter"));
   add->menuAction()->setObjectName("ajouter1");
   actions_.addColumn = AddItem(add, "temps1", "&colonne", QKeySequence(Qt::SHIFT | Qt::Key_T), "", 1007, nullptr);
@@ -243,21 +248,17 @@ void TFInterface::CreateOptionsMenu() {
 // The Windows menu: the arrangements, then one entry per tablature window.
 void TFInterface::CreateWindowMenu() {
   windowMenu_ = AddMenu("Fentres1", "Fenê&tres", "", 1000);
-  documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000,
-                           [this] { mdiArea->cascadeSubWindows(); });
+  documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000, [this] { CascadeWindows(*mdiArea); });
   documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*mdiArea); });
-  documentActions_ << AddItem(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000, [this] {
-    // Minimised windows go back to a row at the bottom of the frame.
-    int x = 0;
-    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
-      if (!sub->isMinimized()) continue;
-      sub->move(x, mdiArea->viewport()->height() - sub->height());
-      x += sub->width();
-    }
-  });
+  documentActions_ << AddItem(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000,
+                              [this] { ArrangeIcons(*mdiArea); });
   documentActions_ << AddItem(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
     const QList<TFGrille*> windows = TablatureWindows();
-    for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) windows[i]->parentWidget()->showMinimized();
+    QList<QMdiSubWindow*> lastFirst;
+    for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(windows[i]->parentWidget())) lastFirst.push_back(sub);
+    }
+    MinimizeAll(*mdiArea, lastFirst);
   });
   actions_.pitchView = AddItem(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
                             "la hauteur exacte de chaque note sous la grille, et le treillis de la colonne", 1000,
@@ -297,6 +298,50 @@ void TFInterface::CreateUndoActions() {
   connect(editMenu_, &QMenu::aboutToShow, this, [this] {
     if (TFGrille* window = ActiveTablatureWindow()) CommitCellEditor(*window->grid);
   });
+}
+
+void TFInterface::CreateClipboardItems() {
+  // The keys belong to the grid (a text field keeps its own Ctrl+C): the items show them and run
+  // the active window's commands.
+  struct Item {
+    const char* name;
+    const char* caption;
+    const char* keys;
+    QAction* ClipboardCommands::*action;
+  };
+  const Item items[] = {{"Couper1", "Co&uper", "Ctrl+X", &ClipboardCommands::cutAction},
+                        {"Copier1", "&Copier", "Ctrl+C", &ClipboardCommands::copyAction},
+                        {"Coller1", "C&oller", "Ctrl+V", &ClipboardCommands::pasteAction},
+                        {"Effacer1", "&Effacer", "Suppr", &ClipboardCommands::clearAction}};
+  for (const Item& item : items) {
+    const QString caption = QString::fromUtf8(item.caption) + QLatin1Char('\t') + QString::fromUtf8(item.keys);
+    QAction* action = editMenu_->addAction(caption);
+    action->setObjectName(QString::fromLatin1(item.name));
+    action->setProperty("helpContext", 1007);
+    const auto member = item.action;
+    connect(action, &QAction::triggered, this, [this, member] {
+      if (TFGrille* window = ActiveTablatureWindow()) (window->clipboard->*member)->trigger();
+    });
+  }
+  editMenu_->addSeparator();
+}
+
+void TFInterface::ShowWholeHint(const QString& message) {
+  QStatusBar* bar = statusBar();
+  // The passing messages have what the permanent widgets on the right leave them.
+  int room = bar->width() - 2 * bar->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) - 16;
+  for (const char* name : {"PitchReadout", "NoAudioDeviceNotice", "OutputNotice"}) {
+    if (const auto* widget = bar->findChild<QWidget*>(QString::fromLatin1(name)); widget && widget->isVisible()) {
+      room -= widget->width();
+    }
+  }
+  if (!message.isEmpty() && bar->fontMetrics().horizontalAdvance(message) > room) {
+    // Too long for the bar, which would cut it: the whole of it over the bar.
+    bar->setToolTip(message);
+    QToolTip::showText(bar->mapToGlobal(QPoint(4, -bar->height())), message, bar);
+  } else {
+    bar->setToolTip({});
+  }
 }
 
 void TFInterface::RunCommand(const std::function<void()>& command) {
@@ -348,8 +393,9 @@ void TFInterface::UpdateWindowMenu() {
   for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
     if (!window || window->Closed()) continue;
-    const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
-                                        : QStringLiteral("%1 %2").arg(number).arg(window->windowTitle());
+    const QString title = QString::fromStdString(window->Caption()) + (window->isWindowModified() ? "*" : "");
+    const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                        : QStringLiteral("%1 %2").arg(number).arg(title);
     QAction* entry = windowMenu_->addAction(caption);
     entry->setCheckable(true);
     entry->setChecked(window == active);

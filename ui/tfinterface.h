@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QSlider>
@@ -133,12 +134,13 @@ class TFInterface : public QMainWindow, private DocumentHost {
   TNumEdit* instrumentEdit;
   QSlider* tempoSlider;
   QLabel* tempoLabel;
+  QLineEdit* tempoEdit = nullptr;
   TDVxCol* sizeDialog;
   TBarreDOutils* editToolbar = nullptr;
   TDImportMIDI* importMidiDialog = nullptr;
   THelpWindow* helpWindow = nullptr;
   // The "importation" setting: whether the MIDI import runs.
-  bool importEnabled = false;
+  bool importEnabled = true;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -157,6 +159,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   double ShownGlissStep() override;
   int ShownInstrument() const override;
   void ShowTablatureSettings(TFGrille& window, bool newModel) override;
+  void RememberViewShares(int lattice, int pitch) override;
   // PlaybackHost
   void PaintPending() override;
   void ReleasePlayButton() override;
@@ -180,6 +183,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   QAction* AddItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut, const char* hint,
                    int help, std::function<void()> command);
   void CreateUndoActions();
+  // Couper, Copier, Coller and Effacer of the Edit menu, on the active window's selection.
+  void CreateClipboardItems();
   void CreateTransportBar();
   void CreateTransportButtons();
   // The labels of the glissando speed and of the instrument.
@@ -189,6 +194,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void CreateEditCommands();
   void CreateHelp(const QString& programFolder);
   void updateMenus();
+  // A hint or message too long for the status bar is shown whole over it.
+  void ShowWholeHint(const QString& message);
   void UpdateWindowMenu();
   void WindowActivated(QMdiSubWindow* sub);
   // Makes a tablature window, active, with its model, named after the open dialog's file.
@@ -200,6 +207,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // Opening
   void OpenFile(const QString& path);
+  // The window of the tablature file at path, when it is open already.
+  QMdiSubWindow* WindowOfFile(const QString& path) const;
   // Reads a tablature file, showing the progress in the gauge.
   TablatureRead ReadWithProgress(const std::string& text);
   // The width of the red reading bar in the gauge.
@@ -211,7 +220,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // The MIDI file to import, asked for in the folder of the last import.
   std::optional<std::string> AskMidiFile();
   // Names and shows a tablature imported from path, at its tempo (or the import's default).
-  void ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition);
+  void ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition,
+                    const std::string& measureLine);
 
   // Editing (tfinterface_edit.cpp)
   TFGrille* EditTarget() const;
@@ -225,6 +235,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
 
   // Transport
   void glissSpeedChanged();
+  // A tempo typed in beats per minute: the nearest position of the bar.
+  void tempoTyped();
   void instrumentChanged();
   // The General MIDI name of the instrument control's number, beside it.
   void ShowInstrumentName();

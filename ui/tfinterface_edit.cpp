@@ -1,11 +1,12 @@
 // The Edit menu, the edit toolbar and the hidden menu of editing shortcuts: the commands that change
 // the shape of the active tablature or the note under its cursor.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "consort/consort.h"
 #include "consort/syntax_check.h"
+#include "ui/grid_keys.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tdvxcol.h"
 #include "ui/tfgrille.h"
@@ -56,29 +57,6 @@ const ShortcutItem ShortcutItems[] = {
     {"comma2", "comma-", Qt::CTRL | Qt::Key_M, [](TConsort& m) { m.StepComma(false); }, "le comma -"},
 };
 
-// Lets the editing shortcuts win over the focused control: a cell editor would otherwise take Ctrl+A
-// (select all) or type Shift+T, and the grid would open an editor, before any shortcut is looked for.
-class EditShortcutFilter : public QObject {
- public:
-  EditShortcutFilter(QObject* parent, QList<QWidget*> windows, QList<QKeyCombination> keys)
-      : QObject(parent), windows_(std::move(windows)), keys_(std::move(keys)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !windows_.contains(widget->window())) return false;
-    if (!keys_.contains(static_cast<QKeyEvent*>(event)->keyCombination())) return false;
-    // Not accepted: the key goes to the shortcut, and the control never sees it.
-    event->ignore();
-    return true;
-  }
-
- private:
-  QList<QWidget*> windows_;
-  QList<QKeyCombination> keys_;
-};
-
 }  // namespace
 
 void TFInterface::CreateEditCommands() {
@@ -113,13 +91,22 @@ void TFInterface::CreateEditCommands() {
     connect(action, &QAction::triggered, this,
             [this, command, edit] { RunCommand([this, command, edit] { EditCell(command, edit); }); });
   }
+  // Space plays, and any key stops what plays (the grid takes it then).
+  auto* play = new QAction(QStringLiteral("jouer"), this);
+  play->setObjectName("jouer1");
+  play->setShortcut(QKeySequence(Qt::Key_Space));
+  addAction(play);
+  connect(play, &QAction::triggered, this, [this] {
+    if (!playbackTimer.Active()) RunCommand([this] { this->play(); });
+  });
+
   QList<QKeyCombination> keys;
   for (const ShortcutItem& item : ShortcutItems) keys.push_back(item.Key);
   for (QAction* action : {actions_.addColumn, actions_.addVoice, actions_.insertColumn, actions_.insertVoice,
-                          actions_.deleteColumn, actions_.deleteVoice, actions_.fillEmptyCells}) {
+                          actions_.deleteColumn, actions_.deleteVoice, actions_.fillEmptyCells, play}) {
     if (!action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
   }
-  qApp->installEventFilter(new EditShortcutFilter(this, {this, editToolbar}, keys));
+  qApp->installEventFilter(new GridKeyGate(this, keys, editToolbar));
 
   // The edit toolbar.
   for (const ToolbarButton& button : ToolbarButtons) {
@@ -249,7 +236,10 @@ void TFInterface::checkSyntax() {
   TFGrille* window = EditTarget();
   if (!window) return;
   CommitCellEditor(*window->grid);
-  CheckSyntaxShown(*window->Consort, prompts_);
+  // Silence would leave the user wondering whether the check ran at all.
+  if (CheckSyntaxShown(*window->Consort, prompts_) == 0) {
+    statusBar()->showMessage(QStringLiteral("Aucune faute de syntaxe."), 5000);
+  }
 }
 
 }  // namespace sonavel

@@ -47,8 +47,6 @@ void TFInterface::newTablature() {
   const int voices = std::min(sizeDialog->voicesEdit->Valeur(), MaxVoices);
 
   TFGrille* window = CreateTablatureWindow();
-  // Not written yet: closing it asks, even untouched.
-  window->SetChangedBesideHistory(true);
   window->SetCaption(UntitledName);
   window->FileName = UntitledName;
   window->grid->SetRowCount(voices + 1);
@@ -58,6 +56,8 @@ void TFInterface::newTablature() {
   }
   window->Consort->EnsureCells();
   tempoChanged();
+  // Nothing typed yet: an untouched new tablature closes without a question.
+  window->MarkSaved();
   window->ShowGrid();
 }
 
@@ -94,19 +94,35 @@ void TFInterface::ShowTempoAndInstrument(std::optional<int> tempoPosition, std::
   if (instrument) instrumentEdit->SetValeur(*instrument);
 }
 
+QMdiSubWindow* TFInterface::WindowOfFile(const QString& path) const {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  if (wanted.isEmpty()) return nullptr;
+  for (TFGrille* window : TablatureWindows()) {
+    if (window->NeverSaved || window->FileName == UntitledName) continue;
+    const QString file = QString::fromStdString(window->Folder + window->FileName);
+    if (QFileInfo(file).canonicalFilePath() == wanted) return qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  }
+  return nullptr;
+}
+
 void TFInterface::OpenFile(const QString& path) {
+  // One window per file: two would each save over the other's changes.
+  if (QMdiSubWindow* open = WindowOfFile(path)) {
+    if (open->isMinimized()) open->showNormal();
+    mdiArea->setActiveSubWindow(open);
+    return;
+  }
   const std::string text = LoadTablatureText(std::filesystem::path(path.toStdString()));
   // The gauge and the wait cursor stay until the tablature is shown.
   ReadingState reading(progressGauge);
   TablatureRead read = ReadWithProgress(text);
+  // A file that is not a tablature, refused, leaves nothing behind: no window, no tempo changed.
+  if (!AcceptSignature(read.SignatureFound, prompts_)) return;
   TFGrille* window = CreateTablatureWindow();
-  // The tempo and the instrument apply before the signature question, and stay after a "&Non".
   ShowTempoAndInstrument(read.Value.TempoPosition, read.Value.Instrument);
-  if (AcceptSignature(read.SignatureFound, prompts_)) {
-    window->SetMeasure(read.Value.MeasureText);
-    window->ShowRows(std::move(read.Value.Rows));
-    window->ShowGrid();
-  }
+  window->SetMeasure(read.Value.MeasureText);
+  window->ShowRows(std::move(read.Value.Rows));
+  window->ShowGrid();
   tempoChanged();
   window->Instrument = instrumentEdit->Valeur();
   window->MarkSaved();

@@ -76,19 +76,19 @@ void TFInterface::importMidi() {
   }
   window->ShowRows(std::move(imported.Value.Rows));
   importMidiDialog->ShowResolutionUsed(imported.Resolution);
-  ShowImported(*window, *path, imported.Value.TempoPosition);
-  if (const std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
-    prompts_.Message(unmatched);
-  }
+  ShowImported(*window, *path, imported.Value.TempoPosition, imported.Value.MeasureText);
+  for (const std::string& notice : ImportNotices(imported)) prompts_.Message(notice);
 }
 
-void TFInterface::ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition) {
+void TFInterface::ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition,
+                               const std::string& measureLine) {
   const std::string name = WithExtension(NamePart(path), ".snv");
   window.SetCaption(name);
   window.FileName = name;
   // Not saved yet: its first save asks where, proposing this name.
   window.NeverSaved = true;
-  tempoSlider->setValue(tempoPosition.value_or(ImportTempoPosition));
+  window.SetMeasure(measureLine);
+  tempoSlider->setValue(tempoPosition.value_or(TempoPositionOf(DefaultFileTempo)));
   tempoChanged();
   window.Instrument = instrumentEdit->Valeur();
   window.Consort->EnsureCells();

@@ -1,6 +1,8 @@
 // The transport bar: its controls and their handlers.
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QStyle>
 
 #include "consort/consort.h"
@@ -49,15 +51,16 @@ void TFInterface::CreateTransportBar() {
   layout->addWidget(nextColumnButton_);
   layout->addSpacing(10);
   layout->addWidget(pythagoreanButton);
-  layout->addSpacing(12);
+  layout->addSpacing(8);
   layout->addWidget(glissLabel);
   layout->addWidget(glissEdit);
-  layout->addSpacing(12);
+  layout->addSpacing(8);
   layout->addWidget(instrLabel);
   layout->addWidget(instrumentEdit);
   layout->addWidget(instrumentName_, 1);
-  layout->addSpacing(12);
+  layout->addSpacing(8);
   layout->addWidget(tempoBar_);
+  layout->addWidget(tempoEdit);
   layout->addStretch(1);
   ConnectTransportBar();
 }
@@ -135,6 +138,13 @@ std::pair<QLabel*, QLabel*> TFInterface::CreateTransportControls() {
   tempoBar_ = new TempoBar(transportBar_);
   tempoSlider = tempoBar_->slider;
   tempoLabel = tempoBar_->label;
+  // The tempo typed in beats per minute; it shows the exact tempo the bar takes for it.
+  tempoEdit = new QLineEdit(TempoText(tempoSlider->value()), transportBar_);
+  tempoEdit->setObjectName("EditTempo");
+  tempoEdit->setToolTip(QStringLiteral("tempo en noires par minute, tapé puis Entrée"));
+  tempoEdit->setStatusTip(tempoEdit->toolTip());
+  tempoEdit->setProperty("helpContext", 1008);
+  tempoEdit->setFixedWidth(tempoEdit->fontMetrics().horizontalAdvance(QStringLiteral("00,00")) + 10);
   return {glissLabel, instrLabel};
 }
 
@@ -157,10 +167,13 @@ void TFInterface::ConnectTransportBar() {
     instrumentChanged();
   });
   connect(tempoSlider, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
+  connect(tempoEdit, &QLineEdit::editingFinished, this, &TFInterface::tempoTyped);
   ShowInstrumentName();
 }
 
 void TFInterface::tempoChanged() {
+  // The typed tempo follows the bar, also when a window shows its own tempo again.
+  if (tempoEdit) tempoEdit->setText(TempoText(tempoSlider->value()));
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
   TConsort& consort = *window->Consort;
@@ -169,6 +182,20 @@ void TFInterface::tempoChanged() {
   tempoBar_->PlaceLabel();
   // The file keeps the tempo, but the history does not: it is a transport control.
   window->SetChangedBesideHistory(true);
+}
+
+void TFInterface::tempoTyped() {
+  const std::optional<double> bpm = ReadTypedTempo(tempoEdit->text());
+  if (!bpm) {
+    // Said where the eye is, without a box in the way of the typing; the tempo stays.
+    statusBar()->showMessage(QStringLiteral("Tempo illisible : « %1 ». Tapez des noires par minute, par exemple 90.")
+                                 .arg(tempoEdit->text()), 8000);
+    tempoEdit->setText(TempoText(tempoSlider->value()));
+    return;
+  }
+  tempoSlider->setValue(NearestTempoPosition(*bpm));
+  // The exact tempo taken, also when the position did not change.
+  tempoEdit->setText(TempoText(tempoSlider->value()));
 }
 
 void TFInterface::glissSpeedChanged() {

@@ -11,7 +11,15 @@ bool TFInterface::PitchViewShown() const { return actions_.pitchView && actions_
 void TFInterface::ShowPitchViews(bool shown) {
   // Windows opened from now on read it from the settings.
   settings_.PitchView = shown;
-  for (TFGrille* window : TablatureWindows()) window->pitchPane->setVisible(shown);
+  for (TFGrille* window : TablatureWindows()) {
+    window->pitchPane->setVisible(shown);
+    window->ApplyViewShares();
+  }
+}
+
+void TFInterface::RememberViewShares(int lattice, int pitch) {
+  settings_.LatticeShare = lattice;
+  settings_.PitchShare = pitch;
 }
 
 }  // namespace sonavel

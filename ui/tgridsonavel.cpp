@@ -28,6 +28,12 @@ char RewrittenKey(const QKeyEvent* key, std::string_view cellText) {
   return rewritten == typed ? 0 : rewritten;
 }
 
+// Enter and Shift+Enter, which end the typing in a cell and move to the next or previous voice.
+bool IsEnter(const QKeyEvent* key) {
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 }  // namespace
 
 TGridSonavel::TGridSonavel(QWidget* parent) : QTableView(parent) {
@@ -142,8 +148,31 @@ void TGridSonavel::PaintCursorColumnNow() {
   if (!region.isEmpty()) viewport()->repaint(region);
 }
 
+void TGridSonavel::MoveAfterEnter(bool back) {
+  const int col = Col();
+  const int row = Row();
+  if (back) {
+    if (row > 1) SetCursor(col, row - 1);
+  } else if (row + 1 < RowCount()) {
+    SetCursor(col, row + 1);
+  } else if (col + 1 < ColCount()) {
+    SetCursor(col + 1, RowCount() > 1 ? 1 : 0);
+  }
+}
+
 void TGridSonavel::keyPressEvent(QKeyEvent* event) {
+  if (TakesEveryKey()) {
+    stopping_ = true;
+    NotifyKeyDown();
+    event->accept();
+    return;
+  }
   NotifyKeyDown();
+  if (IsEnter(event) && state() != EditingState) {
+    MoveAfterEnter(event->modifiers() & Qt::ShiftModifier);
+    event->accept();
+    return;
+  }
   // A character typed on a cell that is not being edited replaces its text: the rules see the cell
   // as the key will leave it, empty.
   const char rewritten = editing_ ? RewrittenKey(event, state() == EditingState ? Cell(Col(), Row()) : "") : 0;
@@ -157,6 +186,11 @@ void TGridSonavel::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(replaced.isAccepted());
   }
   forwardingKey_ = false;
+}
+
+void TGridSonavel::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) stopping_ = false;
+  QTableView::keyReleaseEvent(event);
 }
 
 void TGridSonavel::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -181,6 +215,13 @@ bool GridCellDelegate::eventFilter(QObject* object, QEvent* event) {
     // A key that the grid passes on to the editor it opens has been seen, and rewritten, already.
     if (!grid_->ForwardingKey()) {
       grid_->NotifyKeyDown();
+      if (edit && IsEnter(key)) {
+        // What was typed is kept, and the cursor goes on to the next voice, as a spreadsheet does.
+        emit commitData(edit);
+        emit closeEditor(edit, QAbstractItemDelegate::NoHint);
+        grid_->MoveAfterEnter(key->modifiers() & Qt::ShiftModifier);
+        return true;
+      }
       if (edit) {
         // The rules see the text as the key will leave it: a selection is replaced.
         QString text = edit->text();

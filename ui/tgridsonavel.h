@@ -3,6 +3,7 @@
 #pragma once
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 
 #include "consort/grid.h"
 #include "ui/grid_model.h"
@@ -52,6 +53,15 @@ class TGridSonavel : public QTableView, public TabGrid {
   void NotifyKeyDown() { emit KeyDown(); }
   bool ForwardingKey() const { return forwardingKey_; }
 
+  // Tells whether the tablature is being played: a key then only stops it.
+  void SetPlayingQuery(std::function<bool()> playing) { playing_ = std::move(playing); }
+  // A key now only stops playback: during playback, and until the keys that stopped it are
+  // released (the A of a Ctrl+A whose Ctrl stopped it does not run note+).
+  bool TakesEveryKey() const { return stopping_ || (playing_ && playing_()); }
+  // Enter: the next voice's cell, or the first voice of the next column after the last voice;
+  // Shift+Enter: the previous voice's cell.
+  void MoveAfterEnter(bool back);
+
  signals:
   // GrilleKeyDown: any key pressed in the grid, modifiers alone included.
   void KeyDown();
@@ -60,12 +70,15 @@ class TGridSonavel : public QTableView, public TabGrid {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   GridModel model_;
   bool editing_ = true;
   bool forwardingKey_ = false;
+  bool stopping_ = false;
+  std::function<bool()> playing_;
   int paintedCol_ = -1;
 };
 

@@ -79,6 +79,14 @@ class GridChangeCommand : public TablatureCommand {
   GridCursor after_;
 };
 
+// A button of the edit toolbar or an editing shortcut that changed more than the cursor's cell (an
+// octave step gives the next note the octave it inherited).
+class CellsToolCommand : public GridChangeCommand {
+ public:
+  CellsToolCommand(TFGrille& window, const QString& caption, GridChange change, GridCursor before, GridCursor after)
+      : GridChangeCommand(window, caption, std::move(change), before, after) {}
+};
+
 // The Edit menu's changes of shape.
 enum class ShapeEdit { AddColumn, AddVoice, InsertColumn, InsertVoice, DeleteColumn, DeleteVoice, AddSeveral };
 

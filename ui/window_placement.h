@@ -3,6 +3,7 @@
 // screen's free area, its frame and status bar included.
 #pragma once
 #include <QMargins>
+#include <QList>
 #include <QRect>
 
 class QMdiArea;
@@ -18,8 +19,18 @@ QRect CascadePlace(const QSize& workspace, QSize size, int index);
 // Moves and shrinks the window as little as needed for it to lie wholly in the visible workspace.
 void KeepInside(QMdiSubWindow& sub);
 
-// Full-width strips one above the other, in the frame's window order; minimised windows stay.
+// Full-width strips one above the other, in the frame's window order, while each strip can show its
+// window whole; else rows of tiles, as few columns as that takes. Minimised windows stay.
 void TileHorizontally(QMdiArea& area);
+// How many columns of tiles that tiling takes for count windows of at least `least` in room.
+int TileColumns(const QSize& room, const QSize& least, int count);
+// Every open window a cascade step below and right of the one before, as large as the workspace
+// leaves room for, wholly inside it.
+void CascadeWindows(QMdiArea& area);
+// The minimised windows in rows at the bottom of the workspace.
+void ArrangeIcons(QMdiArea& area);
+// Minimises the windows in the order given (a maximised one included), then arranges them.
+void MinimizeAll(QMdiArea& area, const QList<QMdiSubWindow*>& lastFirst);
 
 // The largest part of `place` that fits in `area` once the window's frame (title bar, borders)
 // around it is counted.

@@ -6,13 +6,20 @@
 namespace sonavel::cli {
 
 ArgumentReader& ArgumentReader::Flag(std::string_view name, bool& present) {
-  options_.push_back({std::string(name), &present, {}});
+  options_.push_back({std::string(name), &present, {}, {}});
   return *this;
 }
 
-ArgumentReader& ArgumentReader::Option(std::string_view name, std::function<bool(const std::string&)> take) {
-  options_.push_back({std::string(name), nullptr, std::move(take)});
+ArgumentReader& ArgumentReader::Option(std::string_view name, std::function<bool(const std::string&)> take,
+                                       std::string expected) {
+  options_.push_back({std::string(name), nullptr, std::move(take), std::move(expected)});
   return *this;
+}
+
+ArgumentReader& ArgumentReader::Integer(std::string_view name, int low, int high, int& value) {
+  return Option(
+      name, [low, high, &value](const std::string& text) { return ReadInteger(text, low, high, value); },
+      "un nombre entier de " + std::to_string(low) + " à " + std::to_string(high));
 }
 
 const ArgumentReader::KnownOption* ArgumentReader::Find(std::string_view name) const {
@@ -37,19 +44,29 @@ bool ArgumentReader::ReadOne(const Arguments& args, std::size_t& i, std::size_t 
     *option->Present = true;
     return true;
   }
-  if (equals != std::string::npos) return option->Take(arg.substr(equals + 1));
-  if (i == args.size()) return false;
-  return option->Take(args[i++]);
+  const bool joined = equals != std::string::npos;
+  if (!joined && i == args.size()) return false;
+  const std::string value = joined ? arg.substr(equals + 1) : args[i++];
+  if (option->Take(value)) return true;
+  refused_ = option;
+  refusedValue_ = value;
+  return false;
 }
 
 bool ArgumentReader::Refuse(std::ostream& err, const std::string& argument) const {
-  if (naming_ && !argument.empty()) err << "Argument invalide : " << argument << '\n';
+  if (refused_ && !refused_->Expected.empty()) {
+    err << "sonavel-cli: valeur refusée pour " << refused_->Name << " : « " << refusedValue_ << " » ("
+        << refused_->Expected << " est attendu)\n";
+  } else if (naming_ && !argument.empty()) {
+    err << "Argument invalide : " << argument << '\n';
+  }
   err << usage_;
   return false;
 }
 
 bool ArgumentReader::Read(const Arguments& args, std::size_t fewest, std::size_t most, std::ostream& err) {
   files_.clear();
+  refused_ = nullptr;
   for (std::size_t i = 0; i < args.size();) {
     const std::string& arg = args[i];
     // An option is named without its joined value.

@@ -21,8 +21,13 @@ class ArgumentReader {
 
   // A flag: present or not.
   ArgumentReader& Flag(std::string_view name, bool& present);
-  // An option with a value; `take` returns false to refuse the value.
-  ArgumentReader& Option(std::string_view name, std::function<bool(const std::string& value)> take);
+  // An option with a value; `take` returns false to refuse the value. With `expected` (what the
+  // option takes, in French: "un entier de 40 à 200"), a refused value is named with it before the
+  // usage line.
+  ArgumentReader& Option(std::string_view name, std::function<bool(const std::string& value)> take,
+                         std::string expected = {});
+  // An integer option within [low, high]; anything else is refused, saying the range.
+  ArgumentReader& Integer(std::string_view name, int low, int high, int& value);
   // Before the usage line, the refused argument is named: "Argument invalide : ARG".
   ArgumentReader& NamingTheRefused() {
     naming_ = true;
@@ -40,6 +45,7 @@ class ArgumentReader {
     std::string Name;
     bool* Present = nullptr;  // a flag
     std::function<bool(const std::string&)> Take;  // an option with a value
+    std::string Expected;
   };
   const KnownOption* Find(std::string_view name) const;
   // Reads the argument at `i` (and its value), moving `i` past what it used; false when refused.
@@ -50,6 +56,9 @@ class ArgumentReader {
   bool naming_ = false;
   std::vector<KnownOption> options_;
   std::vector<std::string> files_;
+  // The option whose value was refused, and that value.
+  const KnownOption* refused_ = nullptr;
+  std::string refusedValue_;
 };
 
 // A whole decimal integer, sign allowed, nothing around it.

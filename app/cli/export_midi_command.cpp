@@ -1,5 +1,5 @@
 // export-midi FICHIER SORTIE.mid [--instrument N] [--pythagorean] [--yes]: the MIDI export command.
-// The instrument is the file's unless given; the tempo is the one the tempo bar shows at the file's
+// The instrument is the file's unless given; the tempo is the beat's length at the file's tempo
 // position (120 when the file has none); the time signature is read from the measure line. A
 // tablature with faults is exported only with --yes; without it the question is printed and the
 // command fails with status 1.
@@ -27,11 +27,7 @@ int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   bool pythagorean = false;
   bool yes = false;
   ArgumentReader reader(Usage);
-  reader.Option("--instrument", [&instrument](const std::string& value) {
-    if (!ReadInteger(value, instrument)) return false;
-    instrument = ClampInstrument(instrument);
-    return true;
-  });
+  reader.Integer("--instrument", MinInstrument, MaxInstrument, instrument);
   reader.Flag("--pythagorean", pythagorean).Flag("--yes", yes);
   if (!reader.Read(args, 2, err)) return ExitError;
   const std::string& source = reader.Files()[0];
@@ -52,6 +48,9 @@ int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   if (!ExportTablatureToMidi(consort, how, target)) return ExitFaults;
   out << Text({MessageId::Saved, {target}}) << '\n';
+  if (const std::string voices = VoicesNotPlayedMessage(tablature.Grid.RowCount() - 1); !voices.empty()) {
+    err << voices << '\n';
+  }
   return ExitOk;
 }
 

@@ -1,7 +1,7 @@
 // import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256] [--no-bends]: the MIDI import
-// command. The bends are read unless --no-bends is given; the bent notes left unspelled are counted. The
-// tablature is written with the tempo bar at 100, as the import leaves it; the resolution used (which
-// the file's division may make coarser than the one asked for) is printed.
+// command. The bends are read unless --no-bends is given. The tablature takes the file's tempo and time
+// signature; the resolution used (which the file's division may make coarser than the one asked for)
+// is printed, then what the tablature does not sound as the file does.
 #include <ostream>
 
 #include "app/cli/argument_reader.h"
@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* Usage =
     "Usage : sonavel-cli import-midi FICHIER.mid SORTIE.snv [--resolution 1|2|4|...|256] [--no-bends]\n";
-// The measure line of a new tablature window.
-constexpr const char* NewMeasureLine = "<mesure>";
 
 // One of the resolutions the import dialog lists.
 bool ReadResolution(const std::string& text, std::int32_t& value) {
@@ -38,7 +36,9 @@ int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   std::int32_t resolution = 1;
   bool noBends = false;
   ArgumentReader reader(Usage);
-  reader.Option("--resolution", [&resolution](const std::string& value) { return ReadResolution(value, resolution); });
+  reader.Option(
+      "--resolution", [&resolution](const std::string& value) { return ReadResolution(value, resolution); },
+      "1, 2, 4, 8, 16, 32, 64, 128 ou 256 colonnes par noire");
   reader.Flag("--no-bends", noBends);
   if (!reader.Read(args, 2, err)) return ExitError;
   const BendReading bends = noBends ? BendReading::Ignore : BendReading::Read;
@@ -46,14 +46,11 @@ int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   // A file that cannot be read, or that states no division, ends the command before any file is made.
   ImportedMidi imported = ImportMidiFile(reader.Files()[0], resolution, bends);
-  imported.Value.MeasureText = NewMeasureLine;
   imported.Value.Instrument = MinInstrument;
   SaveTablature(reader.Files()[1], imported.Value);
   out << "résolution " << imported.Resolution << " ("
       << ResolutionItems[static_cast<std::size_t>(ItemOfResolution(imported.Resolution))] << ")\n";
-  if (const std::string unmatched = UnmatchedBendsMessage(imported.Pitches); !unmatched.empty()) {
-    out << unmatched << '\n';
-  }
+  for (const std::string& notice : ImportNotices(imported)) out << notice << '\n';
   return ExitOk;
 }
 

@@ -5,10 +5,13 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "app/cli/commands.h"
 #include "files/file_error.h"
 #ifdef SONAVEL_CLI_PLAY
+#include "midi/devices/alsa_log.h"
+#include "midi/devices/quiet_log.h"
 #include "midi/devices/fluidsynth/fluid_log.h"
 #endif
 
@@ -24,7 +27,7 @@ void PrintHelp(std::ostream& out) {
     out << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
   }
   out << "\nStatut de sortie : 0 réussite, 1 cellules fautives (check), 2 erreur.\n"
-         "Les messages d'erreur vont sur la sortie d'erreur.\n";
+         "Les messages d'erreur vont sur la sortie d'erreur ; --verbose y ajoute ceux des bibliothèques de son.\n";
 }
 
 // What was written on the standard output has reached it, else the error stream says why and the
@@ -44,9 +47,26 @@ int WithOutputWritten(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --verbose, anywhere: the sound libraries' own messages (in English) are shown.
+  bool verbose = false;
+  std::vector<char*> kept;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--verbose") {
+      verbose = true;
+    } else {
+      kept.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(kept.size());
+  argv = kept.data();
 #ifdef SONAVEL_CLI_PLAY
-  // Before any synthesizer: FluidSynth's messages go through the program, each error once.
-  const sonavel::FluidLog fluidLog(std::cerr);
+  sonavel::NullStream quiet;
+  std::ostream& libraryLog = verbose ? std::cerr : quiet;
+  // Before any synthesizer or audio driver: the libraries' messages go through the program.
+  const sonavel::FluidLog fluidLog(libraryLog);
+  const sonavel::AlsaLog alsaLog(libraryLog);
+#else
+  (void)verbose;
 #endif
   if (argc < 2) {
     PrintHelp(std::cerr);

@@ -1,6 +1,8 @@
 // play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean]
 // [--soundfont FICHIER]:
 // plays a tablature from its first column to its end, in real time, on the chosen MIDI output.
+#include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -14,6 +16,8 @@
 #include "consort/midi_out.h"
 #include "consort/prompts.h"
 #include "consort/queue_timer.h"
+#include "consort/exports.h"
+#include "consort/render_tablature.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/devices/fluidsynth/soundfont_check.h"
@@ -27,6 +31,10 @@ namespace {
 constexpr const char* Usage =
     "Usage : sonavel-cli play FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] "
     "[--pythagorean] [--soundfont FICHIER]\n";
+
+constexpr const char* NoAudioDevicePlayMessage =
+    "aucun périphérique audio n'a pu être ouvert : la tablature est jouée en silence, rien ne sera entendu. "
+    "« sonavel-cli render FICHIER SORTIE.wav » écrit le son dans un fichier WAV.";
 
 struct PlayOptions {
   std::string File;
@@ -52,14 +60,9 @@ std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& 
     options.SoundFont = value;
     return !value.empty();
   });
-  reader.Option("--tempo", [&options](const std::string& value) {
-    return ReadInteger(value, MinTempoPosition, MaxTempoPosition, options.Tempo);
-  });
-  reader.Option("--instrument", [&options](const std::string& value) {
-    return ReadInteger(value, MinInstrument, MaxInstrument, options.Instrument);
-  });
-  reader.Option("--glissando",
-                [&options](const std::string& value) { return ReadInteger(value, 0, 50, options.Glissando); });
+  reader.Integer("--tempo", MinTempoPosition, MaxTempoPosition, options.Tempo);
+  reader.Integer("--instrument", MinInstrument, MaxInstrument, options.Instrument);
+  reader.Integer("--glissando", 0, 50, options.Glissando);
   reader.Flag("--pythagorean", options.Pythagorean);
   if (!reader.Read(args, 1, err)) return std::nullopt;
   options.File = reader.Files()[0];
@@ -93,20 +96,38 @@ bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
     return false;
   }
   if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
+  if (!synth->Audible()) err << "sonavel-cli: " << NoAudioDevicePlayMessage << '\n';
+  // A sound server may take a moment to start asking for our sound: the piece waits for it, so that
+  // its first notes are heard.
+  if (synth->Audible()) synth->WaitUntilPlaying(std::chrono::seconds(3));
   return true;
 }
 
 // Plays the tablature as the play button does, from its first column to its end; returns the
 // seconds it took.
-double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOptions& options) {
+double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOptions& options, FluidSynthBackend* synth,
+                    std::ostream& err) {
   TConsort& consort = tablature.Consort();
   if (options.Tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(options.Tempo);
   consort.Pythagorean = options.Pythagorean;
   consort.SetGlissStep(options.Glissando * 0.01);
   // The instrument on every voice, the cells brought up to date, then the first column; every tick
   // plays the next one, the tick after the last one stops.
-  consort.SetInstrument(options.Instrument >= 0 ? options.Instrument : tablature.Instrument);
+  const int instrument = options.Instrument >= 0 ? options.Instrument : tablature.Instrument;
+  consort.SetInstrument(instrument);
   consort.CheckSyntax(false);
+  if (synth) {
+    // No key sounds before its correction is known: the keys of the piece measured first where the
+    // soundfont's are not known yet.
+    const std::bitset<128> keys =
+        KeysPlayed(tablature.Grid, PlaybackRenderSettings(consort, instrument, options.Glissando * 0.01));
+    const auto announce = [&err](int missing) {
+      err << "sonavel-cli: mesure de l'accord de " << missing << (missing > 1 ? " notes" : " note")
+          << " avant de jouer…\n";
+    };
+    synth->PrepareToPlay(std::clamp(instrument, 1, 128) - 1, tablature.Grid.RowCount() - 1, keys, announce,
+                         std::chrono::seconds(5));
+  }
   consort.StepMode = false;
   loop.OnTick = [&consort] {
     if (!consort.StepMode) consort.Advance();
@@ -133,15 +154,17 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   SteadyLoop loop;
   LoadedTablature tablature(options->File, err, midi, loop);
-  const double seconds = PlayToTheEnd(tablature, loop, *options);
+  const double seconds = PlayToTheEnd(tablature, loop, *options, synth, err);
   // Let the last notes' release ring before the synthesizer is closed.
   if (synth) std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
   char figure[32];
   auto [end, ec] = std::to_chars(figure, figure + sizeof figure, seconds, std::chars_format::fixed, 2);
-  out << "joué : " << tablature.Grid.ColCount() << " colonnes en " << std::string(figure, end) << " s sur "
-      << options->OutputName;
+  const int columns = tablature.Grid.ColCount();
+  out << (synth && !synth->Audible() ? "joué sans son : " : "joué : ") << columns
+      << (columns > 1 ? " colonnes en " : " colonne en ") << std::string(figure, end) << " s sur " << options->OutputName;
   if (recorder) out << ", " << recorder->Events().size() << " messages MIDI";
+  if (synth && synth->Audible()) out << ", latence " << (synth->LatencyUs() + 500) / 1000 << " ms";
   out << '\n';
   return ExitOk;
 }

@@ -109,10 +109,8 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     soundfont = value;
     return !value.empty();
   });
-  reader.Option("--instrument", [&instrument](const std::string& value) {
-    return ReadInteger(value, 1, 128, instrument);
-  });
-  reader.Option("--rate", [&rate](const std::string& value) { return ReadInteger(value, 8000, 192000, rate); });
+  reader.Integer("--instrument", 1, 128, instrument);
+  reader.Integer("--rate", 8000, 192000, rate);
   reader.Flag("--pythagorean", pythagorean);
   if (!reader.Read(args, 2, err)) return ExitError;
   std::vector<const std::string*> files{&reader.Files()[0], &reader.Files()[1]};

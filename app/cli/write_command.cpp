@@ -1,6 +1,7 @@
 // write FICHIER [--tempo P] [--instrument N] [--caption TEXTE]: makes a tablature file from a plain
 // table read on stdin (UTF-8), one line per grid row, cells separated by tabs: the first line holds
-// the durations, every further line a voice. Blank lines and lines starting with '#' are skipped.
+// the durations, every further line a voice. Every line is a row: an empty line is a voice of empty
+// cells, and a '#' is part of its cell ("#A" is an A). A byte-order mark before the table is dropped.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ namespace sonavel::cli {
 namespace {
 
 constexpr const char* Usage = "Usage : sonavel-cli write FICHIER [--tempo P] [--instrument N] [--caption TEXTE]\n";
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // The number of the first line that is not well-formed UTF-8 (a table saved in another encoding),
 // 0 when every line is.
@@ -76,11 +79,12 @@ std::optional<std::vector<std::vector<std::string>>> ReadTable(const std::string
   }
   std::vector<std::vector<std::string>> rows;
   std::size_t columns = 1;
-  std::istringstream lines(input.Bytes);
+  std::string_view text(input.Bytes);
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  std::istringstream lines{std::string(text)};
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
     columns = std::max(columns, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
     // Refused before the row is split.
     if ((rows.size() + 1) * columns > MaxTablatureCells) {
@@ -105,16 +109,8 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
   int instrument = MinInstrument;
   std::string caption = "4/4";
   ArgumentReader reader(Usage);
-  reader.Option("--tempo", [&tempo](const std::string& value) {
-    if (!ReadInteger(value, tempo)) return false;
-    tempo = ClampTempoPosition(tempo);
-    return true;
-  });
-  reader.Option("--instrument", [&instrument](const std::string& value) {
-    if (!ReadInteger(value, instrument)) return false;
-    instrument = ClampInstrument(instrument);
-    return true;
-  });
+  reader.Integer("--tempo", MinTempoPosition, MaxTempoPosition, tempo);
+  reader.Integer("--instrument", MinInstrument, MaxInstrument, instrument);
   reader.Option("--caption", [&caption](const std::string& value) {
     caption = value;
     return true;

@@ -30,6 +30,10 @@ void DescribeOptions(QCommandLineParser& parser) {
       QStringLiteral("Sortie MIDI : embedded (synthétiseur intégré, par défaut), alsa:PORT ou "
                      "recording (aucun son). Remplace SONAVEL_MIDI_OUT et le réglage « sortie »."),
       QStringLiteral("NOM")));
+  parser.addOption(QCommandLineOption(
+      QStringLiteral("verbose"),
+      QStringLiteral("Montre sur la sortie d'erreur les messages des bibliothèques de son (FluidSynth, ALSA), "
+                     "en anglais ; sans cette option, ils sont tus.")));
   // Qt's own options, which the application takes before the program sees its arguments.
   for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
                            "stylesheet", "session", "qwindowgeometry", "qwindowicon", "qwindowtitle"}) {

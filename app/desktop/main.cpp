@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "app/desktop/command_line.h"
+#include "midi/devices/alsa_log.h"
+#include "midi/devices/quiet_log.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth/fluid_log.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
@@ -29,8 +31,15 @@ int main(int argc, char* argv[]) {
   sonavel::InstallFrenchTranslations(app);
 
   QStringList arguments;
+  bool verbose = false;
   const std::vector<std::string> kept = sonavel::ArgsWithoutMidiOut(argc, argv);
-  for (std::size_t i = 1; i < kept.size(); ++i) arguments << QString::fromLocal8Bit(kept[i].c_str());
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (kept[i] == "--verbose" || kept[i] == "-verbose") {
+      verbose = true;
+    } else {
+      arguments << QString::fromLocal8Bit(kept[i].c_str());
+    }
+  }
 
   // The settings, read once: the MIDI output named there (unless the command line or the environment
   // names another), then the main window's.
@@ -40,8 +49,12 @@ int main(int argc, char* argv[]) {
   const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(
       argc, argv, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
 
-  // Before any synthesizer: FluidSynth's messages go through the program, each error once.
-  const sonavel::FluidLog fluidLog(std::cerr);
+  // Before any synthesizer or audio driver: the sound libraries' messages (in English) go through the
+  // program, shown only when asked for.
+  sonavel::NullStream quiet;
+  std::ostream& libraryLog = verbose ? std::cerr : quiet;
+  const sonavel::FluidLog fluidLog(libraryLog);
+  const sonavel::AlsaLog alsaLog(libraryLog);
   sonavel::QtPrompts prompts;
   // The embedded synthesizer corrects the tuning of its instruments unless the settings say no.
   const bool calibration = settings.ReadBool("Options", "calibrage", true);

@@ -106,4 +106,32 @@ TEST(ArgumentReader, ReadsWholeIntegersOnly) {
   }
 }
 
+// An integer option refuses what is outside its range, a word or nothing at all, naming the option,
+// the value and the range before the usage; the value in place stays as it was.
+TEST(ArgumentReader, IntegerOptionsSayTheirRange) {
+  const struct {
+    Arguments Args;
+    bool Ok;
+    int Value;
+    std::string Err;
+  } cases[] = {
+      {{"a", "--tempo", "200"}, true, 200, ""},
+      {{"a", "--tempo=40"}, true, 40, ""},
+      {{"a", "--tempo", "250"}, false, 120,
+       "sonavel-cli: valeur refusée pour --tempo : « 250 » (un nombre entier de 40 à 200 est attendu)\n"},
+      {{"a", "--tempo=1,5"}, false, 120,
+       "sonavel-cli: valeur refusée pour --tempo : « 1,5 » (un nombre entier de 40 à 200 est attendu)\n"},
+      {{"a", "--tempo"}, false, 120, ""},  // no value: the usage alone
+  };
+  for (const auto& c : cases) {
+    int tempo = 120;
+    ArgumentReader reader(Usage);
+    reader.Integer("--tempo", 40, 200, tempo);
+    std::ostringstream err;
+    EXPECT_EQ(reader.Read(c.Args, 1, err), c.Ok) << c.Err;
+    EXPECT_EQ(tempo, c.Value) << c.Err;
+    EXPECT_EQ(err.str(), c.Ok ? "" : c.Err + Usage);
+  }
+}
+
 }  // namespace

@@ -107,7 +107,8 @@ TEST(CliPlay, BadArgumentsAreRefusedWithAMessage) {
   };
   const Case cases[] = {
       {{Fixture("small.snv"), "--midi-out", "jack"}, "sortie MIDI inconnue « jack »"},
-      {{Fixture("small.snv"), "--tempo", "201"}, "Usage : sonavel-cli play"},
+      {{Fixture("small.snv"), "--tempo", "201"},
+       "valeur refusée pour --tempo : « 201 » (un nombre entier de 40 à 200 est attendu)\nUsage : sonavel-cli play"},
       {{Fixture("small.snv"), "--glissando", "x"}, "Usage : sonavel-cli play"},
       {{}, "Usage : sonavel-cli play"},
       {{"/nonexistent/tablature.snv", "--midi-out", "recording"}, "sonavel-cli: "},
@@ -116,6 +117,24 @@ TEST(CliPlay, BadArgumentsAreRefusedWithAMessage) {
     const PlayRun run = Play(c.args);
     EXPECT_EQ(run.Status, 2) << c.message;
     EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+  }
+}
+
+// On the embedded synthesizer, the sound libraries' own lines (in English) stay out of the error
+// stream unless --verbose asks for them; without an audio device the command says, in French, that
+// nothing was heard and how to hear it.
+TEST(CliPlay, TheEmbeddedSynthesizerSpeaksFrench) {
+  const PlayRun run = Play({Fixture("small.snv"), "--midi-out", "embedded", "--tempo", "200"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  for (const char* english : {"ALSA lib", "Failed to", "fluidsynth:"}) {
+    EXPECT_EQ(run.Err.find(english), std::string::npos) << run.Err;
+  }
+  if (run.Out.rfind("joué sans son : 2 colonnes", 0) == 0) {
+    EXPECT_EQ(run.Err,
+              "sonavel-cli: aucun périphérique audio n'a pu être ouvert : la tablature est jouée en silence, rien ne "
+              "sera entendu. « sonavel-cli render FICHIER SORTIE.wav » écrit le son dans un fichier WAV.\n");
+  } else {
+    EXPECT_EQ(run.Out.rfind("joué : 2 colonnes", 0), 0u) << run.Out;
   }
 }
 

@@ -31,6 +31,7 @@ TEST(CliTest, CheckListsEveryFaultyCellAndFails) {
   EXPECT_EQ(run.Out,
             "voix 1, colonne 2 : Aucune indication dans la cellule.\n"
             "voix 1, colonne 3 :  correction mal exprimée\n"
+            "voix 1, colonne 4 : glissando mal employé\n"  // a glide with no column to reach
             "voix 3, colonne 2 : glissando mal employé\n"
             "voix 3, colonne 3 : Aucune indication dans la cellule.\n");
   EXPECT_EQ(run.Err, "");
@@ -137,17 +138,71 @@ TEST(CliTest, HelpListsTheCommands) {
   }
 }
 
+// Every line of the table is a row: a line starting with '#' holds a cell like any other ("#A" is an
+// A), an empty line is a voice of empty cells; a byte-order mark before the table is no cell's.
 TEST(CliTest, WriteMakesATablatureFromATable) {
   const fs::path path = fs::temp_directory_path() / ("sonavel-cli-write-" + std::to_string(::getpid()) + ".snv");
-  const CliRun run = Cli({"write", path, "--tempo", "250", "--instrument", "20", "--caption", "3/4"},
-                      "# durations\n1\t1/2\n\nC3\t\xC3\xA9\r\n");
+  const CliRun run = Cli({"write", path, "--tempo", "200", "--instrument", "20", "--caption", "3/4"},
+                         "\xEF\xBB\xBF" "1\t1/2\n#A\tB\n\nC3\t\xC3\xA9\r\n");
   EXPECT_EQ(run.Status, 0) << run.Err;
   const std::string bytes = Slurp(path);
   fs::remove(path);
   EXPECT_NE(bytes.find("<DT>Tempo<DD>200\r\n<DT>Instrument<DD>20\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("<CAPTION ALIGN=TOP>3/4</CAPTION>\r\n<TR><TH>1</TH><TH>1/2</TH></TR>\r\n"
-                       "<TR><TD>C3</TD><TD>\xE9</TD></TR>\r\n"),
-            std::string::npos);
+                       "<TR><TD>#A</TD><TD>B</TD></TR>\r\n<TR><TD></TD><TD></TD></TR>\r\n"
+                       "<TR><TD>C3</TD><TD>\xE9</TD></TR>\r\n</TABLE>"),
+            std::string::npos)
+      << bytes;
+}
+
+// A value outside its range is refused by every command, saying the range, and nothing is written.
+TEST(CliTest, ValuesOutsideTheirRangeAreRefusedWithTheRange) {
+  const fs::path path = fs::temp_directory_path() / ("sonavel-cli-range-" + std::to_string(::getpid()) + ".snv");
+  const std::string example = std::string(SONAVEL_EXAMPLES) + "/gamme-juste.snv";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"write", path, "--tempo", "250"}, "valeur refusée pour --tempo : « 250 » (un nombre entier de 40 à 200 est attendu)"},
+      {{"write", path, "--tempo", "1"}, "valeur refusée pour --tempo : « 1 » (un nombre entier de 40 à 200 est attendu)"},
+      {{"write", path, "--instrument", "129"},
+       "valeur refusée pour --instrument : « 129 » (un nombre entier de 0 à 128 est attendu)"},
+      {{"export-midi", example, path.string() + ".mid", "--instrument", "129"},
+       "valeur refusée pour --instrument : « 129 » (un nombre entier de 0 à 128 est attendu)"},
+      {{"import-midi", path.string() + ".mid", path, "--resolution", "3"},
+       "valeur refusée pour --resolution : « 3 » (1, 2, 4, 8, 16, 32, 64, 128 ou 256 colonnes par noire est attendu)"},
+      {{"play", example, "--tempo", "30"}, "valeur refusée pour --tempo : « 30 » (un nombre entier de 40 à 200 est attendu)"},
+      {{"play", example, "--glissando", "51"},
+       "valeur refusée pour --glissando : « 51 » (un nombre entier de 0 à 50 est attendu)"},
+      {{"render", example, path.string() + ".wav", "--rate", "1,5"},
+       "valeur refusée pour --rate : « 1,5 » (un nombre entier de 8000 à 192000 est attendu)"},
+  };
+  for (const auto& c : cases) {
+    if (Cli({c.args[0], "--help"}).Status != 0) continue;  // a command this build leaves out
+    const CliRun run = Cli(c.args, "1\nA\n");
+    EXPECT_EQ(run.Status, 2) << c.message;
+    EXPECT_EQ(run.Err.rfind("sonavel-cli: " + c.message + "\nUsage : sonavel-cli " + c.args[0], 0), 0u) << run.Err;
+    EXPECT_FALSE(fs::exists(path)) << c.message;
+  }
+}
+
+// What the check refuses because it cannot sound as written: a glide to another octave or with no
+// column after it, a key outside the MIDI keys, a duration that is not n or n/d.
+TEST(CliTest, CheckRefusesWhatCannotSoundAsWritten) {
+  const fs::path path = fs::temp_directory_path() / ("sonavel-cli-sound-" + std::to_string(::getpid()) + ".snv");
+  ASSERT_EQ(Cli({"write", path}, "2\t1,5\t1.5\t0\t1/0\t3/2\nE3~\tE4-1\tB9\tC0bbbbbb-99\tS\tA~\n").Status, 0);
+  const CliRun run = Cli({"check", path});
+  fs::remove(path);
+  EXPECT_EQ(run.Status, 1);
+  const std::string duration =
+      " : Durée mal écrite : une durée s'écrit n ou n/d temps, en nombres entiers au-dessus de 0 (un temps et demi : "
+      "3/2)\n";
+  EXPECT_EQ(run.Out, "durée, colonne 2" + duration + "durée, colonne 3" + duration + "durée, colonne 4" + duration +
+                         "durée, colonne 5" + duration +
+                         "voix 1, colonne 2 : glissando mal employé\n"
+                         "voix 1, colonne 3 : Note hors des touches MIDI (0 à 127) : elle ne peut être jouée\n"
+                         "voix 1, colonne 4 : Note hors des touches MIDI (0 à 127) : elle ne peut être jouée\n"
+                         "voix 1, colonne 6 : glissando mal employé\n");
 }
 
 }  // namespace

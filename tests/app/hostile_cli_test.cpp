@@ -80,7 +80,7 @@ TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
     std::string errStart;
   } cases[] = {
       {"empty input", "", "", "sonavel-cli: l'entrée standard ne contient aucune rangée, "},
-      {"comments only", "", "# rien\n\n", "sonavel-cli: l'entrée standard ne contient aucune rangée, "},
+      {"a byte-order mark alone", "", "\xEF\xBB\xBF", "sonavel-cli: l'entrée standard ne contient aucune rangée, "},
       {"a folder", "<" + Quote(dir_.string()), "", "sonavel-cli: ne peut lire l'entrée standard : c'est un dossier, "},
       {"closed", "<&-", "", "sonavel-cli: ne peut lire l'entrée standard : entrée fermée, "},
       {"endless zeros", "</dev/zero", "", "sonavel-cli: entrée standard trop grande (plus de 64 Mo), "},

@@ -68,7 +68,7 @@ TEST_F(MidiCli, ExportTakesTempoInstrumentAndSignatureFromTheFile) {
   Written w = Inspect(Path("a.mid"));
   EXPECT_EQ(w.numerator, 6);
   EXPECT_EQ(w.power, 3);
-  EXPECT_EQ(w.microseconds, 1016949);  // position 100: 1010 ms a beat, 59 quarter notes a minute
+  EXPECT_EQ(w.microseconds, 1010000);  // position 100: 1010 ms a beat, exactly
   EXPECT_EQ(w.program, 19);
 
   run = Cli({"export-midi", tab, Path("b.mid"), "--instrument", "0"});
@@ -83,7 +83,7 @@ TEST_F(MidiCli, ExportWithoutTempoLineUsesTheInitialPosition) {
   const CliRun run = Cli({"export-midi", Path("n.snv"), Path("n.mid")});
   EXPECT_EQ(run.Status, 0) << run.Err;
   const Written w = Inspect(Path("n.mid"));
-  EXPECT_EQ(w.microseconds, 810811);  // position 120: 810 ms a beat, 74 quarter notes a minute
+  EXPECT_EQ(w.microseconds, 810000);  // position 120: 810 ms a beat, about 74 quarter notes a minute
   EXPECT_EQ(w.numerator, 3);
 }
 
@@ -132,7 +132,7 @@ TEST_F(MidiCli, ExportThenImportGivesTheNotesBack) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "résolution 2 (1/2 - croche)\n");
   const std::string text = Slurp(Path("back.snv"));
-  EXPECT_NE(text.find("<DT>Tempo<DD>100"), std::string::npos);
+  EXPECT_NE(text.find("<DT>Tempo<DD>120"), std::string::npos);  // the file's tempo, exactly
   EXPECT_NE(text.find("<TR><TH>1</TH><TH>1/2</TH><TH>1/2</TH><TH>1</TH></TR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<TR><TD>3A</TD><TD>B</TD><TD>=</TD><TD>S</TD></TR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<TR><TD>4C</TD><TD>S</TD><TD>D</TD><TD>E</TD></TR>"), std::string::npos) << text;
@@ -153,6 +153,54 @@ TEST_F(MidiCli, ImportReadsTheBendsUnlessTold) {
   text = Slurp(Path("j3.snv"));
   EXPECT_NE(text.find("<TR><TH>1</TH><TH>1</TH><TH>2</TH></TR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<TR><TD>3A#</TD><TD>E</TD><TD>A</TD></TR>"), std::string::npos) << text;
+}
+
+// The round trips that used to change the music without a word.
+TEST_F(MidiCli, RoundTripsKeepTheMusic) {
+  // A note struck again, then held: the hold stays a hold.
+  std::string tab = Tablature("hold.snv", "1\t1\t1\t1\nA\tB\tC\tD\nE\tE\t=\tF\n");
+  ASSERT_EQ(Cli({"export-midi", tab, Path("hold.mid")}).Status, 0);
+  ASSERT_EQ(Cli({"import-midi", Path("hold.mid"), Path("back.snv"), "--resolution", "1"}).Status, 0);
+  std::string text = Slurp(Path("back.snv"));
+  EXPECT_NE(text.find("<TR><TD>3E</TD><TD>E</TD><TD>=</TD><TD>F</TD></TR>"), std::string::npos) << text;
+  // A voice that sounds late and a glide's own column: the tablature imported passes the check.
+  tab = Tablature("e1.snv", "3/2\t1\t1/8\t1/2\nBb4\tBbb4-7\tS\t5Dbb-1\nC+1\tA#6\t=\tG#+2\nS\t3A\tGb+2\t=\n");
+  ASSERT_EQ(Cli({"export-midi", tab, Path("e1.mid")}).Status, 0);
+  ASSERT_EQ(Cli({"import-midi", Path("e1.mid"), Path("e1b.snv"), "--resolution", "16"}).Status, 0);
+  const CliRun check = Cli({"check", Path("e1b.snv")});
+  EXPECT_EQ(check.Status, 0) << check.Out;
+  // The example's tempo (position 130) and measure line come back.
+  ASSERT_EQ(Cli({"export-midi", std::string(SONAVEL_EXAMPLES) + "/gamme-juste.snv", Path("g.mid")}).Status, 0);
+  const CliRun run = Cli({"import-midi", Path("g.mid"), Path("g.snv")});
+  EXPECT_EQ(run.Out, "résolution 1 (1 - noire)\n");
+  text = Slurp(Path("g.snv"));
+  EXPECT_NE(text.find("<DT>Tempo<DD>130\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("<CAPTION ALIGN=TOP>4/4</CAPTION>"), std::string::npos) << text;
+}
+
+// The exported tempo is the beat's own length: at position 43 a beat lasts 1,580 ms, where the tempo
+// shown (37 a minute) would make the file 2.6 % slower than the tablature plays.
+TEST_F(MidiCli, ExportedTempoIsTheBeatItself) {
+  const std::string tab = Tablature("t.snv", "1\nA\n", {"--tempo", "43"});
+  ASSERT_EQ(Cli({"export-midi", tab, Path("t.mid")}).Status, 0);
+  EXPECT_EQ(Inspect(Path("t.mid")).microseconds, 1580000);
+}
+
+// A tablature of more voices than channels: the check and the export say once that the voices
+// beyond the sixteenth are not played.
+TEST_F(MidiCli, VoicesBeyondSixteenAreSaidOnce) {
+  std::string table = "1\n";
+  for (int v = 0; v < 18; ++v) table += "A\n";
+  const std::string tab = Tablature("v.snv", table);
+  const std::string notice =
+      "La tablature a 18 voix : seules les 16 premières sont jouées et exportées, une par canal MIDI ; les voix "
+      "au-delà de la 16e ne sont pas jouées\n";
+  const CliRun check = Cli({"check", tab});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_EQ(check.Out, notice);
+  const CliRun exported = Cli({"export-midi", tab, Path("v.mid")});
+  EXPECT_EQ(exported.Status, 0);
+  EXPECT_EQ(exported.Err, notice);
 }
 
 TEST_F(MidiCli, ScaleWritesTheScalaFile) {
@@ -179,11 +227,13 @@ TEST_F(MidiCli, ImportReportsTheResolutionUsed) {
   const std::string mid = std::string(SONAVEL_MIDI_CORPUS) + "/valid/coconut_run2.mid";
   CliRun run = Cli({"import-midi", mid, Path("c.snv"), "--resolution", "64"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "résolution 16 (1/16 - quadruple croche)\n");
+  EXPECT_EQ(run.Out.rfind("résolution 16 (1/16 - quadruple croche)\n", 0), 0u) << run.Out;
   EXPECT_TRUE(fs::exists(Path("c.snv")));
-  EXPECT_EQ(Cli({"check", Path("c.snv")}).Status, 1);  // channels without notes leave empty cells
+  // Channels without notes are voices of silences: an imported tablature passes the check.
+  const CliRun check = Cli({"check", Path("c.snv")});
+  EXPECT_EQ(check.Status, 0) << check.Out;
   run = Cli({"import-midi", mid, Path("d.snv")});
-  EXPECT_EQ(run.Out, "résolution 1 (1 - noire)\n");
+  EXPECT_EQ(run.Out.rfind("résolution 1 (1 - noire)\n", 0), 0u) << run.Out;
 }
 
 TEST_F(MidiCli, ImportErrorsMakeNoFile) {

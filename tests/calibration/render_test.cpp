@@ -23,6 +23,7 @@
 #include "consort/render_tablature.h"
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 #include "midi/devices/fluidsynth/fluid_renderer.h"
+#include "midi/devices/fluidsynth/output_limiter.h"
 #include "files/limits.h"
 #include "midi/wav_file.h"
 #include "tests/app/cli_runner.h"
@@ -397,7 +398,9 @@ TEST(FluidWavRenderer, RendersATablatureIntoASoundingFile) {
   int loudest = 0;
   for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
     loudest = std::max(loudest, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8))));
-  EXPECT_EQ(loudest, PcmSample(WavFileWriter::NormalPeak));
+  // At the level it sounds live: not normalized, heard well above a whisper, never clipped.
+  EXPECT_GT(loudest, PcmSample(0.05f));
+  EXPECT_LE(loudest, PcmSample(OutputLimiter::Ceiling));
   fs::remove(target);
 }
 
@@ -463,8 +466,10 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
   } bad[] = {
       {{}, "Usage : sonavel-cli render"},
       {{in}, "Usage : sonavel-cli render"},
-      {{in, out.string(), "--rate", "12"}, "Argument invalide : --rate"},
-      {{in, out.string(), "--instrument", "0"}, "Argument invalide : --instrument"},
+      {{in, out.string(), "--rate", "12"},
+       "sonavel-cli: valeur refusée pour --rate : « 12 » (un nombre entier de 8000 à 192000 est attendu)"},
+      {{in, out.string(), "--instrument", "0"},
+       "sonavel-cli: valeur refusée pour --instrument : « 0 » (un nombre entier de 1 à 128 est attendu)"},
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
       {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},

@@ -88,27 +88,54 @@ TEST(CellEditing, StepComma) {
   }
 }
 
-TEST(CellEditing, StepOctave) {
-  struct Case { std::vector<std::string> voice; int col; bool up; const char* after; int octave; };
+// The octave buttons move the cell's own sounding octave by one, wherever its digit stands, and no
+// other note: a following note that inherited the old octave is given it in writing.
+TEST(CellEditing, StepOctaveMovesThisNoteAndNoOther) {
+  struct Case {
+    std::vector<std::string> voice;
+    int col;
+    bool up;
+    std::vector<std::string> after;
+  };
   const Case cases[] = {
-      {{"E"}, 0, true, "4E", 4},
-      {{"3E+1"}, 0, false, "2E+1", 2},
-      {{"1C"}, 0, false, "1C", 1},
-      {{"A4"}, 0, true, "5A4", 4},         // the digit after the letter still decides
-      {{"9C"}, 0, true, "9C", 9},          // stops at 9: "10" would read as octave 0
-      {{"A5", "C"}, 1, true, "6C", 6},     // inherited octave
-      {{""}, 0, true, "", -1},
-      {{"12"}, 0, true, "12", -1},
+      {{"E3-1"}, 0, true, {"E4-1"}},  // digit after the letter, a comma after it
+      {{"E3-1"}, 0, false, {"E2-1"}},
+      {{"4E"}, 0, true, {"5E"}},  // digit before the letter
+      {{"3E+1"}, 0, false, {"2E+1"}},
+      {{"Bb3"}, 0, true, {"Bb4"}},
+      {{"5A4"}, 0, true, {"A5"}},       // two digits: the deciding one moves, one digit is left
+      {{"E"}, 0, true, {"E4"}},         // inherited from the default octave
+      {{"A5", "C"}, 1, true, {"A5", "C6"}},
+      {{"A5", "F#-2~", "F#-1"}, 1, false, {"A5", "F#4-2~", "F#5-1"}},
+      {{"C4", "E", "G"}, 0, true, {"C5", "E4", "G"}},  // the next note keeps the octave it had
+      {{"C4", "=", "S", "", "E"}, 0, false, {"C3", "=", "S", "", "E4"}},
+      {{"C4", "E5"}, 0, true, {"C5", "E5"}},
+      {{"A5", "C", "D"}, 1, true, {"A5", "C6", "D5"}},
+      {{"0C"}, 0, false, {"0C"}},  // octaves 0 to 9 only
+      {{"C9"}, 0, true, {"C9"}},
+      {{"A4", "="}, 1, true, {"A4", "="}},  // a hold follows its note
+      {{"S"}, 0, true, {"S"}},
+      {{""}, 0, true, {""}},
+      {{"12"}, 0, true, {"12"}},
   };
   for (const auto& c : cases) {
+    const std::string name = c.voice[c.col] + (c.up ? " up" : " down");
     std::vector<std::string> durations(c.voice.size(), "1");
     ConsortFixture f({durations, c.voice});
     f.consort->CheckSyntax(false);
+    std::vector<int> before;
+    for (int col = 0; col < f.grid.ColCount(); ++col) before.push_back(f.consort->CellAt(1, col)->Octave);
     f.grid.SetCursor(c.col, 1);
     f.consort->StepOctave(c.up);
-    EXPECT_EQ(f.Text(c.col, 1), c.after) << c.voice.back();
-    if (c.octave >= 0) {
-      EXPECT_EQ(f.consort->CellAt(1, c.col)->Octave, c.octave) << c.voice.back();
+    EXPECT_EQ(f.Row(1), c.after) << name;
+    f.consort->CheckSyntax(false);
+    const bool moved = f.Row(1) != c.voice;
+    for (int col = 0; col < f.grid.ColCount(); ++col) {
+      const TCellule* cell = f.consort->CellAt(1, col);
+      if (cell->IsSilence) continue;
+      const bool follows = cell->IsHold && col == c.col + 1;  // the hold of the note moved
+      const int expected = before[col] + ((moved && (col == c.col || follows)) ? (c.up ? 1 : -1) : 0);
+      EXPECT_EQ(cell->Octave, expected) << name << ", column " << col;
     }
   }
 }
@@ -128,7 +155,7 @@ TEST(CellEditing, StepOctaveParsesATextTypedSinceTheLastCheck) {
   f.grid.SetCell(1, 1, "D");
   f.grid.SetCursor(1, 1);
   f.consort->StepOctave(false);
-  EXPECT_EQ(f.Text(1, 1), "5D");
+  EXPECT_EQ(f.Text(1, 1), "D5");
 
   // Row 0 holds durations: nothing to do.
   f.grid.SetCursor(1, 0);

@@ -41,6 +41,24 @@ TEST(MessageText, EverySentenceInFrench) {
        "Ne peut créer le fichier a.snv : c'est le fichier lu sur l'entrée standard, il serait détruit"},
       {{MessageId::SynthNotStarted}, "Impossible de démarrer le synthétiseur"},
       {{MessageId::Saved, {"/x/air.wav"}}, "/x/air.wav enregistré"},
+      {{MessageId::VoicesNotPlayed, {"18"}},
+       "La tablature a 18 voix : seules les 16 premières sont jouées et exportées, une par canal MIDI ; les voix "
+       "au-delà de la 16e ne sont pas jouées"},
+      {{MessageId::ImportTempoInexact, {"90", "89.55", "134"}},
+       "Le tempo du fichier, 90 battements par minute, n'a pas de position exacte : la tablature joue à 89.55 "
+       "battements par minute (position 134)"},
+      {{MessageId::ImportNotesLeftOut, {"1"}},
+       "1 note laissée de côté : une voix joue une note à la fois, un canal qui en joue plusieurs ensemble (ou des "
+       "notes trop brèves pour la résolution) n'en garde qu'une par colonne"},
+      {{MessageId::ImportNotesLeftOut, {"3"}},
+       "3 notes laissées de côté : une voix joue une note à la fois, un canal qui en joue plusieurs ensemble (ou "
+       "des notes trop brèves pour la résolution) n'en garde qu'une par colonne"},
+      {{MessageId::ImportUnspelled, {"1", "50.72"}},
+       "1 note infléchie sans orthographe exacte, écrite sur leur touche (écart 50.72 cents entre ce qui est écrit "
+       "et ce que joue le fichier)"},
+      {{MessageId::ImportUnspelled, {"2", "32.03"}},
+       "2 notes infléchies sans orthographe exacte, écrites sur leur touche (écart maximal 32.03 cents entre ce qui "
+       "est écrit et ce que joue le fichier)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.message), c.text);
 }

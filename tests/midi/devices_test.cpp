@@ -19,6 +19,7 @@
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth/fluid_log.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/devices/fluidsynth/soundfont_check.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
@@ -324,11 +325,69 @@ TEST_F(EmbeddedSynth, AllNotesOffEndsTheNote) {
   EXPECT_LT(lastPeak, 1e-3);
 }
 
+// Sixteen voices at once, a brass section and a distorted guitar, each a wide chord held: the sum
+// never passes the ceiling, so that nothing clips, and one voice alone is heard well above a
+// whisper (the level a line has live and in its file).
+TEST_F(EmbeddedSynth, SixteenVoicesNeverClipAndOneVoiceIsClearlyHeard) {
+  ASSERT_TRUE(synth_->WaitUntilLoaded());
+  for (const int program : {61, 30}) {
+    for (int channel = 1; channel <= 16; ++channel) {
+      midi_->ProgramChange(channel, program);
+      midi_->NoteOn(channel, (channel * 7) % 12, std::int8_t(1 + channel / 4), 64, 0.0);
+    }
+    const auto chord = Render(1.5);
+    float peak = 0.0f;
+    for (float x : chord) peak = std::max(peak, std::abs(x));
+    EXPECT_LE(peak, OutputLimiter::Ceiling + 1e-6f) << "program " << program;
+    EXPECT_GT(peak, 0.5f) << "program " << program;
+    for (int channel = 1; channel <= 16; ++channel) midi_->AllNotesOff(channel);
+    Render(1.0);
+  }
+  midi_->ProgramChange(1, 57);
+  midi_->NoteOn(1, 0, 3, 64, 0.0);
+  const auto line = Render(1.0);
+  float peak = 0.0f;
+  for (float x : line) peak = std::max(peak, std::abs(x));
+  EXPECT_GT(peak, 0.1f) << "one trumpet note, 20 dB below full scale or more";
+}
+
 }  // namespace
 }  // namespace sonavel
 
 namespace sonavel {
 namespace {
+
+// The limiter leaves what stays below its ceiling untouched, holds a loud burst under it, and gives
+// the level back once the burst is over.
+TEST(OutputLimiter, PassesQuietSoundHoldsLoudSoundAndRecovers) {
+  constexpr double rate = 44100.0;
+  const auto sine = [&](float amplitude, int frames) {
+    std::vector<float> x(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) x[std::size_t(i)] = amplitude * float(std::sin(2 * std::numbers::pi * 440.0 * i / rate));
+    return x;
+  };
+  OutputLimiter limiter(rate);
+  auto quiet = sine(0.8f, 44100);
+  auto quietRight = quiet;
+  const auto original = quiet;
+  limiter.Process(quiet.data(), quietRight.data(), int(quiet.size()));
+  EXPECT_EQ(quiet, original);
+  EXPECT_EQ(quietRight, original);
+
+  auto loud = sine(3.0f, 22050);
+  auto loudRight = sine(-2.0f, 22050);
+  limiter.Process(loud.data(), loudRight.data(), int(loud.size()));
+  for (std::size_t i = 0; i < loud.size(); ++i) {
+    ASSERT_LE(std::abs(loud[i]), OutputLimiter::Ceiling + 1e-6f) << i;
+    ASSERT_LE(std::abs(loudRight[i]), OutputLimiter::Ceiling + 1e-6f) << i;
+  }
+  auto after = sine(0.5f, 88200);
+  auto afterRight = after;
+  limiter.Process(after.data(), afterRight.data(), int(after.size()));
+  float lastPeak = 0.0f;
+  for (std::size_t i = after.size() - 4410; i < after.size(); ++i) lastPeak = std::max(lastPeak, std::abs(after[i]));
+  EXPECT_GT(lastPeak, 0.49f) << "the level is given back within two seconds";
+}
 
 TEST(FluidSynthBackend, AudioDriverEitherStartsOrTheOpenIsRefused) {
   if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no soundfont at " << DefaultSoundFont;

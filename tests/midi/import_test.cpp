@@ -42,28 +42,31 @@ std::string Smf(int division, const std::vector<Note>& notes) {
 struct Imported {
   std::vector<std::vector<std::string>> rows;
   std::int32_t resolution;
+  int leftOut;
 };
 
 Imported Import(int division, const std::vector<Note>& notes, std::int32_t resolution) {
   const TLecteurMidi reader(TLecteurMidi::FromBytes{}, Smf(division, notes));
   ImportedMidi imported = ImportMidi(reader, resolution);
-  EXPECT_EQ(imported.Value.TempoPosition, ImportTempoPosition);
-  return {std::move(imported.Value.Rows), imported.Resolution};
+  // No tempo in the file: the standard's 120 quarter notes a minute, which position 151 plays exactly.
+  EXPECT_EQ(imported.Value.TempoPosition, 151);
+  EXPECT_EQ(imported.Value.MeasureText, "<mesure>");
+  return {std::move(imported.Value.Rows), imported.Resolution, imported.NotesLeftOut};
 }
 
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST(MidiImport, NotesSilencesAndChannels) {
-  // Two notes; the same with a beat of silence between, which makes no column.
+  // Two notes; the same with a beat of silence between, which keeps its column.
   EXPECT_EQ(Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {480, 1, 62, true}, {960, 1, 62, false}}, 1).rows,
             (Rows{{"1", "1"}, {"3C", "D"}}));
   EXPECT_EQ(Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {960, 1, 62, true}, {1440, 1, 62, false}}, 1).rows,
-            (Rows{{"1", "1"}, {"3C", "D"}}));
+            (Rows{{"1", "1", "1"}, {"3C", "S", "D"}}));
   // Two channels.
   EXPECT_EQ(Import(480, {{0, 1, 60, true}, {0, 2, 64, true}, {480, 2, 64, false}, {960, 1, 60, false}}, 1).rows,
             (Rows{{"1", "1"}, {"3C", "="}, {"3E", "S"}}));
-  // A file without notes: row 0 and one empty column.
-  EXPECT_EQ(Import(480, {}, 1).rows, (Rows{{""}}));
+  // A file without notes: row 0 and one column of a beat.
+  EXPECT_EQ(Import(480, {}, 1).rows, (Rows{{"1"}}));
 }
 
 TEST(MidiImport, ColumnLengths) {
@@ -71,9 +74,9 @@ TEST(MidiImport, ColumnLengths) {
   auto r = Import(480, {{0, 1, 60, true}, {360, 1, 60, false}}, 4);
   EXPECT_EQ(r.rows, (Rows{{"3/4"}, {"3C"}}));
   EXPECT_EQ(r.resolution, 4);
-  // A late first note: its start is rounded up to the next column; the time before makes no column.
+  // A late first note: its start is rounded up to the next column; the time before is a silence.
   r = Import(480, {{130, 1, 69, true}, {480, 1, 69, false}}, 4);
-  EXPECT_EQ(r.rows, (Rows{{"1/2"}, {"3A"}}));
+  EXPECT_EQ(r.rows, (Rows{{"1/2", "1/2"}, {"S", "3A"}}));
 }
 
 TEST(MidiImport, ResolutionUsed) {
@@ -105,18 +108,21 @@ TEST(MidiImport, NearlyWholeBeatRestartsCoarser) {
 }
 
 TEST(MidiImport, CellTexts) {
-  // Two note-ons at one tick: the later in the sorted list wins, without octave in the same octave.
-  EXPECT_EQ(Import(480, {{1, 1, 60, true}, {2, 1, 62, true}, {480, 1, 62, false}, {481, 1, 60, false}}, 1).rows,
-            (Rows{{"1"}, {"D"}}));
+  // Two note-ons in one column: the later in the sorted list wins, with the octave it needs, and the
+  // other is counted as left out.
+  const auto chord = Import(480, {{0, 1, 60, true}, {0, 1, 62, true}, {480, 1, 62, false}, {480, 1, 60, false}}, 1);
+  EXPECT_EQ(chord.rows, (Rows{{"1"}, {"3D"}}));
+  EXPECT_EQ(chord.leftOut, 1);
   // Keys below 24 (under C0) take the nearest spelling in octave 0, those lower still an octave or
   // two up: the notation has no octave below 0.
   EXPECT_EQ(Import(480, {{0, 1, 23, true}, {480, 1, 23, false}, {480, 1, 20, true}, {960, 1, 20, false},
                          {960, 1, 11, true}, {1440, 1, 11, false}, {1440, 1, 60, true}, {1920, 1, 60, false}}, 1).rows,
             (Rows{{"1", "1", "1", "1"}, {"0Cb+1", "Cbb-8", "Cb+1", "3C"}}));
   EXPECT_EQ(Import(480, {{0, 1, 127, true}, {480, 1, 127, false}}, 1).rows, (Rows{{"1"}, {"8G"}}));
-  // A note never ended: the last column is removed with it.
-  EXPECT_EQ(Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {960, 1, 62, true}}, 1).rows,
-            (Rows{{"1"}, {"3C"}}));
+  // A note never ended: the last column is removed with it, and the note counted as left out.
+  const auto unended = Import(480, {{0, 1, 60, true}, {480, 1, 60, false}, {960, 1, 62, true}}, 1);
+  EXPECT_EQ(unended.rows, (Rows{{"1", "1"}, {"3C", "S"}}));
+  EXPECT_EQ(unended.leftOut, 1);
 }
 
 // A file from another tool: registered parameter 0 sets the bend range to 12 semitones (running
@@ -138,10 +144,13 @@ TEST(MidiImport, BendsWithTheRangeTheFileSets) {
   EXPECT_EQ(UnmatchedBendsMessage(report), "");
   // At ±2 semitones the same bends are 15.04 and 30.08 cents: no spelling, the keys, and a report.
   EXPECT_EQ(import(notes, BendReading::Read, report), (std::vector<std::string>{"3A", "D"}));
+  // The difference is measured from what is written: A3 is the key itself, D3 lies 1.955 cents below
+  // its key, so the D's bend of 30.08 cents is 32.04 cents from the D written.
   EXPECT_EQ(report.UnmatchedBends, 2);
-  EXPECT_NEAR(report.LargestDifference, 1232 * 200.0 / 8192, 1e-9);
+  EXPECT_NEAR(report.LargestDifference, 1232 * 200.0 / 8192 + 1.955, 1e-3);  // 32.03
   EXPECT_EQ(UnmatchedBendsMessage(report),
-            "2 notes infléchies sans orthographe exacte, écrites sur la touche la plus proche (écart maximal 30.08 cents)");
+            "2 notes infléchies sans orthographe exacte, écrites sur leur touche (écart maximal 32.03 cents entre ce "
+            "qui est écrit et ce que joue le fichier)");
   // Without the bends: the keys, and nothing to report.
   EXPECT_EQ(import(range + notes, BendReading::Ignore, report), (std::vector<std::string>{"3A", "D"}));
   EXPECT_EQ(report.UnmatchedBends, 0);
@@ -166,7 +175,7 @@ TEST(MidiImport, LateChannelAddsRows) {
                     {1440, 3, 64, false}},
                    1)
                 .rows,
-            (Rows{{"1", "1", "1"}, {"3C", "D", "="}, {"", "S", "S"}, {"", "S", "3E"}}));
+            (Rows{{"1", "1", "1"}, {"3C", "D", "="}, {"S", "S", "S"}, {"S", "S", "3E"}}));
 }
 
 // Legato: the next note-on comes before the previous note-off in the same column. The note-off of a
@@ -182,7 +191,7 @@ TEST(MidiImport, NoteOffOfAReplacedKeyKeepsTheVoiceSounding) {
                     {1922, 2, 65, false}},
                    1)
                 .rows,
-            (Rows{{"1", "1", "1", "1"}, {"3C", "D", "=", "="}, {"", "S", "3E", "F"}}));
+            (Rows{{"1", "1", "1", "1", "1"}, {"S", "3C", "D", "=", "="}, {"S", "S", "S", "3E", "F"}}));
   // A stray note-off of a silent voice writes no hold into its cell.
   EXPECT_EQ(Import(480,
                    {{0, 1, 60, true}, {0, 2, 64, true}, {480, 1, 60, false}, {960, 1, 62, false}, {1440, 2, 64, false}},
@@ -217,7 +226,123 @@ TEST(MidiImport, OctaveFollowsTheCellsNote) {
                     {962, 1, 60, false}},
                    1)
                 .rows,
-            (Rows{{"1", "1"}, {"3C", "4D"}}));
+            (Rows{{"1", "1", "1"}, {"S", "3C", "4D"}}));
+}
+
+// The octave written follows the notes written: of a chord on one channel the note dropped leaves
+// no octave behind, and the notes after it sound where the file plays them.
+TEST(MidiImport, OctaveAfterAChordOnOneChannel) {
+  const auto r = Import(480,
+                        {{0, 1, 48, true}, {480, 1, 48, false}, {480, 1, 84, true}, {480, 1, 88, true},
+                         {960, 1, 84, false}, {960, 1, 88, false}, {960, 1, 86, true}, {1440, 1, 86, false},
+                         {1440, 1, 91, true}, {1920, 1, 91, false}, {1920, 1, 84, true}, {2400, 1, 84, false}},
+                        1);
+  EXPECT_EQ(r.rows, (Rows{{"1", "1", "1", "1", "1"}, {"2C", "5E", "D", "G", "C"}}));
+  EXPECT_EQ(r.leftOut, 1);
+}
+
+// Hand-built files of both formats: a key struck again at the tick its note ends, then held; the
+// end of a note and the start of the next note of its key at one tick written in either order; a
+// voice that first sounds late; a rest of every voice. Each comes back with every note in time.
+TEST(MidiImport, HandBuiltFilesKeepEveryNoteInTime) {
+  const struct {
+    const char* name;
+    std::string file;
+    Rows rows;
+  } cases[] = {
+      {"format 0: restrike then hold",
+       test::Header(0, 1) + test::Track("00 90 40 40  83 60 80 40 00  00 90 40 40  87 40 80 40 00  00 90 41 40  "
+                                        "83 60 80 41 00  00 FF 2F 00"),
+       {{"1", "2", "1"}, {"3E", "E", "F"}}},
+      {"format 0: the new note read before the old one's end",
+       test::Header(0, 1) + test::Track("00 90 40 40  83 60 90 40 40  00 90 40 00  83 60 80 40 00  00 FF 2F 00"),
+       {{"1", "1"}, {"3E", "E"}}},
+      {"format 1: the end in another track than the new note",
+       test::Header(1, 3) + test::Track("00 FF 2F 00") + test::Track("00 90 40 40  83 60 90 40 40  00 FF 2F 00") +
+           test::Track("83 60 80 40 00  83 60 80 40 00  00 FF 2F 00"),
+       {{"1", "1"}, {"3E", "E"}}},
+      {"format 1: a voice first sounding late, a rest of every voice",
+       test::Header(1, 2) + test::Track("00 90 3C 40  83 60 80 3C 00  87 40 90 3E 40  83 60 80 3E 00  00 FF 2F 00") +
+           test::Track("83 60 91 40 40  83 60 81 40 00  00 FF 2F 00"),
+       {{"1", "1", "1", "1"}, {"3C", "S", "S", "D"}, {"S", "3E", "S", "S"}}},
+  };
+  for (const auto& c : cases) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, c.file);
+    EXPECT_EQ(ImportMidi(reader, 1).Value.Rows, c.rows) << c.name;
+  }
+}
+
+// The first tempo becomes the nearest position of the tempo bar, said when it is not exact; the
+// first time signature becomes the measure line.
+TEST(MidiImport, TempoAndTimeSignatureOfTheFile) {
+  const struct {
+    const char* conductor;
+    int position;
+    const char* measure;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"00 FF 58 04 03 02 18 08  00 FF 51 03 0A D5 70", 130, "3/4", {}},  // 710,000 µs: 84.51 a minute
+      {"00 FF 51 03 0A 2C 2A  00 FF 58 04 06 03 18 08", 134, "6/8",
+       {"Le tempo du fichier, 90 battements par minute, n'a pas de position exacte : la tablature joue à 89.55 "
+        "battements par minute (position 134)"}},
+      {"00 FF 51 03 00 C3 50", 196, "<mesure>", {}},                      // 50,000 µs: 1200 a minute
+      {"00 FF 51 03 07 A1 20  83 60 FF 51 03 0F 42 40", 151, "<mesure>", {}},  // the first one counts
+      {"00 FF 51 03 FF FF FF", 40, "<mesure>",
+       {"Le tempo du fichier, 3.58 battements par minute, n'a pas de position exacte : la tablature joue à 37.27 "
+        "battements par minute (position 40)"}},
+  };
+  for (const auto& c : cases) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{},
+                              test::Header(1, 2) + test::Track(std::string(c.conductor) + " 00 FF 2F 00") +
+                                  test::Track("00 90 3C 40  83 60 80 3C 00  00 FF 2F 00"));
+    const ImportedMidi imported = ImportMidi(reader, 1);
+    EXPECT_EQ(imported.Value.TempoPosition, c.position) << c.conductor;
+    EXPECT_EQ(imported.Value.MeasureText, c.measure) << c.conductor;
+    EXPECT_EQ(ImportNotices(imported), c.notices) << c.conductor;
+  }
+}
+
+// How close a bent note must sound to a spelling: half a bend step at the channel's range, plus a
+// thousandth of a cent. At 12 semitones a step is 0.146 cent: E3-1 from another tool, 0.07 cent off,
+// is an E3-1; at 2 semitones the export's own rounding is the most. Data entries after a
+// non-registered parameter no longer set the range.
+TEST(MidiImport, SpellingToleranceFollowsTheBendRange) {
+  const std::string range12 = "00 B0 65 00  00 64 00  00 06 0C  00 26 00  ";
+  const auto import = [](const std::string& track, std::vector<std::string>& notices) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, test::Header(0, 1) + test::Track(track + " 00 FF 2F 00"));
+    const ImportedMidi imported = ImportMidi(reader, 1);
+    notices = ImportNotices(imported);
+    return imported.Value.Rows.at(1);
+  };
+  std::vector<std::string> notices;
+  // Bend 8059 at 12 semitones: E3-1 within 0.07 cent.
+  EXPECT_EQ(import(range12 + "00 E0 7B 3E  00 90 40 40  83 60 80 40 00", notices), (std::vector<std::string>{"3E-1"}));
+  EXPECT_TRUE(notices.empty());
+  // NRPN 99/98 then a data entry: the range stays 12 semitones.
+  EXPECT_EQ(import(range12 + "00 B0 63 01  00 62 02  00 06 40  00 E0 7B 3E  00 90 40 40  83 60 80 40 00", notices),
+            (std::vector<std::string>{"3E-1"}));
+  // A 7/4 above the just C3, written on its key: the difference is measured from the A#3 written.
+  EXPECT_EQ(import("00 E0 13 34  00 90 46 40  83 60 80 46 00", notices), (std::vector<std::string>{"3A#"}));
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "1 note infléchie sans orthographe exacte, écrite sur leur touche (écart 50.72 cents entre ce "
+                         "qui est écrit et ce que joue le fichier)"}));
+  // At 2 semitones the E3-1's own bend (7391) is 0.005 cent off; one step more is 0.02 cent off: not
+  // the E3-1.
+  EXPECT_EQ(import("00 E0 5F 39  00 90 40 40  83 60 80 40 00", notices), (std::vector<std::string>{"3E-1"}));
+  EXPECT_EQ(import("00 E0 60 39  00 90 40 40  83 60 80 40 00", notices), (std::vector<std::string>{"3E"}));
+}
+
+// In a file that bends its notes, a note left at the centre is spelled by the same rule: F flat plus
+// a comma and C double sharp less a comma lie a thousandth of a cent from their keys. A file that
+// bends nothing imports its keys with sharps.
+TEST(MidiImport, CentredNotesOfABentFile) {
+  const std::string centred = "00 E0 00 40  00 90 40 40  83 60 80 40 00  00 E0 00 40  00 90 3E 40  83 60 80 3E 00  ";
+  const auto rows = [](const std::string& track) {
+    const TLecteurMidi reader(TLecteurMidi::FromBytes{}, test::Header(0, 1) + test::Track(track + " 00 FF 2F 00"));
+    return ImportMidi(reader, 1).Value.Rows.at(1);
+  };
+  EXPECT_EQ(rows(centred + "00 E0 5F 39  00 90 40 40  83 60 80 40 00"), (std::vector<std::string>{"3Fb+1", "C##-1", "E-1"}));
+  EXPECT_EQ(rows(centred), (std::vector<std::string>{"3E", "D"}));
 }
 
 TEST(MidiImport, FaultsOfTheFile) {

@@ -13,6 +13,7 @@
 #include "consort/midi_import.h"
 #include "midi/smf_reader.h"
 #include "notation/cellule.h"
+#include "notation/duration.h"
 
 namespace sonavel {
 namespace {
@@ -96,6 +97,7 @@ TEST(RealFiles, TypeZeroAndTypeOneAgree) {
 }
 
 // The cells of a voice that do not read back (keys below 24 and glides included).
+// The faults the check finds: every cell of a voice, its last column, every duration.
 int Faults(const Tablature& tablature) {
   int faults = 0;
   for (std::size_t row = 1; row < tablature.Rows.size(); ++row) {
@@ -103,13 +105,15 @@ int Faults(const Tablature& tablature) {
     for (const std::string& text : tablature.Rows[row]) {
       TCellule* prev = cells.empty() ? nullptr : cells.back().get();
       cells.push_back(std::make_unique<TCellule>(prev, static_cast<int>(row), static_cast<int>(cells.size())));
-      if (!cells.back()->Parse(text, prev, false) && !text.empty()) ++faults;
+      if (!cells.back()->Parse(text, prev, false)) ++faults;
     }
+    if (!cells.empty() && !CheckLastColumn(*cells.back())) ++faults;
   }
+  for (const std::string& duration : tablature.Rows[0]) faults += IsWellWrittenDuration(duration) ? 0 : 1;
   return faults;
 }
 
-// Every cell that the import writes reads back without a fault.
+// An imported tablature passes the check: no empty cell, no faulty one, every duration well written.
 TEST(RealFiles, ImportedTablaturesReadBack) {
   for (const auto& file : Files("valid")) {
     for (const std::int32_t wanted : {1, 4, 16}) {

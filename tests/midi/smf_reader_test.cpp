@@ -69,10 +69,10 @@ TEST(SmfReader, OtherChannelMessagesKeepTheirTime) {
 // the same time, and every channel of a type-0 file keeps the track's time.
 TEST(SmfReader, ChannelsOfOneTrackAreTimedByTheTrack) {
   const auto r = Read(Header(0, 1) + Track("00 90 3C 40  00 91 40 40  64 80 3C 00  00 81 40 00  00 FF 2F 00"));
-  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 2, 64, true, true},  // equal times: the quicksort's order
-                                        {0, 1, 60, true, true},
-                                        {100, 2, 64, false, true},
-                                        {100, 1, 60, false, true}}));
+  EXPECT_EQ(Events(r), (std::vector<Ev>{{0, 1, 60, true, true},  // equal times: the order of the file
+                                        {0, 2, 64, true, true},
+                                        {100, 1, 60, false, true},
+                                        {100, 2, 64, false, true}}));
   // Two tracks each start at time 0.
   const auto two = Read(Header(1, 2) + Track("83 60 90 3C 40 00 FF 2F 00") + Track("83 60 91 3E 40 00 FF 2F 00"));
   EXPECT_EQ(two.NoteList.Item(0).Time, 480);
@@ -101,13 +101,14 @@ std::vector<Ctl> Controls(const TLecteurMidi& r) {
   return out;
 }
 
-// Bends (controller 0 here) and the range controllers 101/100/6/38 are kept per channel and time,
+// Bends (controller 0 here), the range controllers 101/100/6/38 and the non-registered parameter
+// selections 99/98 are kept per channel and time,
 // through running status, across tracks in time order and, at one time, in the order written; other
 // controllers are not. Without bends the controls are empty and the note list is unchanged.
 TEST(SmfReader, BendsAndRangeControllers) {
   const std::string file =
       Header(1, 2) +
-      Track("00 B1 65 00  00 64 00  00 06 0C  00 26 32  00 07 64  0A E1 7F 7F  00 00 40  "
+      Track("00 B1 65 00  00 64 00  00 06 0C  00 26 32  00 07 64  00 63 01  00 62 02  0A E1 7F 7F  00 00 40  "
             "00 91 3C 40  05 E1 12 34  00 FF 2F 00") +
       Track("00 E0 00 00  0A 90 3C 40  00 E0 01 40  00 FF 2F 00");
   const auto r = Read(file);
@@ -115,6 +116,8 @@ TEST(SmfReader, BendsAndRangeControllers) {
                                            {0, 2, 100, 0},
                                            {0, 2, 6, 12},
                                            {0, 2, 38, 50},
+                                           {0, 2, 99, 1},
+                                           {0, 2, 98, 2},
                                            {0, 1, 0, 0},
                                            {10, 2, 0, 16383},
                                            {10, 2, 0, 8192},
@@ -248,90 +251,87 @@ TEST(SmfReader, FileThatCannotBeOpened) {
 
 // ---- The sort
 
-std::vector<int> SortedKeys(const std::vector<std::pair<int, int>>& timeKey) {
+struct Timed {
+  int time, channel, key;
+  bool on;
+};
+
+std::vector<Timed> Sorted(const std::vector<Timed>& events) {
   TListeNote list;
-  for (const auto& [time, key] : timeKey) list.Add(time, 1, static_cast<std::uint8_t>(key), 0, true, true);
+  for (const Timed& e : events) list.Add(e.time, e.channel, static_cast<std::uint8_t>(e.key), e.on ? 64 : 0, e.on, true);
   list.Sort();
-  std::vector<int> keys;
-  for (std::size_t i = 0; i < list.Count(); ++i) keys.push_back(list.Item(i).Key);
-  return keys;
+  std::vector<Timed> out;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const TEvtNote& e = list.Item(i);
+    out.push_back({e.Time, e.Channel, e.Key, e.IsOn});
+  }
+  return out;
 }
 
+std::string Text(const std::vector<Timed>& events) {
+  std::string out;
+  for (const Timed& e : events) {
+    out += std::to_string(e.time) + (e.on ? "+" : "-") + std::to_string(e.key) + "/" + std::to_string(e.channel) + " ";
+  }
+  return out;
+}
+
+// Events of one tick keep the order of the file, except that a note that sounds from an earlier tick
+// ends before a note of its key starts at that tick: a key struck again is a new note, never one
+// that ends at once.
 TEST(SmfReaderSort, OrderOfEqualTimes) {
-  EXPECT_EQ(SortedKeys({}), std::vector<int>{});
-  EXPECT_EQ(SortedKeys({{7, 1}}), std::vector<int>{1});
-  EXPECT_EQ(SortedKeys({{5, 1}, {5, 2}, {5, 3}}), (std::vector<int>{3, 2, 1}));
-  EXPECT_EQ(SortedKeys({{1, 1}, {0, 2}, {1, 3}}), (std::vector<int>{2, 3, 1}));
+  const struct {
+    const char* name;
+    std::vector<Timed> events;
+    const char* sorted;
+  } cases[] = {
+      {"empty", {}, ""},
+      {"by time, else as read", {{5, 1, 1, true}, {0, 1, 2, true}, {5, 1, 3, true}, {5, 1, 4, true}},
+       "0+2/1 5+1/1 5+3/1 5+4/1 "},
+      {"a restrike read before the end of the note it follows",
+       {{0, 1, 64, true}, {480, 1, 64, true}, {480, 1, 64, false}, {960, 1, 64, false}},
+       "0+64/1 480-64/1 480+64/1 960-64/1 "},
+      {"a note of no length stays one", {{0, 1, 60, true}, {0, 1, 60, false}}, "0+60/1 0-60/1 "},
+      {"only the key's own end moves", {{0, 1, 60, true}, {0, 1, 62, true}, {9, 1, 62, true}, {9, 1, 60, false}, {9, 1, 62, false}},
+       "0+60/1 0+62/1 9-60/1 9-62/1 9+62/1 "},
+      {"another channel's end stays where it was",
+       {{0, 2, 64, true}, {480, 1, 64, true}, {480, 2, 64, false}, {480, 2, 64, true}},
+       "0+64/2 480-64/2 480+64/1 480+64/2 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(Sorted(c.events)), c.sorted) << c.name;
 }
 
-// The procedure as first written, recursing into both halves.
-void Reference(std::vector<std::pair<int, int>>& v, int l, int r) {
-  int i = l, j = r;
-  const int p = v[static_cast<std::size_t>((l + r) / 2)].first;
-  do {
-    while (v[static_cast<std::size_t>(i)].first < p) ++i;
-    while (v[static_cast<std::size_t>(j)].first > p) --j;
-    if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
-  } while (i <= j);
-  if (l < j) Reference(v, l, j);
-  if (i < r) Reference(v, i, r);
+// The same from whole files: format 0, and format 1 with the note's end in another track than the
+// note struck again at its tick.
+TEST(SmfReaderSort, RestrikeInFilesOfBothFormats) {
+  const std::string restrike = "00 90 40 40  83 60 90 40 40  00 80 40 00  83 60 80 40 00  00 FF 2F 00";
+  const auto text = [](const TLecteurMidi& r) {
+    std::vector<Timed> out;
+    for (std::size_t i = 0; i < r.NoteList.Count(); ++i) {
+      const TEvtNote& e = r.NoteList.Item(i);
+      out.push_back({e.Time, e.Channel, e.Key, e.IsOn});
+    }
+    return Text(out);
+  };
+  EXPECT_EQ(text(Read(Header(0, 1) + Track(restrike))), "0+64/1 480-64/1 480+64/1 960-64/1 ");
+  EXPECT_EQ(text(Read(Header(1, 2) + Track("00 90 40 40  83 60 90 40 40  00 FF 2F 00") +
+                      Track("83 60 80 40 00  83 60 80 40 00  00 FF 2F 00"))),
+            "0+64/1 480-64/1 480+64/1 960-64/1 ");
 }
 
-TEST(SmfReaderSort, SameOrderAsTheRecursiveProcedure) {
-  std::mt19937 random(5);
-  for (int round = 0; round < 200; ++round) {
-    const int n = 1 + static_cast<int>(random() % 300);
-    const int spread = 1 + static_cast<int>(random() % 20);  // many equal times
-    std::vector<std::pair<int, int>> v;
-    for (int k = 0; k < n; ++k) v.emplace_back(static_cast<int>(random() % spread), k % 128);
-    std::vector<std::pair<int, int>> ref = v;
-    Reference(ref, 0, n - 1);
-    std::vector<int> refKeys;
-    for (const auto& e : ref) refKeys.push_back(e.second);
-    ASSERT_EQ(SortedKeys(v), refKeys) << "round " << round;
-  }
-}
-
-// An order built against the procedure: every pivot read is the smallest value of its range, which
-// makes each pass peel off one item. Built by running the procedure on items whose values are
-// fixed only when they are read as a pivot.
-std::vector<int> AdversarialTimes(int n) {
-  std::vector<int> ids(static_cast<std::size_t>(n));
-  std::vector<long> value(static_cast<std::size_t>(n), -1);
-  for (int k = 0; k < n; ++k) ids[static_cast<std::size_t>(k)] = k;
-  long next = 0;
-  auto at = [&](int pos) { const long v = value[static_cast<std::size_t>(ids[static_cast<std::size_t>(pos)])]; return v < 0 ? LONG_MAX : v; };
-  std::vector<std::pair<int, int>> ranges = {{0, n - 1}};
-  while (!ranges.empty()) {
-    auto [l, r] = ranges.back();
-    ranges.pop_back();
-    const int mid = (l + r) / 2;
-    long& pv = value[static_cast<std::size_t>(ids[static_cast<std::size_t>(mid)])];
-    if (pv < 0) pv = next++;
-    const long p = pv;
-    int i = l, j = r;
-    do {
-      while (at(i) < p) ++i;
-      while (at(j) > p) --j;
-      if (i <= j) std::swap(ids[static_cast<std::size_t>(i++)], ids[static_cast<std::size_t>(j--)]);
-    } while (i <= j);
-    if (i < r) ranges.push_back({i, r});
-    if (l < j) ranges.push_back({l, j});
-  }
-  std::vector<int> times;
-  for (const long v : value) times.push_back(static_cast<int>(v < 0 ? next++ : v));
-  return times;
-}
-
-// On such an order the procedure would take quadratic time; past its budget the list is still
-// sorted, stably from where the procedure stopped.
-TEST(SmfReaderSort, AdversarialOrderStillSorts) {
-  const std::vector<int> times = AdversarialTimes(6000);
-  TListeNote list;
-  for (const int t : times) list.Add(t, 1, 0, 0, true, true);
-  list.Sort();
-  ASSERT_EQ(list.Count(), times.size());
-  for (std::size_t i = 0; i < list.Count(); ++i) ASSERT_EQ(list.Item(i).Time, static_cast<int>(i));
+// The first tempo and time signature in time, whatever track states them; at one time, the first read.
+TEST(SmfReader, FirstTempoAndTimeSignature) {
+  const TLecteurMidi r = Read(Header(1, 2) +
+                              Track("00 FF 58 04 03 02 18 08  00 FF 51 03 0A 2C 2A  83 60 FF 51 03 07 A1 20  00 FF 2F 00") +
+                              Track("00 FF 51 03 0F 42 40  00 FF 58 04 06 03 18 08  00 90 3C 40  00 FF 2F 00"));
+  EXPECT_EQ(r.FirstTempo, 0x0A2C2Au);
+  EXPECT_EQ(r.FirstNumerator, 3);
+  EXPECT_EQ(r.FirstDenominator, 4);
+  const TLecteurMidi later = Read(Header(1, 1) + Track("83 60 FF 51 03 0F 42 40  00 FF 2F 00"));
+  EXPECT_EQ(later.FirstTempo, 1000000u);
+  EXPECT_EQ(later.FirstNumerator, 0);
+  const TLecteurMidi none = Read(Header(0, 1) + Track("00 90 3C 40  00 FF 2F 00"));
+  EXPECT_EQ(none.FirstTempo, 0u);
 }
 
 }  // namespace

@@ -225,8 +225,8 @@ TEST(SmfWriter, ArgumentsOutsideTheirRangesKeepTheFileWellFormed) {
   EXPECT_EQ(w.TrackCount, 1);
   w.SetProgram(1, 0);                        // instrument 0: program 1
   w.WriteNote(1, 0, 9, 64, 0, 1, false);     // key 132: the time passes silently
-  w.WriteNote(1, 0, 3, 0, 500, 1, false);    // velocity 0 would be a note-off; bend beyond range
-  EXPECT_EQ(TrackHex(w, 2), "00 C0 00 83 60 E0 7F 7F 00 90 3C 00 83 60 90 3C 00 00 FF 2F 00");
+  w.WriteNote(1, 0, 3, 1, 500, 1, false);    // velocity 1 must not become a note-off; bend beyond range
+  EXPECT_EQ(TrackHex(w, 2), "00 C0 00 83 60 E0 7F 7F 00 90 3C 01 83 60 90 3C 00 00 FF 2F 00");
 }
 
 TEST(SmfWriter, SaveReplacesTheFileInOnePiece) {

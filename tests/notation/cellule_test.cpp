@@ -65,6 +65,11 @@ TEST(Cellule, ParseSingleCells) {
       {"B#3", false, true, "", false, 72, 17.595},
       {"Cb3", false, true, "", false, 59, -19.550},
       {"E3-1", false, true, "", false, 64, -19.551},
+      // Keys the MIDI output has not: a fault of their own, the fields kept.
+      {"B9", false, false, "Note hors des touches MIDI (0 à 127) : elle ne peut être jouée", false, 143, 3.91},
+      {"C0bbbbbb-99", false, false, "Note hors des touches MIDI (0 à 127) : elle ne peut être jouée", false, -4, 20.49},
+      {"G8", false, true, "", false, 127, -3.91},
+      {"C0bb-2", false, true, "", false, 21, 23.75},
       {"=", false, true, "", true, -1, 0},      // a hold in the first column is a silence
       {"=~", false, true, "", true, -1, 0},
   };
@@ -88,6 +93,7 @@ TEST(Cellule, ParseSingleCells) {
   // 'A+14300' lies many octaves up: its full-width key must not wrap round to a playable one.
   Voice huge({"A+14300"});
   EXPECT_FALSE(IsPlayableKey(huge[0].Key()));
+  EXPECT_FALSE(huge.ok[0]);
   EXPECT_TRUE(Voice({"A~~"})[0].GlissStart);
 }
 
@@ -117,9 +123,12 @@ TEST(Cellule, InheritanceAndHolds) {
 }
 
 TEST(Cellule, Glissandi) {
+  // A glide bends the key it starts on: its target is another pitch of that key, in the same octave
+  // (the octave as it sounds: 'B#3' is the C above B3).
   struct Row { const char* from; const char* to; bool ok; bool target; };
   const Row rows[] = {{"A~", "A+1", true, true},   {"A~", "A", false, true},
-                      {"A~", "B", false, true},    {"A3~", "A4+1", true, true},
+                      {"A~", "B", false, true},    {"A3~", "A4+1", false, true},
+                      {"E3~", "E4-1", false, true}, {"C4~", "B#3-1", true, true},
                       {"A~", "S", true, false},    {"A~", "=", true, false},
                       {"=~", "A+1", true, false}};
   for (const auto& r : rows) {
@@ -135,6 +144,14 @@ TEST(Cellule, Glissandi) {
   EXPECT_TRUE(held[1].GlissStart);
   EXPECT_TRUE(held[2].GlissTarget);
   EXPECT_TRUE(held.ok[2]);
+  // A glide in the last column has nowhere to go: the check finds it at fault where it starts.
+  Voice last({"A", "A+1~"});
+  EXPECT_TRUE(last.ok[1]);
+  TCellule end = last[1];
+  EXPECT_FALSE(CheckLastColumn(end));
+  EXPECT_EQ(end.ErrorText, "glissando mal employé");
+  TCellule plain = last[0];
+  EXPECT_TRUE(CheckLastColumn(plain));
 }
 
 TEST(Cellule, ReparseAfterTextChangedToSilence) {

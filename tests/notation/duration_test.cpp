@@ -20,6 +20,20 @@ TEST(Duration, Parse) {
   EXPECT_EQ(FractionBeats(ParseDuration("1/0")), 0.0);
 }
 
+// What the check accepts: whole numbers above 0, "n" or "n/d"; a French "1,5" or an English "1.5"
+// (read as 15), a zero, a sign or a letter are faults.
+TEST(Duration, WellWritten) {
+  const struct {
+    const char* text;
+    bool ok;
+  } rows[] = {{"1", true},   {"3/2", true},   {" 3 / 8 ", true}, {"2147483647/3", true},
+              {"1,5", false}, {"1.5", false},  {"0", false},      {"1/0", false},
+              {"0/4", false}, {"", false},     {"3/", false},     {"/4", false},
+              {"1/2/3", false}, {"-1/2", false}, {"+2", false},   {"2 temps", false},
+              {"99999999999", false}, {"3/99999999999", false}};
+  for (const auto& r : rows) EXPECT_EQ(IsWellWrittenDuration(r.text), r.ok) << '"' << r.text << '"';
+}
+
 TEST(Duration, Reduce) {
   struct Row { int n, d, rn, rd; };
   const Row rows[] = {{6, 8, 3, 4}, {0, 7, 0, 1}, {178, 356, 1, 2}, {206, 412, 103, 206},

@@ -48,7 +48,7 @@ TEST(IntervalRatio, JustAndPythagoreanIntervals) {
 // Every ratio agrees with the cents the cell parser computes in floating point, and the fraction
 // written out is the interval itself.
 TEST(IntervalRatio, AgreesWithTheCellParser) {
-  const char* texts[] = {"C3", "C#3", "Db3+1", "E3-1", "F#2-2", "G5", "Abb4", "B#3", "Cb3", "E1+3", "A3+1", "D9-4"};
+  const char* texts[] = {"C3", "C#3", "Db3+1", "E3-1", "F#2-2", "G5", "Abb4", "B#3", "Cb3", "E1+3", "A3+1", "D8-4"};
   auto parserCents = [](const char* text) {
     TCellule cell(nullptr, 1, 0);
     EXPECT_TRUE(cell.Parse(text, nullptr, false)) << text;
@@ -74,6 +74,17 @@ TEST(IntervalRatio, TermsTooLargeAreWrittenAsPowers) {
   EXPECT_EQ(RatioText(interval), "3^160/2^160\xC2\xB7" "5^40");
   EXPECT_NEAR(IntervalCents(interval), 40 * 21.506290, 0.001);
   EXPECT_EQ(RatioText(IntervalBetween(Pitch("A3+40"), Pitch("A3"))), "2^160\xC2\xB7" "5^40/3^160");
+}
+
+TEST(IntervalRatio, FactorizedByPrimes) {
+  const std::pair<ExactPitch, const char*> cases[] = {
+      {{-16, 15, -3}, "3^15 / (2^16 \xC2\xB7 5^3)"},  // 14348907/8192000
+      {{-2, 0, 1}, "5 / 2^2"},
+      {{1, 0, 0}, "2 / 1"},
+      {{0, 0, 0}, "1 / 1"},
+      {{4, -4, 1}, "(2^4 \xC2\xB7 5) / 3^4"},
+  };
+  for (const auto& [interval, text] : cases) EXPECT_EQ(FactorizedText(interval), text);
 }
 
 TEST(IntervalRatio, NotePitchReadsAsTheCellParser) {

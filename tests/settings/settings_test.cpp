@@ -28,7 +28,9 @@ TEST(Settings, DefaultsWhenNothingIsThere) {
   const SonavelSettings s = ReadSettings(IniFile{}, defaults);
   EXPECT_EQ(s.LastFolder, "/home/u");
   EXPECT_EQ(s.Instrument, 0);
-  EXPECT_FALSE(s.ImportEnabled);
+  EXPECT_TRUE(s.ImportEnabled);
+  // The file can still turn the import off.
+  EXPECT_FALSE(ReadSettings(IniFile::Parse("[Midi]\r\nimportation=0\r\n"), defaults).ImportEnabled);
   EXPECT_FALSE(s.Installed);
   EXPECT_TRUE(s.Toolbar);
   EXPECT_TRUE(s.SnvExtension);

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "commands_fixture.h"
+#include "midi/devices/fluidsynth/output_limiter.h"
+#include "midi/wav_file.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/offline_synth.h"
 #include "midi/wav_file.h"
@@ -170,7 +172,9 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_EQ(wav->Rate, 44100);
   // The columns at the tablature's own tempo, then the tail of two seconds.
   EXPECT_NEAR(double(wav->Frames) / wav->Rate, 3.5 + 2.0, 0.05);
-  EXPECT_GT(wav->Loudest, 20000);  // normalized to -1 dB
+  // At the level it sounds live, not normalized: well above a whisper, never clipped.
+  EXPECT_GT(wav->Loudest, 3000);
+  EXPECT_LE(wav->Loudest, PcmSample(OutputLimiter::Ceiling));
 
   // Every voice muted in the window: the same length, in silence.
   for (int row = 0; row < window->muteList->count(); ++row) window->muteList->item(row)->setCheckState(Qt::Checked);

@@ -36,11 +36,11 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
     const char* readout;
   } cases[] = {
       {"a just cell", 0, 2,
-       "Voix 2, colonne 1 : E3-1 ; 325.93 Hz, -19.551 cents du tempéré (E3) ; "
-       "voix 1 (C3) : 5/4 au-dessus, +386.314 cents"},
+       "Voix 2, colonne 1 : E3-1 ; 325,93 Hz, -19,551 cents du tempéré (E3) ; "
+       "voix 1 (C3) : 5/4 au-dessus, +386,314 cents"},
       {"a held cell", 1, 1,
-       "Voix 1, colonne 2 : tenue de C3 ; 260.74 Hz, -5.865 cents du tempéré (C3) ; "
-       "voix 2 (E3-1) : 5/4 au-dessous, -386.314 cents"},
+       "Voix 1, colonne 2 : tenue de C3 ; 260,74 Hz, -5,865 cents du tempéré (C3) ; "
+       "voix 2 (E3-1) : 5/4 au-dessous, -386,314 cents"},
       {"a silent cell", 2, 1, "Voix 1, colonne 3 : silence"},
       {"a faulty cell", 3, 1, "Voix 1, colonne 4 : faute, Note exprimée plusieurs fois"},
       {"the durations", 1, 0, "Colonne 2 : durée 1 temps"},
@@ -53,8 +53,8 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
   // Typing changes what the current cell sounds against.
   window->grid->SetCursor(0, 2);
   window->grid->SetCell(0, 1, "G2");
-  EXPECT_EQ(StatusReadout(), QStringLiteral("Voix 2, colonne 1 : E3-1 ; 325.93 Hz, -19.551 cents du tempéré (E3) ; "
-                                            "voix 1 (G2) : 5/3 au-dessus, +884.359 cents"));
+  EXPECT_EQ(StatusReadout(), QStringLiteral("Voix 2, colonne 1 : E3-1 ; 325,93 Hz, -19,551 cents du tempéré (E3) ; "
+                                            "voix 1 (G2) : 5/3 au-dessus, +884,359 cents"));
   // Played Pythagorean, the comma is left out.
   main_->pythagoreanButton->click();
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("voix 1 (G2) : 27/16 au-dessus")));
@@ -62,8 +62,8 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
 
   // A tooltip tells the same of any cell, one fact a line.
   EXPECT_EQ(Data(window, 1, 2, Qt::ToolTipRole).toString(),
-            QStringLiteral("Voix 2, colonne 2 : E3-1\n325.93 Hz, -19.551 cents du tempéré (E3)\n"
-                           "voix 1 (G2) : 5/3 au-dessus, +884.359 cents"));
+            QStringLiteral("Voix 2, colonne 2 : E3-1\n325,93 Hz, -19,551 cents du tempéré (E3)\n"
+                           "voix 1 (G2) : 5/3 au-dessus, +884,359 cents"));
 
   // Without a tablature window the read-out is empty.
   window->Consort->Modified = false;
@@ -118,6 +118,21 @@ TEST_F(CellViewTest, FaultsMarkedFromTheCheckUntilCorrected) {
   main_->stop();
   EXPECT_TRUE(Data(window, 0, 1, Qt::BackgroundRole).isValid());
   EXPECT_EQ(prompts_.AskedList().size(), 2u);
+}
+
+// A duration written "1,5" is a fault of its column: shown first, tinted in the duration row with its
+// message, until it is written as the notation means it.
+TEST_F(CellViewTest, BadlyWrittenDurationsAreMarkedUntilCorrected) {
+  TFGrille* window = Make({{"1", "1,5"}, {"A", "B"}});
+  prompts_.Script(Answer::Ok);
+  main_->checkSyntax();
+  ASSERT_EQ(prompts_.AskedList().size(), 1u);
+  EXPECT_EQ(prompts_.AskedList()[0].Informative, "Durée de la colonne 2");
+  EXPECT_TRUE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(Data(window, 0, 0, Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(Data(window, 1, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : Durée mal écrite")));
+  window->grid->SetCell(1, 0, "3/2");
+  EXPECT_FALSE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
 }
 
 TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {

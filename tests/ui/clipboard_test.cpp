@@ -101,6 +101,27 @@ TEST_F(ClipboardTest, KeysAndContextMenu) {
   QStringList captions;
   for (QAction* action : grid.actions()) captions << action->text();
   EXPECT_EQ(captions, (QStringList{"&Copier", "Co&uper", "C&oller", "&Effacer"}));
+
+  // The Edit menu holds them too, with their keys, and runs them on the active window.
+  const std::pair<const char*, const char*> items[] = {
+      {"Couper1", "Co&uper\tCtrl+X"}, {"Copier1", "&Copier\tCtrl+C"}, {"Coller1", "C&oller\tCtrl+V"}, {"Effacer1", "&Effacer\tSuppr"}};
+  for (const auto& [name, caption] : items) {
+    QAction* item = main_->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->text(), QString::fromUtf8(caption)) << name;
+  }
+  grid.SetSelection({1, 1, 1, 1});
+  main_->findChild<QAction*>("Copier1")->trigger();
+  EXPECT_EQ(ClipboardText().toStdString(), "B\n");
+  grid.SetSelection({1, 2, 1, 2});
+  main_->findChild<QAction*>("Coller1")->trigger();
+  EXPECT_EQ(grid.Cell(1, 2), "B");
+  main_->findChild<QAction*>("Effacer1")->trigger();
+  EXPECT_EQ(grid.Cell(1, 2), "");
+  grid.SetSelection({1, 1, 1, 1});
+  main_->findChild<QAction*>("Couper1")->trigger();
+  EXPECT_EQ(grid.Cell(1, 1), "");
+  EXPECT_EQ(ClipboardText().toStdString(), "B\n");
 }
 
 TEST_F(ClipboardTest, KeysInAnOpenCellStayWithItsText) {

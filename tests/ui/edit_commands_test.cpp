@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStatusBar>
 
 #include "commands_fixture.h"
 #include "ui/tbarredoutils.h"
@@ -128,18 +129,7 @@ TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
   QTest::keyClick(window->grid, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(window->grid->Cell(0, 1), "B3+1");
   EXPECT_EQ(keys.letters, 0);
-  // Ctrl+A in an open cell editor, which would otherwise take it for "select all".
-  window->grid->edit(window->grid->Model().index(1, 0));
-  QPointer<QLineEdit> editor = window->grid->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(editor->isVisible());
-  editor->setFocus();
-  editor->installEventFilter(&keys);
-  editor->setText("D3");  // typed, not yet entered: kept, then the command works on it
-  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(keys.letters, 0);
-  EXPECT_EQ(window->grid->Cell(0, 1), "E3");
-  EXPECT_TRUE(!editor || !editor->isVisible());
+  // In an open cell editor Ctrl+A is the editor's "select all" (see grid_keys_test.cpp).
 }
 
 TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
@@ -378,7 +368,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     main_->closeTablature();
     Settle();
   }
-  // In an open cell editor too: Shift+T adds a column instead of typing a T.
+  // In an open cell editor Shift+T types a T, as in any text field: the grid keeps its shape.
   {
     TFGrille* window = Make(FourByThree);
     ActivateMain();
@@ -386,8 +376,11 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     QLineEdit* editor = window->grid->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_T, Qt::ShiftModifier);
-    EXPECT_EQ(window->grid->ColCount(), 5);
+    editor->setText("B");
+    QTest::keyClick(editor, 'T', Qt::ShiftModifier);
+    EXPECT_EQ(window->grid->ColCount(), 4);
+    EXPECT_EQ(editor->text(), "BT");
+    QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(window->grid->Cell(1, 1), "B");
     window->Consort->Modified = false;
     main_->closeTablature();
@@ -429,12 +422,14 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   EXPECT_EQ(prompts_.AskedList().size(), 3u);
   EXPECT_EQ(window->grid->Col(), 2);
   EXPECT_EQ(window->grid->Row(), 2);
-  // A correct tablature says nothing.
+  // Faults shown leave nothing in the status bar; a correct tablature says so there, without a box.
+  EXPECT_EQ(main_->statusBar()->currentMessage(), "");
   prompts_.Clear();
   for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->grid->SetCell(col, row, "A");
   main_->checkSyntax();
   EXPECT_TRUE(prompts_.AskedList().empty());
   EXPECT_TRUE(window->Consort->SyntaxOk);
+  EXPECT_EQ(main_->statusBar()->currentMessage(), "Aucune faute de syntaxe.");
 }
 
 }  // namespace

@@ -139,11 +139,13 @@ TEST_F(GridTest, AnyKeyStopsPlaybackButOnlyTypedTextMarksTheTablatureModified) {
   EXPECT_FALSE(consort.SyntaxOk);
   EXPECT_FALSE(consort.Modified);
   // The text typed, once the cell editor closes.
+  const int col = window->grid->Col();
+  const int row = window->grid->Row();
   QTest::keyClick(KeyTarget(*window->grid), Qt::Key_G);
   EXPECT_FALSE(consort.Modified);
   QTest::keyClick(KeyTarget(*window->grid), Qt::Key_Return);
   QCoreApplication::processEvents();
-  EXPECT_EQ(window->grid->Cell(window->grid->Col(), window->grid->Row()), "G") << window->grid->Col() << "," << window->grid->Row();
+  EXPECT_EQ(window->grid->Cell(col, row), "G") << col << "," << row;
   EXPECT_TRUE(consort.Modified);
 }
 

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <filesystem>
 #include <fstream>
@@ -99,9 +100,11 @@ TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 5; ++col) EXPECT_EQ(window->grid->Cell(col, row), "");
   }
-  EXPECT_EQ(window->windowTitle(), "SansNom");
+  EXPECT_EQ(window->Caption(), "SansNom");
   EXPECT_EQ(window->FileName, "SansNom");
-  EXPECT_TRUE(window->Consort->Modified);
+  // Nothing typed: not modified, and it closes without a question.
+  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->isWindowModified());
   EXPECT_TRUE(window->grid->isVisible());
   EXPECT_EQ(window->muteList->count(), 3);
   // It plays at the tempo the bar shows.
@@ -119,7 +122,7 @@ TEST_F(MainWindowTest, NewHoldsAtMostSixteenVoicesAndCancelMakesNothing) {
 TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
   TFGrille* window = OpenSmall("piece.snv");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "Sonavel - piece.snv");
+  EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
   EXPECT_EQ(window->grid->ColCount(), 3);
@@ -133,9 +136,42 @@ TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
   EXPECT_FALSE(window->Consort->Modified);
   EXPECT_FALSE(main_->progressGauge->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  // Each open makes a new window.
-  OpenSmall("piece.snv");
+}
+
+TEST_F(MainWindowTest, OpeningAFileAlreadyOpenActivatesItsWindow) {
+  TFGrille* first = OpenSmall("piece.snv");
+  ASSERT_NE(first, nullptr);
+  main_->addColumn();
+  ASSERT_TRUE(first->Consort->Modified);
+  TFGrille* other = OpenSmall("other.snv");
+  ASSERT_NE(other, first);
+  EXPECT_EQ(main_->ActiveTablatureWindow(), other);
+  // The same file, by another spelling of its path: its window comes forward, changes kept.
+  main_->SetOpenDialogFileName(dir_.path() + "/./piece.snv");
+  main_->RunCommand([this] { main_->openTablature(false); });
   EXPECT_EQ(main_->TablatureWindows().size(), 2);
+  EXPECT_EQ(main_->ActiveTablatureWindow(), first);
+  EXPECT_TRUE(first->Consort->Modified);
+  EXPECT_EQ(first->grid->ColCount(), 4);
+  EXPECT_TRUE(prompts_.AskedList().empty());
+}
+
+TEST_F(MainWindowTest, TheTitleBarShowsTheModifiedMark) {
+  TFGrille* window = OpenSmall("piece.snv");
+  ASSERT_NE(window, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_FALSE(sub->isWindowModified());
+  main_->addColumn();
+  EXPECT_TRUE(sub->isWindowModified());
+  EXPECT_TRUE(window->isWindowModified());
+  window->undoStack->undo();
+  EXPECT_FALSE(sub->isWindowModified());
+  main_->addColumn();
+  dialogs_.Script(FileChoice{Path("saved.snv"), 0});
+  ASSERT_TRUE(window->save());
+  EXPECT_FALSE(sub->isWindowModified());
+  EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
 }
 
 TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
@@ -153,12 +189,33 @@ TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
   EXPECT_FALSE(main_->progressGauge->isVisible());
 }
 
-TEST_F(MainWindowTest, DecliningTheSignatureQuestionLeavesTheGridHidden) {
+TEST_F(MainWindowTest, HintsTooLongForTheStatusBarShowWholeAsTooltips) {
+  // A hint wider than the bar, whatever the width the frame's controls leave it.
+  QString hint = main_->findChild<QAction*>("Ouvrir1")->statusTip();
+  while (main_->statusBar()->fontMetrics().horizontalAdvance(hint) < main_->statusBar()->width()) hint += " " + hint;
+  main_->statusBar()->showMessage(hint);
+  EXPECT_EQ(main_->statusBar()->toolTip(), hint);
+  main_->statusBar()->showMessage(QStringLiteral("court"));
+  EXPECT_EQ(main_->statusBar()->toolTip(), "");
+}
+
+TEST_F(MainWindowTest, DecliningTheSignatureQuestionOpensNoWindow) {
+  TFGrille* open = OpenSmall("piece.snv");
+  ASSERT_NE(open, nullptr);
+  const int tempo = main_->tempoSlider->value();
   prompts_.Script(Answer::No);
-  TFGrille* window = Open(Write("page.html", "<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>"));
-  ASSERT_NE(window, nullptr);
+  Open(Write("page.html", "<DL><DT>Tempo<DD>50</DL><TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>"));
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Signature introuvable. Continuer ?"});
-  EXPECT_FALSE(window->grid->isVisible());
+  EXPECT_EQ(main_->TablatureWindows().size(), 1);
+  EXPECT_EQ(main_->ActiveTablatureWindow(), open);
+  EXPECT_EQ(main_->tempoSlider->value(), tempo);
+  EXPECT_FALSE(open->Consort->Modified);
+  EXPECT_FALSE(main_->progressGauge->isVisible());
+  // Answered Oui, the page opens as a tablature.
+  prompts_.Script(Answer::Yes);
+  TFGrille* page = Open(Path("page.html"));
+  ASSERT_NE(page, open);
+  EXPECT_EQ(page->grid->Cell(0, 1), "A");
 }
 
 TEST_F(MainWindowTest, FirstActivationOpensTheFirstArgumentOnly) {
@@ -215,7 +272,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
 TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   TFGrille* window = New("2", "1");
   window->grid->SetCell(0, 0, "1");
-  window->grid->SetCell(0, 1, "A");
+  window->EditCell(QStringLiteral("la note"), [window] { window->grid->SetCell(0, 1, "A"); });
   // Oui, then the save dialog is cancelled: the window stays, still modified.
   prompts_.Script(Answer::Yes);
   main_->closeTablature();

@@ -179,12 +179,13 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   const QString midi = Write("piece.mid", TwoNotes());
   TFGrille* window = Import(midi, 4);  // 1/16 asked
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "piece.snv");
+  EXPECT_EQ(window->Caption(), "piece.snv");
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, Path("tabs/").toStdString());
   EXPECT_TRUE(window->Consort->Modified);
   EXPECT_TRUE(window->grid->isVisible());
-  EXPECT_EQ(main_->tempoSlider->value(), 100);
+  // A file without tempo plays at the standard's 120 quarter notes a minute: position 151, exactly.
+  EXPECT_EQ(main_->tempoSlider->value(), 151);
   EXPECT_EQ(dialogs_.Requests().back().Filters, QStringList{"Fichiers MIDI (*.mid)"});
   // One note a beat: columns of a sixteenth, the list showing the resolution used.
   EXPECT_EQ(window->grid->Cell(0, 1), "3C");
@@ -199,7 +200,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(dialogs_.Requests().back().FileName, "piece.snv");
   EXPECT_EQ(dialogs_.Requests().back().Title, "Enregistrer");
   EXPECT_TRUE(QFileInfo::exists(Path("piece.snv")));
-  EXPECT_EQ(window->windowTitle(), "Sonavel - piece.snv");
+  EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
   // The next save writes without a dialog.
   const auto asked = dialogs_.Requests().size();
   window->Consort->Modified = true;
@@ -251,6 +252,22 @@ QByteArray BentNotes(bool range12) {
   return file + track;
 }
 
+// The file's first tempo and time signature: the tempo bar at the nearest position, said when it is
+// not exact, and the measure line.
+TEST_F(ImportTest, TheFilesTempoAndMeasureComeWithIt) {
+  QByteArray track = QByteArray::fromHex("00FF5103" "0A2C2A" "00FF5804" "06031808" "00903C40" "8360803C00" "00FF2F00");
+  QByteArray file = QByteArray::fromHex("4D546864000000060000000101E0" "4D54726B");
+  const int n = static_cast<int>(track.size());
+  for (int shift : {24, 16, 8, 0}) file.append(static_cast<char>((n >> shift) & 0xff));
+  TFGrille* window = Import(Write("six-huit.mid", file + track));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(main_->tempoSlider->value(), 134);
+  EXPECT_EQ(window->MeasureLine(), "6/8");
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Le tempo du fichier, 90 battements par minute, n'a pas de "
+                                                       "position exacte : la tablature joue à 89.55 battements par "
+                                                       "minute (position 134)"});
+}
+
 TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
   EXPECT_EQ(main_->importMidiDialog->bendsCheck->text(), "lire les inflexions de hauteur (pitch bend)");
   EXPECT_TRUE(main_->importMidiDialog->bendsCheck->isChecked());
@@ -263,8 +280,9 @@ TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
   window = Import(Write("tempere.mid", BentNotes(false)));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->grid->Cell(0, 1), "3A");
-  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"2 notes infléchies sans orthographe exacte, écrites sur la "
-                                                       "touche la plus proche (écart maximal 30.08 cents)"});
+  EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"2 notes infléchies sans orthographe exacte, écrites sur leur "
+                                                       "touche (écart maximal 32.03 cents entre ce qui est écrit et "
+                                                       "ce que joue le fichier)"});
   // Unticked: the keys alone, and nothing to say.
   prompts_.Clear();
   main_->importMidiDialog->bendsCheck->setChecked(false);

@@ -117,12 +117,12 @@ TEST_F(PitchViewTest, TheReadOutGivesTheNoteItsFrequencyAndItsRatiosToTheOtherVo
   const QString text = View(window).ReadOut(*View(window).HitAt(*point));
   EXPECT_EQ(text, window->inspector->CellTooltip(1, 2));
   EXPECT_TRUE(text.startsWith("Voix 2, colonne 2 : E3-1")) << text.toStdString();
-  EXPECT_TRUE(text.contains("325.93 Hz, -19.551 cents du tempéré (E3)")) << text.toStdString();
-  EXPECT_TRUE(text.contains("voix 1 (C4) : 8/5 au-dessous, -813.686 cents")) << text.toStdString();  // a sixth under C4
+  EXPECT_TRUE(text.contains("325,93 Hz, -19,551 cents du tempéré (E3)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("voix 1 (C4) : 8/5 au-dessous, -813,686 cents")) << text.toStdString();  // a sixth under C4
   // The held C4 in column 3, with nothing else sounding.
   const QString held = View(window).ReadOut(*View(window).HitAt(*PointOn(window, 1, 2)));
   EXPECT_TRUE(held.startsWith("Voix 1, colonne 3 : tenue de C4")) << held.toStdString();
-  EXPECT_TRUE(held.contains("521.48 Hz")) << held.toStdString();
+  EXPECT_TRUE(held.contains("521,48 Hz")) << held.toStdString();
   EXPECT_FALSE(held.contains("voix 2")) << held.toStdString();
 }
 

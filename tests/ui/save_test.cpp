@@ -72,7 +72,7 @@ TEST_F(SaveTest, DialogTitlesAndNewNames) {
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "SansNom");
   EXPECT_EQ(window->FileName, "air.snv");
   EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
-  EXPECT_EQ(window->windowTitle(), "Sonavel - air.snv");
+  EXPECT_EQ(window->Caption(), "Sonavel - air.snv");
   EXPECT_FALSE(window->Consort->Modified);
   EXPECT_TRUE(Read("air.snv").contains("<CAPTION ALIGN=TOP>6/8</CAPTION>"));
 
@@ -105,7 +105,7 @@ TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWithItsExtension) {
   EXPECT_EQ(prompts_.Texts()[0], "Le fichier " + PathStd("air.snv") + " existe déjà. Voulez-vous le remplacer ?");
   EXPECT_EQ(Read("air.snv"), "old");
   EXPECT_EQ(window->FileName, "SansNom");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->Modified);  // untouched, as it was
 
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("air"), 0});
@@ -145,7 +145,7 @@ TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
   main_->RunCommand([this] { main_->saveAs(); });
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv") + " : fichier ou dossier introuvable"});
   EXPECT_EQ(window->FileName, "kept.snv");
-  EXPECT_EQ(window->windowTitle(), "Sonavel - kept.snv");
+  EXPECT_EQ(window->Caption(), "Sonavel - kept.snv");
   EXPECT_TRUE(window->Consort->Modified);
 }
 

@@ -56,7 +56,8 @@ TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
   EXPECT_TRUE(main_->findChild<QAction*>("extensionsnv1")->isChecked());
   EXPECT_TRUE(main_->findChild<QAction*>("Barredoutilsddition1")->isChecked());
   EXPECT_EQ(main_->instrumentEdit->Valeur(), 0);
-  EXPECT_FALSE(main_->importEnabled);
+  // The MIDI import is on unless the settings turn it off.
+  EXPECT_TRUE(main_->importEnabled);
   EXPECT_TRUE(prompts_.AskedList().empty());
 
   // At exit every key is there, in its section, as written; "Dernier" only once a file was opened.
@@ -69,7 +70,7 @@ TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
     EXPECT_TRUE(ini.Get(section, key).has_value()) << section << "/" << key;
   }
   EXPECT_FALSE(ini.Get("Répertoires", "Dernier").has_value());
-  EXPECT_EQ(Get("Midi", "importation"), "0");
+  EXPECT_EQ(Get("Midi", "importation"), "1");
   const QByteArray text = Read("config/sonavel/sonavel.ini");
   EXPECT_TRUE(text.contains("[Répertoires]") || !text.contains("pertoires"));
   EXPECT_TRUE(text.contains("[Fenêtre]"));
@@ -197,6 +198,12 @@ TEST_F(HelpTest, HelpMenuItemsOpenTheirTopics) {
     EXPECT_TRUE(main_->helpWindow->isVisible()) << name;
     EXPECT_EQ(main_->helpWindow->Topic(), topic) << name;
   }
+  // Escape, with the focus in the page, closes the help as it closes a dialog.
+  main_->helpWindow->activateWindow();
+  QApplication::setActiveWindow(main_->helpWindow);
+  main_->helpWindow->Browser->setFocus();
+  QTest::keyClick(main_->helpWindow->Browser, Qt::Key_Escape);
+  EXPECT_FALSE(main_->helpWindow->isVisible());
 }
 
 TEST_F(HelpTest, HelpPagesAreShownFromTheHelpFolder) {

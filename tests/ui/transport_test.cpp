@@ -1,4 +1,7 @@
 // The transport bar driving the model through a recording MIDI output.
+#include <QLineEdit>
+#include <QStatusBar>
+
 #include "ui_fixture.h"
 
 namespace sonavel::testing {
@@ -162,6 +165,55 @@ TEST_F(TransportTest, TicksAdvanceTheActiveTablature) {
   main_->playbackTick();
   EXPECT_EQ(second->Consort->CurrentColumn, 1);
   EXPECT_EQ(first->Consort->CurrentColumn, 0);
+}
+
+}  // namespace
+}  // namespace sonavel::testing
+
+namespace sonavel::testing {
+namespace {
+
+// A tempo typed in beats per minute takes the nearest position of the bar and shows its exact tempo;
+// a text that is no tempo is said in the status bar and changes nothing.
+TEST_F(TransportTest, ATypedTempoTakesTheNearestPosition) {
+  TFGrille* window = OpenSmall();
+  QLineEdit* edit = main_->findChild<QLineEdit*>("EditTempo");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "60");  // position 101: a beat a second
+  struct Case {
+    const char* typed;
+    int position;
+    const char* shown;
+  } cases[] = {
+      {"100", 141, "100"},     {"90", 134, "89,55"},  {"89,5", 134, "89,55"}, {"89.5", 134, "89,55"},
+      {"10000", 200, "6000"},  {"12", 40, "37,27"},   {"abc", 40, "37,27"},   {"-5", 40, "37,27"},
+      {"", 40, "37,27"},
+  };
+  for (const Case& c : cases) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, c.typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(main_->tempoSlider->value(), c.position) << c.typed;
+    EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
+    EXPECT_EQ(window->Consort->BeatMs, (201 - c.position) * 10) << c.typed;
+    const bool refused = c.position == 40 && std::string(c.typed) != "12";
+    EXPECT_EQ(main_->statusBar()->currentMessage().startsWith("Tempo illisible"), refused) << c.typed;
+    main_->statusBar()->clearMessage();
+  }
+  EXPECT_TRUE(prompts_.AskedList().empty());
+  // The bar moved by hand shows in the field.
+  main_->tempoSlider->setValue(141);
+  EXPECT_EQ(edit->text(), "100");
+  // Each window shows its own tempo again when it comes back.
+  window->grid->setFocus();
+  TFGrille* other = OpenSmall("other.snv");
+  EXPECT_EQ(edit->text(), "60");
+  main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  EXPECT_EQ(main_->ActiveTablatureWindow(), window);
+  EXPECT_EQ(edit->text(), "100");
+  EXPECT_NE(other, window);
 }
 
 }  // namespace

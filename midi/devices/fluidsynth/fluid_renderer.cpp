@@ -25,7 +25,7 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 }  // namespace
 
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
-    : backend_(BackendOptions(options)), wav_(target, options.SampleRate, /*normalize=*/true), rate_(options.SampleRate),
+    : backend_(BackendOptions(options)), wav_(target, options.SampleRate), rate_(options.SampleRate),
       soundFont_(options.SoundFont), calibration_(options.Calibration) {
   if (const std::string problem = SoundFontProblem(options.SoundFont); !problem.empty()) {
     failure_ = SoundFontUnusable(options.SoundFont, problem);

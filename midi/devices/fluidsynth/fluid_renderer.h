@@ -1,6 +1,6 @@
 // The embedded synthesizer rendering offline into a WAV file: the same FluidSynth backend that
 // plays (its calibration included), with no audio driver, its audio pulled as the clock moves. The
-// file is normalized to a peak of -1 dB.
+// file holds what is heard live, at the same level: nothing is normalized.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -17,6 +17,7 @@
 
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 #include "midi/devices/fluidsynth/calibration/synth_calibration.h"
+#include "midi/devices/fluidsynth/pulse_output.h"
 #include "midi/devices/fluidsynth/soundfont_check.h"
 
 namespace sonavel {
@@ -93,11 +94,15 @@ int FluidSynthBackend::OpenDefault() {
   settings_ = new_fluid_settings();
   if (!settings_) return NoSynth;
   fluid_settings_setnum(settings_, "synth.sample-rate", options_.SampleRate);
-  fluid_settings_setint(settings_, "audio.period-size", PeriodFrames);
-  fluid_settings_setint(settings_, "audio.periods", Periods);
   // FluidSynth's drivers ask for SCHED_FIFO at this priority; where it is refused they run as any
   // thread does.
-  fluid_settings_setint(settings_, "audio.realtime-prio", 70);
+  fluid_settings_setint(settings_, "audio.realtime-prio", AudioPriority);
+  // Locking the samples of a whole soundfont in memory (FluidSynth's default) holds the process's
+  // memory map for seconds: every thread that touches a new page meanwhile waits, the audio thread
+  // too, and a sound server that waits that long for its data may never ask again.
+  fluid_settings_setint(settings_, "synth.lock-memory", 0);
+  fluid_settings_setnum(settings_, "synth.gain", Gain);
+  limiter_ = OutputLimiter(options_.SampleRate);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) {
     Close();
@@ -132,21 +137,41 @@ int FluidSynthBackend::OpenDefault() {
 // silent thread. False only when not even a thread can be started.
 bool FluidSynthBackend::StartAudio() {
   live_ = true;
+  pulls_ = 0;
   anchorUs_ = SteadyNowUs();
   lastPullUs_ = SteadyNowUs();
   running_ = true;
   if (!options_.SilentOnly) {
-    for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
-      if (!DriverOffered(settings_, name)) continue;
-      fluid_settings_setstr(settings_, "audio.driver", name);
+    // The server asks for a period when it has room, but after a late wake-up for as much as its
+    // whole buffer at once: a stamp must come that far ahead to be placed exactly.
+    periodFrames_ = PulseTargetFrames;
+    latencyUs_ = std::int64_t(PulseTargetFrames) * 1'000'000 / std::int64_t(options_.SampleRate);
+    auto pulse = std::make_unique<PulseOutput>();
+    const auto render = [this](float* left, float* right, int frames) {
+      FollowTheDevice(frames);
+      float* out[2] = {left, right};
+      Process(frames, 0, nullptr, 2, out);
+    };
+    if (pulse->Start(options_.SampleRate, {PulseRequestFrames, PulseTargetFrames}, AudioPriority, render)) {
+      pulse_ = std::move(pulse);
+      driver_ = "pulseaudio";
+      return true;
+    }
+    for (const DriverBuffer& buffer : DriverBuffers) {
+      if (!DriverOffered(settings_, buffer.Driver)) continue;
+      fluid_settings_setstr(settings_, "audio.driver", buffer.Driver);
+      fluid_settings_setint(settings_, "audio.period-size", buffer.PeriodFrames);
+      fluid_settings_setint(settings_, "audio.periods", buffer.Periods);
+      periodFrames_ = buffer.PeriodFrames;
+      latencyUs_ = std::int64_t(buffer.PeriodFrames) * buffer.Periods * 1'000'000 / std::int64_t(options_.SampleRate);
       audio_ = new_fluid_audio_driver2(settings_, &FluidSynthBackend::AudioCallback, this);
       if (audio_) {
-        driver_ = name;
-        latencyUs_ = std::int64_t(PeriodFrames) * Periods * 1'000'000 / std::int64_t(options_.SampleRate);
+        driver_ = buffer.Driver;
         return true;
       }
     }
   }
+  periodFrames_ = SilentPeriodFrames;
   latencyUs_ = 0;  // nothing is heard: the highlight follows the clock itself
   silentStop_ = false;
   try {
@@ -161,9 +186,9 @@ bool FluidSynthBackend::StartAudio() {
 // Pulls one period at a time when its frames fall due on the steady clock, as a sound card would.
 void FluidSynthBackend::SilentLoop() {
   sched_param param{};
-  param.sched_priority = 70;
+  param.sched_priority = AudioPriority;
   realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  std::vector<float> left(PeriodFrames), right(PeriodFrames);
+  std::vector<float> left(SilentPeriodFrames), right(SilentPeriodFrames);
   const double rate = options_.SampleRate;
   std::unique_lock lock(silentMutex_);
   while (!silentStop_) {
@@ -175,7 +200,7 @@ void FluidSynthBackend::SilentLoop() {
     std::fill(right.begin(), right.end(), 0.0f);
     float* out[2] = {left.data(), right.data()};
     lastPullUs_.store(SteadyNowUs(), std::memory_order_relaxed);
-    Process(PeriodFrames, 0, nullptr, 2, out);
+    Process(SilentPeriodFrames, 0, nullptr, 2, out);
   }
 }
 
@@ -191,27 +216,45 @@ int FluidSynthBackend::AudioCallback(void* data, int len, int nfx, float* fx[], 
 }
 
 // A sound card's clock is not quite the steady clock, and its driver pulls in bursts: the mapping
-// of frames to steady time follows the pulls slowly, and starts again after a gap (an underrun).
+// of frames to steady time follows the pulls. The driver pulls a period when the server has room
+// for it, so the frames it asks for are due about then, give or take the server's own steps. The
+// first pull anchors the mapping; the next ones are averaged in, all alike, until the mapping holds
+// a few dozen; from then on it follows slowly (a sound card's drift, not one late pull). Connecting
+// to a sound server takes tens of milliseconds: a mapping that started from before then and only
+// followed slowly played the first notes of a piece progressively early. A gap far beyond the
+// buffer (the stream ran dry and started again) anchors anew.
 void FluidSynthBackend::FollowTheDevice(int len) {
+  constexpr int SettlingPulls = 32;
   const std::int64_t now = SteadyNowUs();
   lastPullUs_.store(now, std::memory_order_relaxed);
   const std::int64_t frame = frames_.load(std::memory_order_relaxed);
+  const std::int64_t framesUs = std::int64_t(double(frame) * 1e6 / options_.SampleRate);
   const std::int64_t anchor = anchorUs_.load(std::memory_order_relaxed);
-  // The pull happens when the buffer has room for len frames: those frames are due about now.
-  const std::int64_t expected = anchor + std::int64_t(double(frame) * 1e6 / options_.SampleRate);
-  const std::int64_t error = now - expected;
+  const std::int64_t error = now - (anchor + framesUs);
   const std::int64_t bufferUs = std::int64_t(double(len) * 1e6 / options_.SampleRate);
-  if (error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
-    anchorUs_.store(anchor + error, std::memory_order_relaxed);
-  } else {
-    anchorUs_.store(anchor + error / 64, std::memory_order_relaxed);
+  if (pulls_ == 0 || error > 4 * bufferUs + 20'000 || error < -(4 * bufferUs + 20'000)) {
+    anchorUs_.store(now - framesUs, std::memory_order_relaxed);
+    pulls_ = 1;
+    steadyPulls_.store(0, std::memory_order_release);
+    return;
   }
+  steadyPulls_.fetch_add(1, std::memory_order_release);
+  if (pulls_ < SettlingPulls) ++pulls_;
+  anchorUs_.store(anchor + error / (pulls_ < SettlingPulls ? pulls_ : 64), std::memory_order_relaxed);
 }
 
 std::int64_t FluidSynthBackend::ClockUs() const {
   if (!live_) return std::int64_t(double(frames_.load()) * 1e6 / options_.SampleRate);
   return anchorUs_.load() + std::int64_t(double(frames_.load()) * 1e6 / options_.SampleRate);
 }
+
+std::int64_t FluidSynthBackend::LatencyUs() const {
+  // What the server says, once it has; until then what was asked of it.
+  if (pulse_ && pulse_->LatencyUs() > 0) return pulse_->LatencyUs();
+  return latencyUs_.load(std::memory_order_relaxed);
+}
+
+bool FluidSynthBackend::RealTime() const { return pulse_ ? pulse_->RealTime() : realTime_.load(); }
 
 std::int64_t FluidSynthBackend::FrameOf(std::int64_t timeUs) const {
   const std::int64_t origin = live_ ? anchorUs_.load(std::memory_order_relaxed) : 0;
@@ -220,8 +263,19 @@ std::int64_t FluidSynthBackend::FrameOf(std::int64_t timeUs) const {
 
 bool FluidSynthBackend::Alive() const {
   if (!running_.load()) return !live_;  // offline, or not opened: nothing to lose
-  // A device pulls a period every few milliseconds; a second of silence means it went away.
-  return SteadyNowUs() - lastPullUs_.load() < 1'000'000;
+  // A device pulls a period every few milliseconds once it plays; three seconds of silence mean it
+  // went away. A sound server may take up to two seconds to start asking (an idle sink wakes at the
+  // end of the sleep it began before our stream came).
+  return SteadyNowUs() - lastPullUs_.load() < 3'000'000;
+}
+
+bool FluidSynthBackend::WaitUntilPlaying(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (running_.load() && steadyPulls_.load(std::memory_order_acquire) < 8) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return running_.load();
 }
 
 void FluidSynthBackend::Load() {
@@ -356,6 +410,15 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
   constexpr int kMaxOut = 8;
   nout = std::min(nout, kMaxOut);
   nfx = std::min(nfx, kMaxOut);
+  // While the soundfont loads, the synthesizer is locked by the loading, for a second or more: a live
+  // device gets silence meanwhile, on time, rather than a callback that waits (a sound server that
+  // waits that long for its data may never ask again).
+  if (live_ && !ready_.load(std::memory_order_acquire)) {
+    for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    for (int i = 0; i < nfx; ++i) std::fill(fx[i], fx[i] + len, 0.0f);
+    frames_.store(frames_.load(std::memory_order_relaxed) + len, std::memory_order_release);
+    return FLUID_OK;
+  }
   TakeQueued();
   // The calibration may be switching over on another thread: the messages then wait a chunk.
   std::unique_lock lock(dispatchMutex_, std::try_to_lock);
@@ -383,6 +446,7 @@ int FluidSynthBackend::Process(int len, int nfx, float* fx[], int nout, float* o
       fxCount = 4;
     }
     fluid_synth_process(synth_, n, fxCount, f, nout, o);
+    if (nfx == 0 && nout >= 2) limiter_.Process(o[0], o[1], n);
     frames_.store(frames_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
   return FLUID_OK;
@@ -447,6 +511,36 @@ void FluidSynthBackend::PrepareKeys(int program, const std::bitset<128>& keys) {
   calibration_->WaitForKeys(program, keys);
 }
 
+bool FluidSynthBackend::PrepareToPlay(int program, int voices, const std::bitset<128>& keys,
+                                      const std::function<void(int)>& announce, std::chrono::milliseconds limit) {
+  if (!WaitUntilLoaded() || !calibration_) return true;
+  std::shared_ptr<CalibrationStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = store_;
+  }
+  if (!store || !calibration_->Enabled()) return true;
+  if (const int missing = store->MissingKeys(program, keys); missing > 0) {
+    if (announce) announce(missing);
+    store->WaitKeys(program, keys);
+  }
+  // The audio thread takes the new measurements at its next period; the piece waits for them.
+  const std::uint64_t wanted = store->Generation();
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto inForce = [&] {
+    const std::uint64_t applied = calibration_->AppliedGeneration();
+    if (applied == ~std::uint64_t{0} || applied < wanted) return false;
+    for (int channel = 0; channel < std::min(voices, 16); ++channel)
+      if (calibration_->AppliedProgram(channel) != program) return false;
+    return true;
+  };
+  while (!inForce()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
   std::lock_guard lock(mutex_);
   if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
@@ -476,6 +570,7 @@ void FluidSynthBackend::Render(float* left, float* right, int frames) {
 void FluidSynthBackend::Close() {
   if (loader_.joinable()) loader_.join();
   if (audio_) delete_fluid_audio_driver(audio_);
+  pulse_.reset();
   if (silent_.joinable()) {
     {
       std::lock_guard lock(silentMutex_);

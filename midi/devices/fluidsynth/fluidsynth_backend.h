@@ -13,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "midi/applied_messages.h"
+#include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/midi_backend.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -32,6 +35,7 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 namespace sonavel {
 
 class CalibrationStore;
+class PulseOutput;
 class SynthCalibration;
 
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
@@ -68,11 +72,26 @@ class FluidSynthBackend : public MidiBackend {
     // The measurements shipped with the program; empty: none.
     std::string ShippedFolder = ShippedCalibrationFolder();
   };
-  // The audio buffer asked of the driver: two periods of 256 frames, 11.6 ms at 44.1 kHz. Short
-  // enough for a step command to sound at once, long enough not to break up on a loaded machine
-  // once the audio thread has real-time priority.
-  static constexpr int PeriodFrames = 256;
-  static constexpr int Periods = 2;
+  // The buffer asked of a PulseAudio server (PipeWire desktops serve the same protocol): the server
+  // asks for 256 frames (5.8 ms) whenever it has room, and keeps 40 ms filled. FluidSynth's own
+  // drivers, where no such server answers: ALSA driving a device itself, three periods of 512.
+  static constexpr int PulseRequestFrames = 256;
+  static constexpr int PulseTargetFrames = 1764;
+  struct DriverBuffer {
+    const char* Driver;
+    int PeriodFrames;
+    int Periods;
+  };
+  static constexpr DriverBuffer DriverBuffers[] = {{"alsa", 512, 3}};
+  // FluidSynth's own gain, live and rendered alike, so that a line sounds as loud as in its file. Its
+  // default, 0.2, left one line 30 dB below full scale; at 2, one voice at the velocity every note is
+  // played with peaks around -12 dB, four voices around -4 dB, and sixteen brass voices meet the
+  // limiter.
+  static constexpr double Gain = 2.0;
+  // The real-time priority asked for the audio thread (SCHED_FIFO; refused, it runs as any thread).
+  static constexpr int AudioPriority = 70;
+  // The silent thread's period, where no device plays.
+  static constexpr int SilentPeriodFrames = 256;
   // FluidSynth's block: every stamp is applied on this grid.
   static constexpr int ChunkFrames = 64;
   // At most this many messages are applied before one chunk: FluidSynth keeps the voice changes
@@ -110,20 +129,24 @@ class FluidSynthBackend : public MidiBackend {
   void SendSysExAt(std::span<const std::uint8_t> message, std::int64_t timeUs) override;
   bool Schedules() const override { return running_.load(std::memory_order_acquire); }
   std::int64_t ClockUs() const override;
-  std::int64_t LatencyUs() const override { return latencyUs_; }
+  // What the sound server says our stream waits in its buffers and its sink, where it says so;
+  // else what the driver was asked for.
+  std::int64_t LatencyUs() const override;
   // One period and one chunk: the period being computed is never changed.
   std::int64_t MinimumLeadUs() const override {
-    return live_ ? std::int64_t((PeriodFrames + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
+    return live_ ? std::int64_t((periodFrames_ + ChunkFrames) * 1e6 / options_.SampleRate) : 0;
   }
+  // The most frames the device pulls at once (a period, or a sound server's whole buffer).
+  int PeriodFrames() const { return periodFrames_; }
   void DropScheduled() override;
   // False when the audio thread has stopped pulling blocks (the device went away).
   bool Alive() const override;
 
   // Whether a sound device plays what is rendered (false: the silent real-time thread, or offline).
-  bool Audible() const { return audio_ != nullptr; }
-  bool Silent() const override { return running_.load() && audio_ == nullptr; }
+  bool Audible() const { return audio_ != nullptr || pulse_ != nullptr; }
+  bool Silent() const override { return running_.load() && !Audible(); }
   // Whether the audio thread runs with real-time priority (the system may refuse it).
-  bool RealTime() const { return realTime_.load(); }
+  bool RealTime() const;
 
   // Tells observer (none: nullptr) of every message applied, on the audio thread. The observer must
   // outlive the output or be removed first.
@@ -133,6 +156,9 @@ class FluidSynthBackend : public MidiBackend {
   double SampleRate() const { return options_.SampleRate; }
   // Blocks until the soundfont is loaded (or failed to load); true when it loaded.
   bool WaitUntilLoaded();
+  // Blocks until the device pulls its periods steadily (at most limit): a piece started before may
+  // lose its first notes to a sound server still waking up. False when it did not within limit.
+  bool WaitUntilPlaying(std::chrono::milliseconds limit);
   // The audio driver that started, empty when none (or when rendering offline).
   const std::string& AudioDriver() const { return driver_; }
   // Messages received and not yet applied (offline use only): the offline renderer computes audio
@@ -152,6 +178,13 @@ class FluidSynthBackend : public MidiBackend {
   // Measures at once, on every core, the keys of program that a tablature plays and that are not
   // known yet (offline rendering with a soundfont whose measurements are not shipped).
   void PrepareKeys(int program, const std::bitset<128>& keys);
+  // Before a piece plays live on program over the first voices channels: the keys it plays that are
+  // not measured yet are measured (on threads of low priority; announce is told how many first),
+  // then the corrections are waited for on those channels, so that no key sounds before its
+  // correction is known. At once when the correction is off or everything is known. False when
+  // the corrections were not in force within limit.
+  bool PrepareToPlay(int program, int voices, const std::bitset<128>& keys, const std::function<void(int)>& announce,
+                     std::chrono::milliseconds limit);
   // Asks for the keys that the opening columns of a playback need, ahead of everything else.
   void RequestKeys(int program, const std::bitset<128>& keys);
   // Ends the measurements under way and any wait for them; the keys not measured stay uncorrected.
@@ -201,6 +234,7 @@ class FluidSynthBackend : public MidiBackend {
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_audio_driver_t* audio_ = nullptr;
+  std::unique_ptr<PulseOutput> pulse_;
   std::string driver_;
   std::thread loader_;
   std::mutex mutex_;
@@ -226,8 +260,13 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<std::int64_t> lastPullUs_{0};   // steady time of the last block pulled
   std::atomic<bool> running_{false};          // a live audio thread pulls blocks
   std::atomic<bool> realTime_{false};
-  std::int64_t latencyUs_ = 0;
+  std::atomic<std::int64_t> latencyUs_{0};
+  int periodFrames_ = SilentPeriodFrames;
+  int pulls_ = 0;  // blocks pulled by the device since the clock was last anchored (audio thread)
+  std::atomic<int> steadyPulls_{0};  // the same, for the threads that wait for the device
   bool live_ = false;
+
+  OutputLimiter limiter_{44100.0};  // audio thread
 
   std::thread silent_;
   std::mutex silentMutex_;

@@ -46,9 +46,14 @@ std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program,
   // A thread loads a whole soundfont of its own: worth it only for a few keys each.
   constexpr int kKeysPerThread = 4;
   const int count = std::clamp(threads, 1, (int(order.size()) + kKeysPerThread - 1) / kKeysPerThread);
+  // Every measurement on a thread of its own, at a low priority: measuring while a piece plays must
+  // never take the processor from the audio thread (nor from the window).
   std::vector<std::thread> helpers;
-  for (int t = 1; t < count; ++t) helpers.emplace_back(work);
-  work();
+  for (int t = 0; t < count; ++t)
+    helpers.emplace_back([&work] {
+      LowerThisThreadsPriority();
+      work();
+    });
   for (auto& helper : helpers) helper.join();
   return measured;
 }
@@ -57,10 +62,22 @@ int Cores() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
 }  // namespace
 
+void LowerThisThreadsPriority() {
+  // On Linux the nice value is each thread's own: this one only.
+  setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), MeasuringNice);
+}
+
+namespace {
+
+}  // namespace
+
 CalibrationStore::CalibrationStore(std::string soundfont, Folders folders)
     : soundfont_(std::move(soundfont)), folders_(std::move(folders)) {
   // Reading the whole soundfont to identify it takes a moment: never on the caller's thread.
-  worker_ = std::thread([this] { Work(); });
+  worker_ = std::thread([this] {
+    LowerThisThreadsPriority();
+    Work();
+  });
 }
 
 CalibrationStore::~CalibrationStore() {
@@ -230,6 +247,18 @@ std::shared_ptr<const ProgramErrors> CalibrationStore::Wait(int program) {
            !busy_[p];
   });
   return known_[p];
+}
+
+int CalibrationStore::MissingKeys(int program, const KeySet& keys) {
+  if (program < 0 || program > 127) return 0;
+  WaitReady();
+  std::lock_guard lock(mutex_);
+  if (stop_ || !identity_) return 0;
+  KeySet missing = keys;
+  if (const auto& errors = known_[std::size_t(program)])
+    for (std::size_t k = 0; k < 128; ++k)
+      if (errors->Keys[k].Measured()) missing.reset(k);
+  return int(missing.count());
 }
 
 std::shared_ptr<const ProgramErrors> CalibrationStore::WaitKeys(int program, const KeySet& keys) {

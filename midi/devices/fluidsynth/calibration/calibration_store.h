@@ -20,6 +20,11 @@
 
 namespace sonavel {
 
+// The nice value of the threads that measure: below everything a user runs.
+inline constexpr int MeasuringNice = 10;
+// Gives the calling thread that nice value.
+void LowerThisThreadsPriority();
+
 using KeySet = std::bitset<128>;
 
 class CalibrationStore {
@@ -51,6 +56,8 @@ class CalibrationStore {
   // Ends the measurements under way within a fraction of a second, and every wait for them; what
   // was measured whole is kept. Nothing is measured after it.
   void Stop();
+  // How many of keys of program are not known yet (after the store is ready).
+  int MissingKeys(int program, const KeySet& keys);
   // Waits until the soundfont is identified and the shipped measurements and cache are read.
   void WaitReady();
   // Whether every key of program is known (nothing left to measure).

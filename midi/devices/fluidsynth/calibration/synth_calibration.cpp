@@ -15,6 +15,7 @@ int ExactFluidBend(int value) {
 SynthCalibration::SynthCalibration(fluid_synth_t* synth, std::shared_ptr<CalibrationStore> store)
     : synth_(synth), store_(std::move(store)) {
   applied_.fill(-1);
+  Show();
   for (auto& a : active_) a.store(nullptr, std::memory_order_relaxed);
   // Replaced measurements are kept, not freed, in the synthesis context: room for many of them
   // is made here, so that keeping one allocates nothing there.
@@ -49,6 +50,7 @@ void SynthCalibration::Observe(std::uint32_t packed) {
     program_[std::size_t(channel)] = int((packed >> 8) & 0x7F);
     // Applied at once, unless the store is busy: then at the next Refresh.
     if (store_ && !Apply(channel, false)) generation_ = ~std::uint64_t{0};
+    Show();
   }
   Refresh();
 }
@@ -92,6 +94,12 @@ void SynthCalibration::Refresh() {
   for (int channel = 0; channel < 16; ++channel) all = Apply(channel, false) && all;
   // What the store was too busy to give is fetched at the next call.
   if (all) generation_ = generation;
+  Show();
+}
+
+void SynthCalibration::Show() {
+  for (std::size_t c = 0; c < 16; ++c) appliedShown_[c].store(applied_[c], std::memory_order_release);
+  generationShown_.store(generation_, std::memory_order_release);
 }
 
 void SynthCalibration::WaitForPrograms(int program) {
@@ -115,6 +123,7 @@ void SynthCalibration::RefreshNow() {
   const auto generation = store_->Generation();
   for (int channel = 0; channel < 16; ++channel) Apply(channel, true);
   generation_ = generation;
+  Show();
 }
 
 bool SynthCalibration::Apply(int channel, bool wait) {

@@ -69,6 +69,10 @@ class SynthCalibration {
   bool Enabled() const { return store_ != nullptr; }
   // Whether channel (0..15) plays with a corrected tuning now.
   bool Corrected(int channel) const { return applied_[std::size_t(channel)] >= 0; }
+  // For other threads: the program whose measurements channel uses now (-1: none), and the store's
+  // generation whose measurements every channel uses (~0: not yet).
+  int AppliedProgram(int channel) const { return appliedShown_[std::size_t(channel)].load(std::memory_order_acquire); }
+  std::uint64_t AppliedGeneration() const { return generationShown_.load(std::memory_order_acquire); }
 
  private:
   // False when the store was busy (and wait false): nothing changed for channel.
@@ -88,6 +92,9 @@ class SynthCalibration {
   std::array<std::shared_ptr<const ProgramErrors>, 16> held_;
   std::vector<std::shared_ptr<const ProgramErrors>> retired_;
   std::uint64_t generation_ = ~std::uint64_t{0};
+  std::array<std::atomic<int>, 16> appliedShown_{};
+  std::atomic<std::uint64_t> generationShown_{~std::uint64_t{0}};
+  void Show();
   // The sending side's own: the program of each channel as sent, and the keys already asked for.
   std::array<int, 16> sentProgram_{};
   std::array<KeySet, 128> asked_{};
