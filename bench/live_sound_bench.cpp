@@ -53,15 +53,18 @@ Tablature LoopedExample(double seconds, double beatMs) {
   return looped;
 }
 
-// A sustained organ line, one note a beat: what the live-sound test plays.
-Tablature OrganLine(int tempoPosition) {
+// A sustained line on the trumpet, two beats a note: what the live-sound test plays.
+const std::vector<int> LineKeys{60, 64, 67, 64, 69, 72, 67, 64, 60, 64, 67, 64, 69, 72, 67, 60};
+constexpr int LineBeats = 2;
+
+Tablature Line(int tempoPosition) {
   Tablature line;
   const std::vector<std::string> notes{"C3", "E3-1", "G3", "E3-1", "A3-1", "C4", "G3", "E3-1",
                                        "C3", "E3-1", "G3", "E3-1", "A3-1", "C4", "G3", "C3"};
-  line.Rows = {std::vector<std::string>(notes.size(), "1"), notes};
+  line.Rows = {std::vector<std::string>(notes.size(), std::to_string(LineBeats)), notes};
   line.MeasureText = "4/4";
   line.TempoPosition = tempoPosition;
-  line.Instrument = 20;
+  line.Instrument = 57;
   return line;
 }
 
@@ -99,9 +102,9 @@ void RunOnce(const PulseServer& server, const fs::path& folder, bool loaded) {
       loops.push_back(std::make_unique<Child>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
                                               std::vector<std::string>{}, "/dev/null"));
   const int tempo = 150;
-  const double beatSec = (200 - tempo + 1) * 10 / 1000.0;
+  const double noteSec = LineBeats * (200 - tempo + 1) * 10 / 1000.0;
   const fs::path line = folder / "line.snv";
-  SaveTablature(line, OrganLine(tempo));
+  SaveTablature(line, Line(tempo));
   Child render({SONAVEL_CLI, "render", line.string(), (folder / "line.wav").string()}, {}, "/dev/null");
   render.Wait();
 
@@ -137,10 +140,11 @@ void RunOnce(const PulseServer& server, const fs::path& folder, bool loaded) {
     std::printf("live through a sound server: the play or the rendering failed (status %d)\n", played.Status);
     return;
   }
-  const std::vector<int> keys{60, 64, 67, 64, 69, 72, 67, 64, 60, 64, 67, 64, 69, 72, 67, 60};
   std::vector<Note> notes;
-  for (int k = 0; k < 16; ++k) notes.push_back({k * beatSec, 440.0 * std::exp2((keys[k] - 69) / 12.0)});
-  const Comparison c = Compare(live, *rendered, notes, 16 * beatSec);
+  for (std::size_t k = 0; k < LineKeys.size(); ++k)
+    notes.push_back({double(k) * noteSec, 440.0 * std::exp2((LineKeys[k] - 69) / 12.0)});
+  const double lastSec = double(LineKeys.size()) * noteSec;
+  const Comparison c = Compare(live, *rendered, notes, lastSec);
   std::vector<double> magnitudes;
   for (double e : c.OnsetErrorsMs) magnitudes.push_back(std::abs(e));
   double worstPitch = 0.0;
@@ -152,7 +156,7 @@ void RunOnce(const PulseServer& server, const fs::path& folder, bool loaded) {
   for (double g : c.GapsMs) gapTotal += g;
   std::printf("  (%s; %s s of sound; silence %s ms in all; worst pitch %s cent over %zu notes; level %s dB against the file, "
               "peaks %s and %s; real-time audio thread %s, sound server %s)\n",
-              loaded ? "two busy loops" : "quiet", Fixed(16 * beatSec, 2).c_str(), Fixed(gapTotal, 1).c_str(),
+              loaded ? "two busy loops" : "quiet", Fixed(lastSec, 2).c_str(), Fixed(gapTotal, 1).c_str(),
               Fixed(worstPitch, 3).c_str(), c.PitchErrorsCents.size(), Fixed(c.LevelDb, 2).c_str(),
               Fixed(c.LivePeak, 3).c_str(), Fixed(c.RenderedPeak, 3).c_str(), played.RealTime ? "yes" : "no",
               HasRealTimeThread(server.Pid()) ? "yes" : "no");

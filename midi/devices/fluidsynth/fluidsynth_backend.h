@@ -73,10 +73,13 @@ class FluidSynthBackend : public MidiBackend {
     std::string ShippedFolder = ShippedCalibrationFolder();
   };
   // The buffer asked of a PulseAudio server (PipeWire desktops serve the same protocol): the server
-  // asks for 256 frames (5.8 ms) whenever it has room, and keeps 40 ms filled. FluidSynth's own
-  // drivers, where no such server answers: ALSA driving a device itself, three periods of 512.
+  // asks for 256 frames (5.8 ms) whenever it has room, and keeps 80 ms filled, the sink's share
+  // included. The server sends its requests from an ordinary thread: at 40 ms a busy machine
+  // delayed them enough for the stream to run dry about once a minute; at 80 ms it did not. The
+  // latency in force is what the server says (about 65 ms). FluidSynth's own drivers, where no such
+  // server answers: ALSA driving a device itself, three periods of 512.
   static constexpr int PulseRequestFrames = 256;
-  static constexpr int PulseTargetFrames = 1764;
+  static constexpr int PulseTargetFrames = 3528;
   struct DriverBuffer {
     const char* Driver;
     int PeriodFrames;

@@ -2,10 +2,10 @@
 // protocol through pipewire-pulse). FluidSynth's PulseAudio driver asks the server for a buffer of one
 // period and blocks in a write whose data an ordinary thread hands over: at a period short enough
 // to play at once the stream ran dry dozens of times a minute, and at a long one it sometimes never
-// started at all (the server waiting for more than the buffer held). Here the server asks for data
-// as it plays (a small request, a buffer of some tens of milliseconds), the synthesizer renders it
-// in the server's own callback thread, raised to real time, and the server says how long our sound
-// waits in its buffers.
+// started at all (a write that waited through the loading of the soundfont). Here the server asks for
+// data as it plays (a small request, a buffer of some tens of milliseconds), the synthesizer renders
+// it in the stream's own callback thread, raised to real time, and the server says how long our
+// sound waits in its buffers.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -30,7 +30,7 @@ class PulseOutput {
 
   struct Buffer {
     int RequestFrames = 256;  // what the server asks for at most at once: the rendering's step
-    int TargetFrames = 1764;  // the buffer the server keeps filled (40 ms at 44.1 kHz)
+    int TargetFrames = 3528;  // the buffer the server keeps filled (80 ms at 44.1 kHz)
   };
 
   PulseOutput() = default;
