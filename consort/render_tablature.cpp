@@ -58,6 +58,7 @@ class ClockedOutput : public MidiBackend {
     synth_.RenderUntil(renderedUs_);
   }
   bool Waiting() const { return !waiting_.empty(); }
+  std::int64_t RenderedUs() const { return renderedUs_; }
   std::int64_t NextStampUs() const { return waiting_.front().TimeUs; }
 
  private:
@@ -73,7 +74,7 @@ class ClockedOutput : public MidiBackend {
 };
 
 // A synthesizer that sounds nothing and keeps the keys struck: a first pass of the piece tells
-// which keys the rendering will play, before any audio is computed.
+// which keys the rendering will play, and how long it really lasts, before any audio is computed.
 class KeyCollector : public OfflineSynth {
  public:
   explicit KeyCollector(int outputs) : outputs_(outputs) {}
@@ -90,20 +91,40 @@ class KeyCollector : public OfflineSynth {
   int outputs_;
 };
 
+// The audio computed between two looks at progress: a long column is computed a slice at a time, so
+// that a stop asked meanwhile is heard within a fraction of a second.
+constexpr std::int64_t SliceUs = 1'000'000;
+// Progress is asked at least once every so many steps of the timer, so that a piece of many short
+// steps (columns of no duration, the steps of many glides) can be stopped too.
+constexpr int StepsBetweenLooks = 256;
+
 // Runs the model's timer until the piece has played (the tick after the last column stops the timer
 // and no glide is left), computing the audio as it goes and telling progress; false when progress
 // asked to stop.
 bool RunToTheEnd(ManualTimer& timer, ClockedOutput& output, TConsort& consort, std::int64_t totalUs,
                  const RenderProgress& progress) {
   double reported = -1.0;
+  int steps = 0;
+  const auto share = [totalUs](std::int64_t atUs) { return std::min(1.0, double(atUs) / double(totalUs)); };
+  const auto stopped = [&](double done) {
+    if (!progress) return false;
+    reported = done;
+    steps = 0;
+    return !progress(done);
+  };
   while (const auto due = timer.NextDue()) {
+    for (std::int64_t at = output.RenderedUs() + SliceUs; at < *due; at += SliceUs) {
+      output.DeliverUntil(at);
+      if (stopped(share(at))) {
+        consort.Stop();
+        return false;
+      }
+    }
     output.DeliverUntil(*due);
     timer.RunUntil(*due);
-    if (!progress) continue;
-    const double done = std::min(1.0, double(timer.NowUs()) / double(totalUs));
-    if (done - reported < 0.005) continue;
-    reported = done;
-    if (!progress(done)) {
+    const double done = share(timer.NowUs());
+    if (done - reported < 0.005 && ++steps < StepsBetweenLooks) continue;
+    if (stopped(done)) {
       consort.Stop();
       return false;
     }
@@ -112,9 +133,11 @@ bool RunToTheEnd(ManualTimer& timer, ClockedOutput& output, TConsort& consort, s
 }
 
 // Plays a copy of the texts of source into synth; keys, when given, are the keys the piece plays,
-// handed to the synthesizer once it is open and before the first note.
+// handed to the synthesizer once it is open and before the first note; knownUs, when not 0, the
+// length of the rendering as a first pass found it, tail included.
 bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
-          const RenderProgress& progress, std::int64_t* renderedUs, const std::bitset<128>* keys) {
+          const RenderProgress& progress, std::int64_t* renderedUs, const std::bitset<128>* keys,
+          std::int64_t knownUs) {
   MemoryGrid grid(std::max(source.ColCount(), 1), std::max(source.RowCount(), 1));
   for (int r = 0; r < source.RowCount(); ++r)
     for (int c = 0; c < source.ColCount(); ++c) grid.SetCell(c, r, source.Cell(c, r));
@@ -142,7 +165,7 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
   std::int64_t total = 0;
   for (int c = 0; c < grid.ColCount(); ++c) total += consort.ColumnDurationUs(c);
   total = std::max<std::int64_t>(total, 1);
-  if (!synth.Expect(total + std::max<std::int64_t>(settings.TailUs, 0))) return false;
+  if (!synth.Expect(std::max(total + std::max<std::int64_t>(settings.TailUs, 0), knownUs))) return false;
 
   consort.StartTimer();
   consort.PlayColumn(0);
@@ -163,14 +186,20 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
 
 bool RenderTablature(const TabGrid& source, const RenderSettings& settings, OfflineSynth& synth,
                      const RenderProgress& progress, std::int64_t* renderedUs) {
-  if (!synth.WantsKeys()) return Play(source, settings, synth, progress, renderedUs, nullptr);
-  const std::bitset<128> keys = KeysPlayed(source, settings);
-  return Play(source, settings, synth, progress, renderedUs, &keys);
+  // The size and the disk space are weighed against where the piece really ends: a glide goes on
+  // sounding past a column of no duration, which the columns' lengths alone do not count. The
+  // first pass shows no progress of its own, but can be stopped.
+  KeyCollector collected(synth.OutputCount());
+  std::int64_t lengthUs = 0;
+  const RenderProgress stillWanted = [&progress](double) { return !progress || progress(0.0); };
+  if (!Play(source, settings, collected, stillWanted, &lengthUs, nullptr, 0)) return false;
+  return Play(source, settings, synth, progress, renderedUs, synth.WantsKeys() ? &collected.Keys : nullptr,
+              lengthUs);
 }
 
 std::bitset<128> KeysPlayed(const TabGrid& source, const RenderSettings& settings) {
   KeyCollector keys(1);
-  Play(source, settings, keys, {}, nullptr, nullptr);
+  Play(source, settings, keys, {}, nullptr, nullptr, 0);
   return keys.Keys;
 }
 

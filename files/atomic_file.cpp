@@ -37,6 +37,19 @@ std::string TemporaryPrefix(const std::string& target) {
   return "." + NameOf(target).substr(0, KeptNameBytes) + std::string(TemporaryMark);
 }
 
+// Where a chain of symbolic links ends, the last name not existing; empty beyond 40 links.
+std::string FinalTarget(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return {};
+    path = next.is_absolute() ? next.string() : (std::filesystem::path(FolderOf(path)) / next).string();
+  }
+  return {};
+}
+
 bool ProcessIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporary files of earlier saves of the same target that were killed before they
@@ -101,14 +114,20 @@ void AtomicFile::Open(const std::string& requested) {
     Fail(EINVAL);  // a socket or a block device: never replaced
     return;
   }
+  if (exists && (info.st_mode & 0222) == 0) {
+    // A file made read-only is kept so: its owner meant it not to change.
+    Fail(EACCES);
+    return;
+  }
   target_ = requested;
   struct stat link {};
   if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // Saving through a symbolic link replaces the file it names, not the link.
+    // Saving through a symbolic link replaces the file it names, not the link; a link to a file not
+    // there yet creates that file.
     std::error_code ec;
-    target_ = std::filesystem::weakly_canonical(requested, ec).string();
-    if (ec) {
-      Fail(ec.value());
+    target_ = exists ? std::filesystem::weakly_canonical(requested, ec).string() : FinalTarget(requested);
+    if (ec || target_.empty()) {
+      Fail(ec ? ec.value() : ELOOP);
       return;
     }
   }

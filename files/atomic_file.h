@@ -13,8 +13,10 @@ namespace sonavel {
 // The temporary file is named after the target (".NAME.sonavel-PID-XXXXXX", hidden so that a
 // leftover does not clutter the folder) and locked with flock while it is written; a leftover of an
 // earlier save of the same target that no living process holds (a save killed with SIGKILL) is
-// removed when the next save starts. A symbolic link is followed, so the file it names is replaced;
-// an existing file keeps its permissions. A FIFO or a character device (/dev/null, /dev/stdout on a
+// removed when the next save starts. A symbolic link is followed, so the file it names is replaced
+// (or created, when the link dangles); an existing file keeps its permissions, and one that nobody
+// may write (mode 444) is refused: its owner meant it to stay. Another hard link to the file replaced
+// keeps the former content, as with any file replaced whole. A FIFO or a character device (/dev/null, /dev/stdout on a
 // terminal or a pipe) is written straight into, never replaced; any other kind of file is refused.
 class AtomicFile {
  public:

@@ -25,6 +25,9 @@ std::string FileErrorReason(int systemError) {
     case EBUSY:
     case ETXTBSY: return "fichier occupé";
     case EBADF: return "entrée fermée";
+    case EINTR: return "interrompu";
+    case ENXIO: return "aucun programme ne lit ce tube";
+    case EPIPE: return "le lecteur s'est arrêté";
     default: return "erreur du système " + std::to_string(systemError);
   }
 }

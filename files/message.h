@@ -25,7 +25,8 @@ enum class MessageId {
   BadSampleRate,         // {}: "Fréquence d'échantillonnage invalide"
   WavTooLarge,           // {}: "Le fichier audio dépasserait 4 Go"
   RenderingInterrupted,  // {}: "Rendu interrompu"
-  SoundFontNotLoadable,  // {soundfont}: "Impossible de charger la banque de sons %s"
+  SoundFontNotLoadable,  // {soundfont, reason}: "Ne peut charger la banque de sons %s : %s"
+  OverwritesInput,       // {output, input; empty: the standard input}: an output that is an input
   SynthNotStarted,       // {}: "Impossible de démarrer le synthétiseur"
   Saved,                 // {path}: "%s enregistré"
   VoicesNotPlayed,       // {voices}: a tablature of more voices than MIDI channels

@@ -47,7 +47,11 @@ std::string Text(const Message& m) {
     case MessageId::BadSampleRate: return "Fréquence d'échantillonnage invalide";
     case MessageId::WavTooLarge: return "Le fichier audio dépasserait 4 Go";
     case MessageId::RenderingInterrupted: return "Rendu interrompu";
-    case MessageId::SoundFontNotLoadable: return "Impossible de charger la banque de sons " + Arg(m, 0);
+    case MessageId::SoundFontNotLoadable: return "Ne peut charger la banque de sons " + Arg(m, 0) + " : " + Arg(m, 1);
+    case MessageId::OverwritesInput:
+      return "Ne peut créer le fichier " + Arg(m, 0) + " : c'est " +
+             (Arg(m, 1).empty() ? std::string("le fichier lu sur l'entrée standard") : "le fichier d'entrée " + Arg(m, 1)) +
+             ", il serait détruit";
     case MessageId::SynthNotStarted: return "Impossible de démarrer le synthétiseur";
     case MessageId::Saved: return Arg(m, 0) + " enregistré";
     case MessageId::VoicesNotPlayed:

@@ -16,10 +16,10 @@ namespace {
 
 using namespace sonavel;
 
-bool HoldsTagStart(const Tablature& tablature) {
+bool HoldsWhatNoWriterWrites(const Tablature& tablature) {
   for (const auto& row : tablature.Rows) {
     for (const auto& text : row) {
-      if (text.find('<') != std::string::npos) return true;
+      if (text.find('<') != std::string::npos || text.find("&#") != std::string::npos) return true;
     }
   }
   return false;
@@ -40,15 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     read = source.ReadTablature({Gauge, [&progress](int width) { progress = width; }});
   } catch (const TabFileError&) {
-    return 0;  // a table too large to hold, refused
+    return 0;  // a table too large to hold, or a file of the program's own cut short: refused
   }
   if (progress < 0 || progress > Gauge) std::abort();
   if (read.Value.Rows.empty() || read.Value.ColCount() < 1) std::abort();
   for (const auto& row : read.Value.Rows) {
     if (static_cast<int>(row.size()) != read.Value.ColCount()) std::abort();
   }
-  // What the writers refuse (a '<' in a cell, "</" in the measure line) is not written back.
-  if (HoldsTagStart(read.Value) || read.Value.MeasureText.find("</") != std::string::npos) return 0;
+  // What the writers refuse ('<' or "&#" in a cell, "</" or "&#" in the measure line) is not written back.
+  if (HoldsWhatNoWriterWrites(read.Value) || read.Value.MeasureText.find("</") != std::string::npos ||
+      read.Value.MeasureText.find("&#") != std::string::npos) {
+    return 0;
+  }
 
   // What was read, written and read again, gives the same rows (the measure line too, unless the
   // file had none: the writer leaves out an empty caption).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A regression run of the four fuzz targets: each on its corpus for a fixed time (60 s unless told),
+# A regression run of the six fuzz targets: each on its corpus for a fixed time (60 s unless told),
 # the corpus copied first so that what a run finds does not change the repository. Fails on the
 # first target that crashes, hangs or runs out of memory; the input is left in the work folder.
 #   fuzz/run.sh BUILD_DIR [SECONDS]
@@ -25,4 +25,6 @@ run read_tablature_fuzz 65536 "$here/fuzz/corpus/read_tablature" "$here/tests/ta
 run cell_parse_fuzz 4096 "$here/fuzz/corpus/cell_parse"
 run smf_reader_fuzz 8192 "$here/fuzz/corpus/smf_reader" "$here/tests/midi/corpus/valid" "$here/tests/midi/corpus/invalid"
 run midi_import_fuzz 8192 "$here/fuzz/corpus/midi_import" "$here/tests/midi/corpus/valid" "$here/tests/midi/corpus/invalid"
+run settings_fuzz 4096 "$here/fuzz/corpus/settings"
+run calibration_cache_fuzz 16384 "$here/fuzz/corpus/calibration_cache"
 rm -rf "$work"

@@ -31,6 +31,8 @@ std::string Printable(std::string_view name) {
   return text;
 }
 
+std::string Tracks(std::uint32_t count) { return std::to_string(count) + (count > 1 ? " pistes" : " piste"); }
+
 std::int32_t Saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
 }
@@ -112,15 +114,22 @@ std::uint8_t TLecteurMidi::ReadByte() {
   return static_cast<std::uint8_t>(FileData[pos_++]);
 }
 
-// At most four bytes, as the format allows: a longer run of continuation bytes stops there.
+// At most four bytes, as the format allows: a longer run of continuation bytes stops there, and
+// makes the file damaged.
 std::uint32_t TLecteurMidi::ReadVarLen() {
+  const std::size_t start = pos_;
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
     const std::uint8_t b = ReadByte();
     value = (value << 7) | (b & 0x7Fu);
-    if (b < 0x80) break;
+    if (b < 0x80) return value;
   }
+  if (!atEnd_) Damaged("un nombre de longueur variable dépasse quatre octets", start);
   return value;
+}
+
+void TLecteurMidi::Damaged(const std::string& fault, std::size_t offset) {
+  if (Damage.empty()) Damage = fault + ", à l'octet " + std::to_string(offset);
 }
 
 void TLecteurMidi::Skip(std::uint64_t n) {
@@ -145,11 +154,16 @@ void TLecteurMidi::Parse() {
   Controls.clear();
   // A rough guess: real files spend three to four bytes per event.
   NoteList.Reserve(FileData.size() / 4);
+  headerRead_ = false;
+  declaredTracks_ = 0;
   while (pos_ < FileData.size()) {
     limit_ = FileData.size();
     atEnd_ = false;
     ReadChunk();
     if (atEnd_) break;
+  }
+  if (headerRead_ && static_cast<std::uint32_t>(TracksRead) != declaredTracks_) {
+    Damaged("l'en-tête annonce " + Tracks(declaredTracks_) + ", le fichier en a " + std::to_string(TracksRead), 10);
   }
   NoteList.Sort();
   // Stable, so that a range set by 101, 100, 6 and 38 at one tick is read in the order written.
@@ -167,18 +181,27 @@ void TLecteurMidi::AddControl(std::int64_t time, int channel, std::uint8_t contr
 }
 
 void TLecteurMidi::ReadChunk() {
+  const std::size_t start = pos_;
   char id[4];
   for (char& c : id) c = static_cast<char>(ReadByte());
   std::uint32_t length = 0;
   for (int i = 0; i < 4; ++i) length = (length << 8) | ReadByte();
-  if (atEnd_) return;
+  if (atEnd_) {
+    // A few bytes of padding after every track the header states are no loss; anywhere else the
+    // file was cut.
+    if (!headerRead_ || static_cast<std::uint32_t>(TracksRead) < declaredTracks_) {
+      Damaged("le fichier s'arrête dans la tête d'un bloc", start);
+    }
+    return;
+  }
   // A chunk that runs beyond the file is read up to the end of the data, which ends the parse.
   const std::size_t end = std::min<std::uint64_t>(pos_ + static_cast<std::uint64_t>(length), FileData.size());
   const std::string_view name(id, 4);
-  if (pos_ == 8 && name != "MThd" && Damage.empty()) Damage = "il ne commence pas par un en-tête MThd";
-  if (pos_ + static_cast<std::uint64_t>(length) > FileData.size() && Damage.empty()) {
-    Damage = "un bloc « " + Printable(name) + " » annonce " + std::to_string(length) + " octets, le fichier n'en a plus que " +
-             std::to_string(FileData.size() - pos_);
+  if (pos_ == 8 && name != "MThd") Damaged("il ne commence pas par un en-tête MThd", 0);
+  if (pos_ + static_cast<std::uint64_t>(length) > FileData.size()) {
+    Damaged("un bloc « " + Printable(name) + " » annonce " + std::to_string(length) +
+                " octets, le fichier n'en a plus que " + std::to_string(FileData.size() - pos_),
+            start + 4);
   }
   if (name == "MThd") {
     ReadHeader(end);
@@ -194,10 +217,16 @@ void TLecteurMidi::ReadChunk() {
 
 // Only the first six bytes mean anything; a longer header is skipped, a shorter one reads as zeros.
 void TLecteurMidi::ReadHeader(std::size_t end) {
+  const std::size_t start = pos_;
   limit_ = end;
   std::uint8_t b[6];
   for (auto& x : b) x = ReadByte();
+  if (atEnd_) Damaged("l'en-tête MThd a " + std::to_string(end - start) + " octets, il en faut 6", start - 4);
+  if (headerRead_) Damaged("un second en-tête MThd", start - 8);
+  headerRead_ = true;
   Format = b[0] * 256 + b[1];
+  if (Format > 2) Damaged("format " + std::to_string(Format) + " inconnu (0, 1 ou 2)", start);
+  declaredTracks_ = b[2] * 256u + b[3];
   DeclaredTracks = b[3];
   if (b[4] & 0x80) {
     // SMPTE: frames per second (stored negated) times ticks per frame.
@@ -243,7 +272,8 @@ void TLecteurMidi::ReadMessage(std::int64_t time, std::uint8_t status, std::uint
         ReadMeta(time);
       } else if (status == 0xF0 || status == 0xF7) {
         // System exclusive, or its continuation / escape: a length, then the bytes, closing 0xF7 included.
-        Skip(ReadVarLen());
+        const std::uint32_t length = ReadVarLen();
+        if (!atEnd_) SkipBody(length, "un message exclusif");
       }
       // Other system messages do not occur in files; nothing more is read.
       break;
@@ -257,23 +287,33 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
   // Delta times add up per track, as the file format defines them; the time of an event that is not
   // recorded thus carries over to the next recorded one.
   std::int64_t time = 0;
-  // Running status: the last channel status of the track. Data met before any status are read as
-  // note messages on channel 1.
-  std::uint8_t running = 0x90;
+  // Running status: the last channel status of the track; none yet at its start.
+  std::uint8_t running = 0;
   while (!EndOfTrack) {
+    // A track may end with its chunk, without an end-of-track event; an event cut by that end is a
+    // loss.
+    const std::size_t eventStart = pos_;
+    if (eventStart >= limit_) break;
     time += ReadVarLen();
+    const std::size_t statusAt = pos_;
     std::uint8_t status = ReadByte();
-    if (atEnd_) break;
     std::uint8_t data1 = 0;
-    if (status < 0x80) {
+    if (status < 0x80 && !atEnd_) {
+      if (running == 0) {
+        Damaged("un octet de données sans statut avant lui", statusAt);
+        break;
+      }
       data1 = status;
       status = running;
-    } else if (status < 0xF0) {
+    } else if (status >= 0x80 && status < 0xF0) {
       running = status;
       data1 = ReadByte() & 0x7F;
     }
-    ReadMessage(time, status, data1);
-    if (atEnd_) break;
+    if (!atEnd_) ReadMessage(time, status, data1);
+    if (atEnd_) {
+      Damaged("un événement dépasse la fin de son bloc « MTrk »", eventStart);
+      break;
+    }
   }
 }
 
@@ -282,9 +322,11 @@ void TLecteurMidi::ReadMeta(std::int64_t time) {
   const std::uint32_t length = ReadVarLen();
   if (atEnd_) return;
   const std::size_t bodyStart = pos_;
+  // A body that runs past its chunk is read for nothing: the file is damaged (SkipBody below).
+  const bool whole = length <= limit_ - pos_;
   switch (type) {
     case 0x51:  // tempo
-      if (length >= 3) {
+      if (length >= 3 && whole) {
         std::uint32_t tempo = 0;
         for (int i = 0; i < 3; ++i) tempo = (tempo << 8) | ReadByte();
         if (!atEnd_ && tempo > 0 && (firstTempoTime_ < 0 || time < firstTempoTime_)) {
@@ -294,7 +336,7 @@ void TLecteurMidi::ReadMeta(std::int64_t time) {
       }
       break;
     case 0x58:  // time signature
-      if (length >= 2) {
+      if (length >= 2 && whole) {
         Numerator = ReadByte();
         const std::uint8_t power = ReadByte();
         Denominator = static_cast<std::uint8_t>(power < 8 ? 1u << power : 0u);
@@ -312,7 +354,17 @@ void TLecteurMidi::ReadMeta(std::int64_t time) {
       break;
   }
   // The whole event is skipped by its length, whatever its type: a long text or an unknown type alike.
-  Skip(static_cast<std::uint64_t>(length) - (pos_ - bodyStart));
+  pos_ = bodyStart;
+  SkipBody(length, "un événement méta");
+}
+
+void TLecteurMidi::SkipBody(std::uint32_t length, const char* what) {
+  if (length > limit_ - pos_) {
+    Damaged(std::string(what) + " annonce " + std::to_string(length) + " octets, son bloc n'en a plus que " +
+                std::to_string(limit_ - pos_),
+            pos_);
+  }
+  Skip(length);
 }
 
 }  // namespace sonavel

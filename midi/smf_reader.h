@@ -77,8 +77,11 @@ class TLecteurMidi {
   std::int32_t TracksRead = 0;
   std::int32_t Division = 0;
   TListeNote NoteList;
-  // What makes the file unsound, in French ("un bloc « MTrk » annonce 4000 octets, le fichier n'en a
-  // plus que 12"); empty when it reads whole. The parse goes as far as it can either way.
+  // What makes the file unsound, in French, with the byte where it shows ("un bloc « MTrk » annonce
+  // 4000 octets, le fichier n'en a plus que 12, à l'octet 18"): a chunk or an event that runs past its
+  // end, a file that stops inside a chunk's head, fewer or more tracks than the header states, a
+  // format other than 0, 1 and 2, a number of more than four bytes, a data byte with no status
+  // before it. Empty when it reads whole. The parse goes as far as it can either way.
   std::string Damage;
   // The pitch bends and the bend-range controllers, in time order and, at equal times, in the order
   // of the file (track by track); empty when the bends are ignored. NoteList is the same either way.
@@ -95,17 +98,23 @@ class TLecteurMidi {
   void ReadMessage(std::int64_t time, std::uint8_t status, std::uint8_t data1);
   void ReadMeta(std::int64_t time);
   void AddControl(std::int64_t time, int channel, std::uint8_t controller, std::uint16_t value);
+  // Keeps the first fault found, with the byte where it shows.
+  void Damaged(const std::string& fault, std::size_t offset);
 
   // Reading within the current limit; reading past it yields 0 and sets atEnd_.
   std::uint8_t ReadByte();
   std::uint32_t ReadVarLen();
   void Skip(std::uint64_t n);
+  // Skips the body of an event of that length; one that runs past its chunk makes the file damaged.
+  void SkipBody(std::uint32_t length, const char* what);
 
   std::int64_t firstTempoTime_ = -1;
   std::int64_t firstSignatureTime_ = -1;
   std::size_t pos_ = 0;
   std::size_t limit_ = 0;
   bool atEnd_ = false;
+  bool headerRead_ = false;
+  std::uint32_t declaredTracks_ = 0;  // the header's count, at its full 16 bits
 };
 
 }  // namespace sonavel

@@ -1,8 +1,13 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+
+#include "files/read_file.h"
 
 namespace sonavel {
 namespace {
@@ -14,86 +19,85 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// Names compare without regard to ASCII case, as ini files always have.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+// Names compare without regard to ASCII case, as ini files always have: they are looked up folded.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return true;
+  return folded;
 }
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 IniFile IniFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str());
+  if (path.empty()) return {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat info {};
+  ReadResult read;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) read = ReadWholeDescriptor(fd, MaxBytes);
+  ::close(fd);
+  if (read.Error != 0 || read.TooLarge) return {};
+  return Parse(read.Bytes);
 }
 
-IniFile IniFile::Parse(const std::string& text) {
+const IniFile::Section* IniFile::FindSection(const std::string& name) const {
+  const auto found = sectionIndex_.find(Folded(name));
+  return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
+}
+
+IniFile::Section& IniFile::SectionNamed(const std::string& name) {
+  const auto [at, added] = sectionIndex_.try_emplace(Folded(name), sections_.size());
+  if (added) sections_.push_back({name, {}, {}});
+  return sections_[at->second];
+}
+
+void IniFile::SetIn(Section& section, const std::string& key, const std::string& value) {
+  const auto [at, added] = section.index.try_emplace(Folded(key), section.entries.size());
+  if (added) {
+    section.entries.emplace_back(key, value);
+  } else {
+    section.entries[at->second].second = value;
+  }
+}
+
+IniFile IniFile::Parse(const std::string& whole) {
   IniFile ini;
-  std::istringstream in(text);
-  std::string line;
-  Section* current = nullptr;
-  while (std::getline(in, line)) {
-    line = Trim(line);
+  std::string_view text = whole;
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  std::size_t current = std::string::npos;
+  while (!text.empty()) {
+    const auto newline = text.find('\n');
+    const std::string line = Trim(std::string(text.substr(0, newline)));
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[') {
       const auto close = line.find(']');
       const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      current = nullptr;
-      for (auto& s : ini.sections_) {
-        if (SameName(s.name, name)) current = &s;
-      }
-      if (!current) {
-        ini.sections_.push_back({name, {}});
-        current = &ini.sections_.back();
-      }
+      ini.SectionNamed(name);
+      current = ini.sectionIndex_.at(Folded(name));
       continue;
     }
     const auto eq = line.find('=');
-    if (!current || eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
-    const std::string value = Trim(line.substr(eq + 1));
-    bool replaced = false;
-    for (auto& [k, v] : current->entries) {
-      if (SameName(k, key)) {
-        v = value;
-        replaced = true;
-      }
-    }
-    if (!replaced) current->entries.emplace_back(key, value);
+    if (current == std::string::npos || eq == std::string::npos) continue;
+    SetIn(ini.sections_[current], Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
   }
   return ini;
 }
 
 std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key) const {
-  for (const auto& s : sections_) {
-    if (!SameName(s.name, section)) continue;
-    for (const auto& [k, v] : s.entries) {
-      if (SameName(k, key)) return v;
-    }
-  }
-  return std::nullopt;
+  const Section* s = FindSection(section);
+  if (s == nullptr) return std::nullopt;
+  const auto found = s->index.find(Folded(key));
+  if (found == s->index.end()) return std::nullopt;
+  return s->entries[found->second].second;
 }
 
 void IniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
-  for (auto& s : sections_) {
-    if (!SameName(s.name, section)) continue;
-    for (auto& [k, v] : s.entries) {
-      if (SameName(k, key)) {
-        v = value;
-        return;
-      }
-    }
-    s.entries.emplace_back(key, value);
-    return;
-  }
-  sections_.push_back({section, {{key, value}}});
+  SetIn(SectionNamed(section), key, value);
 }
 
 std::string IniFile::Text() const {

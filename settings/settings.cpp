@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "files/atomic_file.h"
+#include "files/file_error.h"
 
 namespace sonavel {
 namespace fs = std::filesystem;
@@ -84,7 +86,11 @@ Outcome SaveIniFile(const IniFile& ini, const std::string& path) {
   const fs::path target(path);
   // A folder that cannot be made is said by the write that follows, with its reason.
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (const int error = WriteWholeFile(path, ini.Text())) return Message{MessageId::SettingsNotWritten, {path}, error};
+  // Only a regular file is replaced: the settings are never written into a FIFO (which would
+  // block the program's end) or a device.
+  const auto status = fs::status(target, ec);
+  const int error = fs::exists(status) && !fs::is_regular_file(status) ? EINVAL : WriteWholeFile(path, ini.Text());
+  if (error != 0) return Message{MessageId::SettingsNotWritten, {path}, error};
   return Outcome::Done();
 }
 

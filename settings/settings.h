@@ -38,8 +38,9 @@ void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 // else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
 std::string SettingsPath(const std::string& programPath);
 
-// Writes the ini file whole, through a temporary file renamed over it. A failure says the path and
-// the system's reason (MessageId::SettingsNotWritten).
+// Writes the ini file whole, through a temporary file renamed over it; anything but a regular file
+// at the path is left alone. A failure says the path and the system's reason
+// (MessageId::SettingsNotWritten).
 Outcome SaveIniFile(const IniFile& ini, const std::string& path);
 
 }  // namespace sonavel

@@ -16,6 +16,11 @@ constexpr std::string_view InstrumentTag = "<DT>Instrument<DD>";
 
 }  // namespace
 
+std::string LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns) {
+  return "Tablature abîmée : la voix " + std::to_string(voice) + " a " + std::to_string(cells) +
+         " cellules, la ligne des durées " + std::to_string(columns);
+}
+
 TChaineSource::TChaineSource(std::string text) : text_(std::move(text)) {
   view_ = std::string_view(text_).substr(
       0, std::min<std::size_t>(text_.size(), std::numeric_limits<std::int32_t>::max()));
@@ -72,6 +77,8 @@ TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
   TableStart = Find("<Table", 0, length);
   TableEnd = Find("</Table", TableStart, length);
   read.SignatureFound = Find(SignatureWord, 0, TableStart) >= 0;
+  const bool own = TableStart >= 0 && Find(OwnSignatureLine, 0, TableStart) >= 0;
+  if (own && TableEnd < 0) throw TabFileError(CutTablatureMessage);
   read.Value.MeasureText = ReadCaption();
 
   std::vector<std::string> durations = ReadDurations(progress);
@@ -83,7 +90,7 @@ TablatureRead TChaineSource::ReadTablature(const ReadProgress& given) {
   texts.clear();
   texts.reserve(rows.size() + 1);
   texts.push_back(std::move(durations));
-  for (const RowSpan& row : rows) texts.push_back(ReadVoiceRow(row, columns, progress));
+  for (const RowSpan& row : rows) texts.push_back(ReadVoiceRow(row, texts.size(), columns, own, progress));
   return read;
 }
 
@@ -148,7 +155,18 @@ std::vector<TChaineSource::RowSpan> TChaineSource::FindVoiceRows() const {
   return rows;
 }
 
-std::vector<std::string> TChaineSource::ReadVoiceRow(RowSpan row, std::size_t columns, const ReadProgress& progress) {
+std::size_t TChaineSource::CountCells(RowSpan row) const {
+  std::size_t cells = 0;
+  for (std::int32_t f = row.Start;;) {
+    const std::int32_t g = Find(">", Find("<TD", f, row.End), row.End);
+    if (g < 0) return cells;
+    ++cells;
+    f = Find("</TD", g, row.End);
+  }
+}
+
+std::vector<std::string> TChaineSource::ReadVoiceRow(RowSpan row, std::size_t voice, std::size_t columns, bool own,
+                                                     const ReadProgress& progress) {
   std::vector<std::string> texts;
   texts.reserve(columns);
   for (std::int32_t f = row.Start;;) {
@@ -157,8 +175,11 @@ std::vector<std::string> TChaineSource::ReadVoiceRow(RowSpan row, std::size_t co
     if (g < 0) break;
     f = Find("</TD", g, row.End);
     ShowProgress(progress, g);
-    // Cells beyond the header's count are dropped.
-    if (texts.size() == columns) break;
+    // Cells beyond the header's count are dropped; the program never writes them.
+    if (texts.size() == columns) {
+      if (own) throw TabFileError(LongVoiceRowMessage(voice, CountCells(row), columns));
+      break;
+    }
     texts.emplace_back(Between(g, f));
   }
   texts.resize(columns);

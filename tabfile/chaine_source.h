@@ -22,6 +22,14 @@ inline constexpr const char* UnknownMeasureText = "mesure inconnue";
 // The most cells a read grid may hold (voices + 1 rows by columns): the most any writer produces.
 inline constexpr std::size_t MaxReadCells = MaxTablatureCells;
 inline constexpr const char* TooLargeMessage = "Tablature trop grande pour être lue";
+// The head line that every file the program writes carries. A page with it is one of the program's
+// own files, which always end their table: such a file that does not is refused rather than read in
+// part. A page without it (a table in a larger page, a hand-made one) is read as tolerantly as ever.
+inline constexpr std::string_view OwnSignatureLine = "<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">";
+inline constexpr const char* CutTablatureMessage =
+    "Tablature abîmée : la fin de sa table (</TABLE>) manque, le fichier a été coupé";
+// "Tablature abîmée : la voix N a M cellules, la ligne des durées C"
+std::string LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns);
 
 // What a read found: the tablature, and whether the signature word stands before the table (when it
 // does not, the program asks MissingSignatureQuestion before it shows the tablature).
@@ -68,8 +76,12 @@ class TChaineSource {
   std::string ReadCaption();
   std::vector<std::string> ReadDurations(const ReadProgress& progress);
   std::vector<RowSpan> FindVoiceRows() const;
-  std::vector<std::string> ReadVoiceRow(RowSpan row, std::size_t columns, const ReadProgress& progress);
+  // The cells of a row; more cells than columns are dropped, or refused in one of the program's own
+  // files (voice: the row's number, for the message).
+  std::vector<std::string> ReadVoiceRow(RowSpan row, std::size_t voice, std::size_t columns, bool own,
+                                        const ReadProgress& progress);
 
+  std::size_t CountCells(RowSpan row) const;
   std::int32_t Find(std::string_view pattern, std::int32_t start, std::int32_t end) const;
   // Reads the run of digits at `at`; false when there is none. Saturates beyond 32 bits.
   bool ReadNumberAt(std::int32_t at, std::int64_t& value) const;

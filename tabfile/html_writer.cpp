@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/limits.h"
+#include "tabfile/chaine_source.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
 #include "tabfile/windows1252.h"
@@ -47,6 +48,9 @@ void CheckStorable(const Tablature& tablature) {
   if (tablature.MeasureText.find("</") != std::string::npos) {
     throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « </ »");
   }
+  if (tablature.MeasureText.find("&#") != std::string::npos) {
+    throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « &# »");
+  }
   for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
     for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
       if (auto message = UnstorableCellMessage(tablature.Rows[row][col], row, col)) throw TabFileError(*message);
@@ -56,10 +60,12 @@ void CheckStorable(const Tablature& tablature) {
 
 std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col) {
   const bool tag = text.find('<') != std::string_view::npos;
-  if (!tag && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
+  // "&#9839;" would read back as the character it names, not as the text typed.
+  const bool reference = text.find("&#") != std::string_view::npos;
+  if (!tag && !reference && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
   const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
   return "La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
-         ") : elle contient « " + (tag ? "<" : "/TR") + " »";
+         ") : elle contient « " + (tag ? "<" : reference ? "&#" : "/TR") + " »";
 }
 
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
@@ -69,7 +75,7 @@ std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {
   lines.emplace_back("<HTML>");
   lines.emplace_back("<HEAD>");
   lines.emplace_back("<TITLE>Tablature Sonavel</TITLE>");
-  lines.emplace_back("<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">");
+  lines.emplace_back(OwnSignatureLine);
   lines.emplace_back("</HEAD>");
   lines.emplace_back("<BODY>");
   lines.emplace_back("<DL>");

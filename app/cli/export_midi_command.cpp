@@ -7,6 +7,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/export_midi.h"
 #include "consort/exports.h"
@@ -31,6 +32,7 @@ int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!reader.Read(args, 2, err)) return ExitError;
   const std::string& source = reader.Files()[0];
   const std::string& target = reader.Files()[1];
+  if (OverwritesAnInput(target, {source}, err)) return ExitError;
 
   LoadedTablature tablature(source, err);
   TConsort& consort = tablature.Consort();

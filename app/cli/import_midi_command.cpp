@@ -6,6 +6,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "consort/midi_import.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
@@ -41,6 +42,7 @@ int RunImportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
   reader.Flag("--no-bends", noBends);
   if (!reader.Read(args, 2, err)) return ExitError;
   const BendReading bends = noBends ? BendReading::Ignore : BendReading::Read;
+  if (OverwritesAnInput(reader.Files()[1], {reader.Files()[0]}, err)) return ExitError;
 
   // A file that cannot be read, or that states no division, ends the command before any file is made.
   ImportedMidi imported = ImportMidiFile(reader.Files()[0], resolution, bends);

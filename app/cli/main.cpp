@@ -1,4 +1,5 @@
 // sonavel-cli: the batch tool over the same core as the desktop program.
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -27,6 +28,20 @@ void PrintHelp(std::ostream& out) {
   }
   out << "\nStatut de sortie : 0 réussite, 1 cellules fautives (check), 2 erreur.\n"
          "Les messages d'erreur vont sur la sortie d'erreur ; --verbose y ajoute ceux des bibliothèques de son.\n";
+}
+
+// What was written on the standard output has reached it, else the error stream says why and the
+// status is an error: a full disk or a closed pipe must not pass for a result.
+int WithOutputWritten(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::cerr << "sonavel-cli: ne peut écrire sur la sortie standard : " << sonavel::FileErrorReason(error) << '\n';
+  // Nothing more is tried at exit.
+  std::cout.clear();
+  std::cout.rdbuf(nullptr);
+  return ExitError;
 }
 
 }  // namespace
@@ -60,11 +75,11 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp(std::cout);
-    return ExitOk;
+    return WithOutputWritten(ExitOk);
   }
   if (name == "--version") {
     std::cout << "sonavel-cli " << SONAVEL_VERSION << '\n';
-    return ExitOk;
+    return WithOutputWritten(ExitOk);
   }
   for (const Command& command : CommandTable()) {
     if (command.Name != name) continue;
@@ -73,11 +88,11 @@ int main(int argc, char** argv) {
       if (arg == "--help" || arg == "-h") {
         std::cout << "Usage : sonavel-cli " << command.Name << ' ' << command.Usage << '\n'
                   << command.Summary << '\n';
-        return ExitOk;
+        return WithOutputWritten(ExitOk);
       }
     }
     try {
-      return command.Run(args, std::cout, std::cerr);
+      return WithOutputWritten(command.Run(args, std::cout, std::cerr));
     } catch (const std::bad_alloc&) {
       std::cerr << "sonavel-cli: mémoire insuffisante\n";
     } catch (const std::filesystem::filesystem_error& error) {

@@ -20,6 +20,7 @@
 #include "consort/render_tablature.h"
 #include "midi/devices/backend_factory.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
+#include "midi/devices/fluidsynth/soundfont_check.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 #include "tabfile/tempo.h"
@@ -75,6 +76,15 @@ std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& 
   return options;
 }
 
+// True, the error stream told, when the embedded synthesizer could not use the soundfont: the
+// command ends rather than play nothing, or another soundfont than the one asked for.
+bool SaysSoundFontProblem(const std::string& soundFont, std::ostream& err) {
+  const std::string problem = SoundFontProblem(soundFont);
+  if (problem.empty()) return false;
+  err << "sonavel-cli: " << SoundFontLoadMessage(soundFont, problem) << '\n';
+  return true;
+}
+
 // Opens the output and, for the embedded synthesizer, waits for its sound bank; false (the error
 // stream told) when it cannot play.
 bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
@@ -82,7 +92,7 @@ bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
   if (!OpenMidiOut(midi, prompts)) return false;
   if (!synth) return true;
   if (!synth->WaitUntilLoaded()) {
-    err << "sonavel-cli: la banque de sons " << synth->SoundFont() << " n'a pas pu être chargée\n";
+    err << "sonavel-cli: " << SoundFontLoadMessage(synth->SoundFont(), SoundFontRefusedReason) << '\n';
     return false;
   }
   if (const auto notice = synth->TakeNotice(); !notice.empty()) err << "sonavel-cli: " << notice << '\n';
@@ -134,7 +144,9 @@ double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOpti
 int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::optional<PlayOptions> options = ReadPlayOptions(args, err);
   if (!options) return ExitError;
-  auto backend = MakeMidiBackend(options->OutputName, true, ChosenSoundFont(options->SoundFont));
+  const std::string soundFont = ChosenSoundFont(options->SoundFont);
+  if (options->OutputName == DefaultMidiBackendName && SaysSoundFontProblem(soundFont, err)) return ExitError;
+  auto backend = MakeMidiBackend(options->OutputName, true, soundFont);
   auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
   auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());
   TMidi midi(std::move(backend));

@@ -9,6 +9,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "app/cli/plot_image.h"
 #include "files/atomic_file.h"
@@ -51,6 +52,7 @@ int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!reader.Read(args, 2, err)) return ExitError;
   const std::string& source = reader.Files()[0];
   const std::string& target = reader.Files()[1];
+  if (OverwritesAnInput(target, {source}, err)) return ExitError;
   const bool png = EndsWithPng(target);
   if (png && !PngAvailable()) {
     err << "sonavel-cli: cette version est construite sans Qt et n'écrit pas d'image PNG : "

@@ -1,13 +1,20 @@
 // render FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100]
 // [--soundfont FICHIER]: the tablature played
 // offline through the embedded synthesizer, as playback sounds it, into a 16-bit stereo WAV file.
+#include <signal.h>
+
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <iterator>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/exports.h"
 #include "midi/devices/fluidsynth/fluid_renderer.h"
@@ -26,17 +33,20 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void OnInterrupt(int) { interrupted = 1; }
 
 // Catches the two signals for as long as it lives, so that an interrupted rendering removes its
-// temporary file, then gives them back their former handling.
+// temporary file, then gives them back their former handling. Without SA_RESTART, a call that
+// blocks (opening a FIFO that no one reads, writing into a full one) returns at once with EINTR.
 class InterruptCatcher {
  public:
   InterruptCatcher() {
     interrupted = 0;
-    int i = 0;
-    for (const int signal : Signals) previous_[i++] = std::signal(signal, OnInterrupt);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (std::size_t i = 0; i < std::size(Signals); ++i) ::sigaction(Signals[i], &action, &previous_[i]);
   }
   ~InterruptCatcher() {
-    int i = 0;
-    for (const int signal : Signals) std::signal(signal, previous_[i++]);
+    for (std::size_t i = 0; i < std::size(Signals); ++i) ::sigaction(Signals[i], &previous_[i], nullptr);
   }
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
@@ -44,7 +54,40 @@ class InterruptCatcher {
 
  private:
   static constexpr int Signals[] = {SIGINT, SIGTERM};
-  void (*previous_[2])(int) = {};
+  struct sigaction previous_[2] = {};
+};
+
+// Measuring the keys of a soundfont blocks the rendering for seconds at a time: while it lives, a
+// watcher passes an interruption on to the measurements at once.
+class MeasurementStopper {
+ public:
+  MeasurementStopper(const InterruptCatcher& signals, FluidWavRenderer& synth)
+      : watcher_([this, &signals, &synth] {
+          std::unique_lock lock(mutex_);
+          while (!done_) {
+            if (signals.Interrupted()) {
+              synth.StopMeasuring();
+              return;
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~MeasurementStopper() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+  }
+  MeasurementStopper(const MeasurementStopper&) = delete;
+  MeasurementStopper& operator=(const MeasurementStopper&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread watcher_;
 };
 
 std::string Seconds(double seconds) {
@@ -71,6 +114,8 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   reader.Flag("--pythagorean", pythagorean);
   if (!reader.Read(args, 2, err)) return ExitError;
   std::vector<const std::string*> files{&reader.Files()[0], &reader.Files()[1]};
+  const std::string soundFont = ChosenSoundFont(soundfont);
+  if (OverwritesAnInput(*files[1], {*files[0], soundFont}, err)) return ExitError;
 
   // From before the temporary file exists to after it has gone.
   const InterruptCatcher signals;
@@ -81,12 +126,18 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   FluidWavRenderer::Options options;
   options.SampleRate = rate;
-  options.SoundFont = ChosenSoundFont(soundfont);
+  options.SoundFont = soundFont;
   FluidWavRenderer synth(*files[1], options);
   if (!synth.Ok()) {
-    err << "sonavel-cli: " << Text(synth.Failure()) << '\n';
+    synth.Abandon();
+    if (signals.Interrupted()) {
+      err << "sonavel-cli: rendu interrompu, " << *files[1] << " n'a pas été modifié\n";
+    } else {
+      err << "sonavel-cli: " << Text(synth.Failure()) << '\n';
+    }
     return ExitError;
   }
+  const MeasurementStopper stopper(signals, synth);
   const auto start = std::chrono::steady_clock::now();
   std::int64_t renderedUs = 0;
   const RenderEnd end = RenderTablatureToFile(

@@ -5,6 +5,7 @@
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "app/cli/loaded_tablature.h"
 #include "consort/exports.h"
 #include "files/message.h"
@@ -23,6 +24,7 @@ int RunScale(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!reader.Read(args, 2, err)) return ExitError;
   const std::string& sourceFile = reader.Files()[0];
   const std::string& targetFile = reader.Files()[1];
+  if (OverwritesAnInput(targetFile, {sourceFile}, err)) return ExitError;
 
   LoadedTablature tablature(sourceFile, err);
   const auto degrees = ScaleOf(tablature.Grid, pythagorean);

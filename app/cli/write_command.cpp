@@ -8,14 +8,17 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "app/cli/argument_reader.h"
 #include "app/cli/commands.h"
+#include "app/cli/own_inputs.h"
 #include "files/file_error.h"
 #include "files/limits.h"
 #include "files/read_file.h"
 #include "tabfile/tablature_file.h"
 #include "tabfile/tempo.h"
+#include "tabfile/windows1252.h"
 
 namespace sonavel::cli {
 namespace {
@@ -23,6 +26,25 @@ namespace {
 constexpr const char* Usage = "Usage : sonavel-cli write FICHIER [--tempo P] [--instrument N] [--caption TEXTE]\n";
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The number of the first line that is not well-formed UTF-8 (a table saved in another encoding),
+// 0 when every line is.
+std::size_t FirstLineNotUtf8(std::string_view text) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      line += byte == '\n';
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t length = ReadUtf8(text.substr(i), cp);
+    if (length == 0) return line;
+    i += length;
+  }
+  return 0;
+}
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> cells;
@@ -46,6 +68,12 @@ std::optional<std::vector<std::vector<std::string>>> ReadTable(const std::string
   }
   if (input.TooLarge) {
     err << "sonavel-cli: entrée standard trop grande (plus de " << (MaxTablatureBytes >> 20) << " Mo), " << file
+        << " n'est pas écrit\n";
+    return std::nullopt;
+  }
+  // Written as it is, such a byte would read back as another character.
+  if (const std::size_t line = FirstLineNotUtf8(input.Bytes)) {
+    err << "sonavel-cli: l'entrée standard n'est pas en UTF-8 (ligne " << line << "), " << file
         << " n'est pas écrit\n";
     return std::nullopt;
   }
@@ -89,6 +117,7 @@ int RunWrite(const Arguments& args, std::ostream&, std::ostream& err) {
   });
   if (!reader.Read(args, 1, err)) return ExitError;
   const std::string* file = &reader.Files()[0];
+  if (OverwritesStandardInput(*file, err)) return ExitError;
 
   // The whole table is read before anything is written: an input that cannot be read, or that holds
   // no row, leaves the file as it was.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,49 @@ TEST(CliPlay, OutputThatCannotOpenSaysSoAndFails) {
   ASSERT_NE(busy, std::string::npos) << run.Err;
   EXPECT_LT(none, busy);
   EXPECT_TRUE(run.Out.empty());
+}
+
+// A soundfont that cannot be used is named with the reason, before any sound or file: status 2,
+// nothing in English, nothing written.
+TEST(CliPlay, ASoundfontThatCannotBeUsedIsNamed) {
+  const fs::path folder = fs::temp_directory_path() / ("sonavel-banques-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto spit = [&](const char* name, const std::string& bytes) {
+    std::ofstream((folder / name).string(), std::ios::binary) << bytes;
+    return (folder / name).string();
+  };
+  const std::string fifo = (folder / "tube.sf2").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string font;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent.sf2", "fichier ou dossier introuvable"},
+      {folder.string(), "c'est un dossier"},
+      {spit("vide.sf2", ""), "fichier vide"},
+      {spit("texte.sf2", "Ceci n'est pas une banque de sons."), "ce n'est pas une banque de sons SoundFont"},
+      {spit("coupee.sf2", std::string("RIFF\x10\x00\x00\x00sfbkLIST", 16)),
+       "fichier tronqué : il annonce 24 octets et n'en a que 16"},
+      {fifo, "ce n'est pas un fichier ordinaire"},
+  };
+  const std::string wav = (folder / "sortie.wav").string();
+  for (const auto& c : cases) {
+    const std::string said = "sonavel-cli: Ne peut charger la banque de sons " + c.font + " : " + c.reason + "\n";
+    const PlayRun played = Play({Fixture("small.snv"), "--soundfont", c.font});
+    EXPECT_EQ(played.Status, 2) << c.font;
+    EXPECT_EQ(played.Err, said);
+    const PlayRun fromEnvironment = Play({Fixture("small.snv")}, "SONAVEL_SOUNDFONT=" + c.font);
+    EXPECT_EQ(fromEnvironment.Err, said);
+    const PlayRun rendered = sonavel::testing::Cli({"render", Fixture("small.snv"), wav, "--soundfont", c.font});
+    EXPECT_EQ(rendered.Status, 2) << c.font;
+    EXPECT_EQ(rendered.Err, said);
+    EXPECT_FALSE(fs::exists(wav));
+  }
+  // Another output needs no soundfont.
+  EXPECT_EQ(Play({Fixture("small.snv"), "--midi-out", "recording", "--tempo", "200", "--soundfont", "/nonexistent.sf2"})
+                .Status,
+            0);
+  fs::remove_all(folder);
 }
 
 TEST(CliPlay, BadArgumentsAreRefusedWithAMessage) {

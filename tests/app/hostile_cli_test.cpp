@@ -1,14 +1,19 @@
 // sonavel-cli against careless scripts and hostile inputs: every failure is said in French with
 // status 2, and nothing the user had is destroyed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -84,6 +89,10 @@ TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
       {"a '<' in a cell", "", "1\t1\nC\t</TD><TD>\n",
        "sonavel-cli: La cellule ne peut être enregistrée (voix 1, colonne 2) : elle contient « < »"},
       {"a caption that ends the caption", "", Good, "sonavel-cli: La ligne de mesure ne peut être enregistrée"},
+      {"Latin-1 instead of UTF-8", "", "1\t1\nC\tE\nd\xE9j\xE0\tG\n",
+       "sonavel-cli: l'entrée standard n'est pas en UTF-8 (ligne 3), "},
+      {"a reference that would read back as a sharp", "", "1\nC&#9839;4\n",
+       "sonavel-cli: La cellule ne peut être enregistrée (voix 1, colonne 1) : elle contient « &# »"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"write", target};
@@ -97,6 +106,140 @@ TEST_F(HostileCli, WriteNeverReplacesAFileWithNothing) {
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"air.snv"});
 }
+
+// No command writes its output over one of its own inputs, whatever name leads to it: refused with
+// status 2 before anything is made, the input as it was.
+TEST_F(HostileCli, NoCommandWritesOverItsOwnInput) {
+  const std::string tablature = Path("air.snv");
+  ASSERT_EQ(Cli({"write", tablature}, Good).Status, 0);
+  ASSERT_EQ(Cli({"export-midi", tablature, Path("air.mid")}).Status, 0);
+  fs::create_symlink(tablature, Path("lien.snv"));
+  fs::create_hard_link(tablature, Path("dur.snv"));
+  fs::create_symlink(Path("air.mid"), Path("lien.mid"));
+  const std::string snv = Slurp(tablature);
+  const std::string mid = Slurp(Path("air.mid"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output, input;
+  } cases[] = {
+      {{"export-midi", tablature, tablature}, tablature, tablature},
+      {{"export-midi", tablature, Path("lien.snv")}, Path("lien.snv"), tablature},
+      {{"scale", Path("lien.snv"), tablature}, tablature, Path("lien.snv")},
+      {{"plot", tablature, Path("dur.snv")}, Path("dur.snv"), tablature},
+      {{"plot", tablature, Path("./air.snv"), "--lattice", "1"}, Path("./air.snv"), tablature},
+      {{"import-midi", Path("air.mid"), Path("lien.mid")}, Path("lien.mid"), Path("air.mid")},
+      {{"import-midi", Path("air.mid"), Path("air.mid")}, Path("air.mid"), Path("air.mid")},
+#ifdef SONAVEL_CLI_RENDER
+      {{"render", tablature, tablature}, tablature, tablature},
+      {{"render", tablature, Path("lien.mid"), "--soundfont", Path("air.mid")}, Path("lien.mid"), Path("air.mid")},
+#endif
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.Status, 2) << c.args[0] << " " << c.output;
+    EXPECT_EQ(run.Err, "sonavel-cli: Ne peut créer le fichier " + c.output + " : c'est le fichier d'entrée " + c.input +
+                           ", il serait détruit\n")
+        << c.args[0];
+  }
+  const CliRun fromItself = WithInput({"write", tablature}, "<" + Quote(Path("dur.snv")));
+  EXPECT_EQ(fromItself.Status, 2);
+  EXPECT_EQ(fromItself.Err, "sonavel-cli: Ne peut créer le fichier " + tablature +
+                                " : c'est le fichier lu sur l'entrée standard, il serait détruit\n");
+  EXPECT_EQ(Slurp(tablature), snv);
+  EXPECT_EQ(Slurp(Path("air.mid")), mid);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"air.mid", "air.snv", "dur.snv", "lien.mid", "lien.snv"}));
+}
+
+// A write error of the standard output is an error of the command, never a silent success.
+TEST_F(HostileCli, AnOutputThatCannotBeWrittenIsAnError) {
+  const std::string tablature = Path("air.snv");
+  ASSERT_EQ(Cli({"write", tablature}, Good).Status, 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", tablature}, {"--help"}, {"--version"}}) {
+    const CliRun run = WithInput(args, ">/dev/full");
+    EXPECT_EQ(run.Status, 2) << args[0];
+    EXPECT_EQ(run.Err, "sonavel-cli: ne peut écrire sur la sortie standard : plus de place sur le disque\n") << args[0];
+  }
+}
+
+#ifdef SONAVEL_CLI_RENDER
+// sonavel-cli started in the background, its error stream kept in a file.
+class Background {
+ public:
+  Background(const std::vector<std::string>& args, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{SONAVEL_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, SONAVEL_CLI, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) { ::kill(pid_, signal); }
+  // The exit status, or -1 when the program has not ended within the time.
+  int Wait(std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Ctrl-C and SIGTERM end a rendering at once, whatever it waits on or computes: a FIFO that no
+// program reads, a column of many minutes. Nothing is left behind, the FIFO stays a FIFO.
+TEST_F(HostileCli, ARenderingStopsAtOnceOnInterruption) {
+  const std::string tablature = Path("air.snv");
+  ASSERT_EQ(Cli({"write", tablature}, Good).Status, 0);
+  const std::string endless = Path("long.snv");
+  ASSERT_EQ(Cli({"write", endless}, "4000\nC\n").Status, 0);
+  ASSERT_EQ(::mkfifo(Path("tube").c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int signal;
+    std::chrono::milliseconds after;
+  } cases[] = {
+      {"a FIFO without a reader", {"render", tablature, Path("tube")}, SIGINT, std::chrono::milliseconds(500)},
+      {"a FIFO, terminated", {"render", tablature, Path("tube")}, SIGTERM, std::chrono::milliseconds(500)},
+      {"a column of half an hour", {"render", endless, Path("long.wav")}, SIGINT, std::chrono::milliseconds(2500)},
+  };
+  for (const auto& c : cases) {
+    Background render(c.args, Path("err.txt"));
+    ASSERT_TRUE(render.Started());
+    std::this_thread::sleep_for(c.after);
+    render.Signal(c.signal);
+    // Generous beside the fraction of a second it takes, so that a loaded machine does not fail it.
+    EXPECT_EQ(render.Wait(std::chrono::seconds(3)), 2) << c.what;
+    const std::string err = Slurp(Path("err.txt"));
+    EXPECT_NE(err.find(" n'a pas été modifié\n"), std::string::npos) << c.what << ": " << err;
+    fs::remove(Path("err.txt"));
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("tube")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"air.snv", "long.snv", "tube"}));
+}
+#endif
 
 // A stream named as the output is written into: /dev/stdout gives the file on the standard output,
 // /dev/null swallows it and stays the device it is.
@@ -158,7 +301,7 @@ TEST_F(HostileCli, ADamagedMidiFileIsNotImported) {
   Spit("abime.mid", damaged);
   const CliRun run = Cli({"import-midi", Path("abime.mid"), Path("abime.snv")});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_NE(run.Err.find("est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4)"),
+  EXPECT_NE(run.Err.find("est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4, à l'octet 18)"),
             std::string::npos)
       << run.Err;
   EXPECT_FALSE(fs::exists(Path("abime.snv")));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -93,31 +95,36 @@ TEST_F(CalibrationCacheTest, MatchedByContentNotByPathOrDate) {
   EXPECT_FALSE(SoundfontIdentity::Of(folder / "absent.sf2"));
 }
 
-// Anything but a whole, well-formed file is refused whole: a cut file, a number that is not one
-// (NaN would silence a layer: a pitch of NaN), a value out of range, a hostile size.
+// Anything but a whole, well-formed file is refused whole: a cut file, a file whose last line does
+// not prove its content, and, even with a checksum that fits, a number that is not one (NaN would
+// silence a layer: a pitch of NaN), a value out of range, a hostile size.
 TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
   ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
   std::ifstream in(file);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
-  const auto withoutEnd = good.substr(0, good.rfind("end\n"));
+  const auto lines = good.substr(0, good.rfind("end "));
+  ASSERT_EQ(SealCalibrationText(lines), good);
   const std::vector<std::string> damaged = {
       "",
       "garbage",
-      good.substr(0, good.size() / 2),                    // cut in the middle
-      withoutEnd,                                         // cut at a line's end: no closing line
-      withoutEnd + "0 64 ok - 00000001=nan\nend\n",       // NaN
-      withoutEnd + "0 64 ok - 00000001=inf\nend\n",       // infinity
-      withoutEnd + "0 64 ok - 00000001=-1e400\nend\n",    // out of double range
-      withoutEnd + "0 64 ok - 00000001=75.0\nend\n",      // beyond any tuning error
-      withoutEnd + "200 64 ok - 00000001=1.0\nend\n",     // no such program
-      withoutEnd + "0 128 ok - 00000001=1.0\nend\n",      // no such key
-      withoutEnd + "0 64 fine - 00000001=1.0\nend\n",     // unknown refusal
-      withoutEnd + "0 64 ok - 1=1.0\nend\n",              // signature not 8 digits
-      withoutEnd + "0 64 ok - 0000000g=1.0\nend\n",       // not hexadecimal
-      withoutEnd + "0 64 ok - 00000001=1.0" +
-          " 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0"
-          " 00000001=1.0\nend\n",                         // more layers than a note may have
-      good + "0 64 ok - 00000001=1.0\n",                  // lines after the end
+      good.substr(0, good.size() / 2),                            // cut in the middle
+      lines,                                                      // cut at a line's end: no closing line
+      lines + "end\n",                                            // a file of an earlier format: no checksum
+      good.substr(0, good.size() - 2) + "\n",                     // a checksum digit short
+      good + "0 64 ok - 00000001=1.0\n",                          // lines after the end
+      SealCalibrationText(lines + "0 64 ok - 00000001=nan\n"),    // NaN
+      SealCalibrationText(lines + "0 64 ok - 00000001=inf\n"),    // infinity
+      SealCalibrationText(lines + "0 64 ok - 00000001=-1e400\n"), // out of double range
+      SealCalibrationText(lines + "0 64 ok - 00000001=75.0\n"),   // beyond any tuning error
+      SealCalibrationText(lines + "200 64 ok - 00000001=1.0\n"),  // no such program
+      SealCalibrationText(lines + "0 128 ok - 00000001=1.0\n"),   // no such key
+      SealCalibrationText(lines + "0 64 fine - 00000001=1.0\n"),  // unknown refusal
+      SealCalibrationText(lines + "0 64 ok - 1=1.0\n"),           // signature not 8 digits
+      SealCalibrationText(lines + "0 64 ok - 0000000g=1.0\n"),    // not hexadecimal
+      SealCalibrationText(lines + "0 64 ok - 00000001=1.0" +
+                          " 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0 00000001=1.0"
+                          " 00000001=1.0 00000001=1.0\n"),        // more layers than a note may have
+      SealCalibrationText(lines + "end " + std::string(16, '0') + "\n"),  // an end line before the end
   };
   for (const auto& text : damaged) {
     std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
@@ -127,14 +134,42 @@ TEST_F(CalibrationCacheTest, DamagedTruncatedOrHostileFilesAreRefusedWhole) {
   }
   // An enormous file is not even read.
   {
-    std::ofstream big(file, std::ios::trunc | std::ios::binary);
-    big << good.substr(0, good.rfind("end\n"));
+    std::string big = lines;
     const std::string line = "0 64 ok - 00000001=1.0000\n";
-    for (int i = 0; i < (17 << 20) / int(line.size()); ++i) big << line;
-    big << "end\n";
+    for (int i = 0; i < (17 << 20) / int(line.size()); ++i) big += line;
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << SealCalibrationText(big);
   }
   EXPECT_EQ(LoadCalibrationFile(file, identity).State, CalibrationFileState::Damaged);
   EXPECT_EQ(LoadCalibrationFile(folder / "missing.txt", identity).State, CalibrationFileState::Absent);
+}
+
+// A stray edit of any one byte (a figure changed by hand, a failing disk) is caught: the file is
+// refused whole, never read with one key out of tune.
+TEST_F(CalibrationCacheTest, EveryOneByteEditIsRefused) {
+  ASSERT_TRUE(SaveCalibrationFile(file, identity, table).Ok());
+  std::ifstream in(file);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  int edits = 0;
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (const char by : {'0', '9', ' ', '\n', '-', 'x'}) {
+      if (good[at] == by) continue;
+      std::string edited = good;
+      edited[at] = by;
+      std::ofstream(file, std::ios::trunc | std::ios::binary) << edited;
+      const auto read = LoadCalibrationFile(file, identity);
+      ++edits;
+      EXPECT_NE(read.State, CalibrationFileState::Loaded) << "byte " << at << " made '" << by << "'";
+    }
+  }
+  EXPECT_GT(edits, 0);
+}
+
+// Neither a FIFO nor a device at the cache's path is read or written: nothing blocks.
+TEST_F(CalibrationCacheTest, AFifoAtTheCachePathNeverBlocks) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(LoadCalibrationFile(file, identity).State, CalibrationFileState::Absent);
+  EXPECT_FALSE(SaveCalibrationFile(file, identity, table).Ok());
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(CalibrationCacheTest, UnwritableFolderFailsCleanly) {

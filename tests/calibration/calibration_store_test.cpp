@@ -107,6 +107,7 @@ TEST_F(CalibrationStoreTest, ACacheOfAnEarlierMeasurementIsMeasuredAgainButShipp
   table[19] = organ;
   std::string text = CalibrationText(*identity, table);
   text.replace(0, text.find('\n'), "sonavel-calibration 2");
+  text = SealCalibrationText(text.substr(0, text.rfind("end ")));
   const auto cacheFile = CacheFileFor(folder / "cache", "TimGM6mb", *identity);
   std::ofstream(cacheFile) << text;
   {

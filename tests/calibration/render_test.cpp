@@ -49,6 +49,11 @@ class RecordingSynth : public OfflineSynth {
     RenderedUs = std::max(RenderedUs, timeUs);
   }
   void PrepareProgram(int program) override { Prepared = program; }
+  bool Expect(std::int64_t durationUs) override {
+    ExpectedUs = durationUs;
+    RenderedBeforeExpect = RenderedUs;
+    return durationUs <= LongestUs;
+  }
   bool WantsKeys() const override { return AsksForKeys; }
   void PrepareKeys(int program, const std::bitset<128>& keys) override {
     KeysProgram = program;
@@ -63,6 +68,9 @@ class RecordingSynth : public OfflineSynth {
     return found;
   }
   std::int64_t RenderedUs = 0;
+  std::int64_t ExpectedUs = -1;
+  std::int64_t RenderedBeforeExpect = -1;
+  std::int64_t LongestUs = INT64_MAX;  // Expect refuses more
   int Prepared = -1;
   bool AsksForKeys = false;
   int KeysProgram = -1;
@@ -183,12 +191,42 @@ TEST(RenderTablature, ProgressRisesToOneAndCanStopTheRendering) {
   RecordingSynth stopped;
   int calls = 0;
   std::int64_t rendered = -1;
-  EXPECT_FALSE(RenderTablature(grid, settings, stopped, [&](double) { return ++calls < 5; }, &rendered));
+  // The pass that weighs the piece before any audio reports no share of it: stopped after it.
+  EXPECT_FALSE(RenderTablature(grid, settings, stopped, [&](double done) { return done == 0.0 || ++calls < 5; },
+                               &rendered));
   EXPECT_EQ(calls, 5);
   EXPECT_LT(stopped.Of(0x90, 1).size(), 40u);
   EXPECT_LT(rendered, 4'000'000);
   // Stopping still silences every channel.
   EXPECT_FALSE(stopped.Of(0xB0, 16).empty());
+}
+
+// A glide sounds on past a column of no duration: the length told before any audio counts every
+// glide, so that a piece of many such columns is refused before a byte is computed.
+TEST(RenderTablature, TheLengthIsWeighedBeforeAnyAudio) {
+  std::vector<std::string> durations, voice;
+  for (int i = 0; i < 200; ++i) {
+    durations.push_back("0");
+    voice.push_back(i % 2 == 0 ? "C3~" : "G3~");
+  }
+  durations.push_back("1");
+  voice.push_back("C3");
+  const auto grid = Grid({durations, voice});
+  RenderSettings settings;
+  settings.BeatMs = 500;
+  settings.TailUs = 1'000'000;
+  RecordingSynth synth;
+  std::int64_t rendered = 0;
+  ASSERT_TRUE(RenderTablature(grid, settings, synth, {}, &rendered));
+  EXPECT_EQ(synth.RenderedBeforeExpect, 0);
+  // Far beyond the one beat and the tail that the columns' lengths add up to.
+  EXPECT_GT(rendered, 3 * 1'500'000);
+  EXPECT_GE(synth.ExpectedUs, rendered);
+
+  RecordingSynth small;
+  small.LongestUs = 3'000'000;  // more than the columns and the tail, less than the glides
+  EXPECT_FALSE(RenderTablature(grid, settings, small));
+  EXPECT_EQ(small.RenderedUs, 0);
 }
 
 using testing::Slurp;
@@ -435,7 +473,7 @@ TEST(RenderCommand, WritesTheWavOrSaysWhyNot) {
       {{"/nonexistent/air.snv", out.string()}, "sonavel-cli: Ne peut ouvrir le fichier"},
       {{in, "/nonexistent/dir/x.wav"}, "sonavel-cli: Ne peut créer le fichier"},
       {{in, out.string(), "--soundfont"}, "Argument invalide : --soundfont"},
-      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Impossible de charger la banque de sons /nonexistent/gm.sf2"},
+      {{in, out.string(), "--soundfont", "/nonexistent/gm.sf2"}, "sonavel-cli: Ne peut charger la banque de sons /nonexistent/gm.sf2 : fichier ou dossier introuvable"},
   };
   for (const auto& c : bad) {
     const auto run = Cli(c.Args);

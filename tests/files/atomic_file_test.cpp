@@ -88,6 +88,29 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
   EXPECT_EQ(OtherFiles(real, link), 0);
 }
 
+// A link that names a file not there yet creates that file and stays a link; a file nobody may
+// write stays as it is.
+TEST_F(AtomicFileTest, ADanglingLinkCreatesItsFileAReadOnlyFileStays) {
+  fs::create_directories(folder_ / "plus-loin");
+  fs::create_symlink("plus-loin/nouveau.bin", folder_ / "lien.bin");
+  fs::create_symlink("lien.bin", folder_ / "lien-de-lien.bin");
+  ASSERT_TRUE(WriteFileAtomically(folder_ / "lien-de-lien.bin", "new"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "lien.bin"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "lien-de-lien.bin"));
+  EXPECT_EQ(Slurp(folder_ / "plus-loin" / "nouveau.bin"), "new");
+
+  fs::create_symlink("boucle.bin", folder_ / "boucle.bin");
+  EXPECT_EQ(WriteWholeFile((folder_ / "boucle.bin").string(), "x"), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "boucle.bin"));
+
+  const fs::path locked = folder_ / "lecture-seule.bin";
+  Spit(locked, "old");
+  ::chmod(locked.c_str(), 0444);
+  EXPECT_EQ(WriteWholeFile(locked.string(), "new"), EACCES);
+  EXPECT_EQ(Slurp(locked), "old");
+  EXPECT_EQ(OtherFiles(locked, folder_ / "boucle.bin"), 3) << "the links and the folder only";
+}
+
 TEST_F(AtomicFileTest, RefusesPlacesThatCannotHoldTheFileAndSaysWhy) {
   const fs::path directory = folder_ / "dossier";
   fs::create_directories(directory);

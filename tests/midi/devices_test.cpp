@@ -20,6 +20,7 @@
 #include "midi/devices/fluidsynth/fluid_log.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/devices/fluidsynth/output_limiter.h"
+#include "midi/devices/fluidsynth/soundfont_check.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
 
@@ -182,19 +183,41 @@ TEST(AlsaBackend, EncodesAWholeSystemExclusiveMessage) {
 
 // --- The embedded synthesizer
 
-TEST(FluidSynthBackend, MissingOrForeignSoundFontIsNoInstrument) {
+// A soundfont that cannot be used never stops the embedded synthesizer: the default one plays in
+// its place, or nothing, and the notice names it with the reason, once.
+TEST(FluidSynthBackend, AnUnusableSoundFontIsReplacedOrLeavesSilence) {
   const auto dir = std::filesystem::temp_directory_path();
   const auto notSf2 = dir / "sonavel-not-a-soundfont.sf2";
   std::ofstream(notSf2) << "RIFF0000WAVEfmt ";
-  for (const auto& path : {std::string("/nonexistent/sonavel.sf2"), notSf2.string()}) {
+  const struct {
+    std::string font, fallback, plays, said;
+  } cases[] = {
+      {"/nonexistent/sonavel.sf2", DefaultSoundFont, DefaultSoundFont,
+       "Ne peut charger la banque de sons /nonexistent/sonavel.sf2 : fichier ou dossier introuvable ; la banque par "
+       "défaut " + std::string(DefaultSoundFont) + " est utilisée"},
+      {notSf2.string(), "", notSf2.string(),
+       "Ne peut charger la banque de sons " + notSf2.string() +
+           " : ce n'est pas une banque de sons SoundFont ; rien ne sera entendu"},
+  };
+  for (const auto& c : cases) {
     FluidSynthBackend::Options options;
-    options.SoundFont = path;
+    options.SoundFont = c.font;
+    options.FallbackSoundFont = c.fallback;
     options.Audio = false;
-    TMidi midi{std::make_unique<FluidSynthBackend>(options)};
-    EXPECT_FALSE(midi.OpenDevice()) << path;
-    EXPECT_EQ(midi.OpenResult, -1) << path;
+    options.CacheFolder.clear();
+    auto owned = std::make_unique<FluidSynthBackend>(options);
+    FluidSynthBackend& synth = *owned;
+    TMidi midi{std::move(owned)};
+    ASSERT_TRUE(midi.OpenDevice()) << c.font;
+    EXPECT_EQ(midi.OpenResult, 0) << c.font;
+    EXPECT_EQ(synth.WaitUntilLoaded(), c.plays != c.font) << c.font;
+    EXPECT_EQ(synth.SoundFont(), c.plays);
+    EXPECT_EQ(synth.TakeNotice(), c.said);
+    EXPECT_EQ(synth.TakeNotice(), "") << "said once";
+    midi.CloseDevice();
   }
   std::filesystem::remove(notSf2);
+  EXPECT_EQ(SoundFontProblem(DefaultSoundFont), "");
 }
 
 // The energy of a signal at one frequency (Goertzel).

@@ -371,9 +371,9 @@ TEST(MidiImport, DamagedOrTooLargeFilesAreRefusedWithTheirReason) {
     std::string bytes;
     std::string message;
   } cases[] = {
-      {beyond, "Le fichier MIDI  est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 12) : "
+      {beyond, "Le fichier MIDI  est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 12, à l'octet 18) : "
                "il ne peut être importé"},
-      {"MTrk" + whole.substr(4), "Le fichier MIDI  est abîmé (il ne commence pas par un en-tête MThd) : il ne peut être importé"},
+      {"MTrk" + whole.substr(4), "Le fichier MIDI  est abîmé (il ne commence pas par un en-tête MThd, à l'octet 0) : il ne peut être importé"},
       {Smf(96, many), "Le fichier MIDI  donnerait une tablature de "},
   };
   for (const auto& c : cases) {

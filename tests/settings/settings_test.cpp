@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +103,55 @@ TEST(Settings, PathAndSave) {
   ASSERT_FALSE(failed.Ok());
   EXPECT_EQ(Text(failed.Failure()), "Ne peut écrire dans " + bad + " : un élément du chemin n'est pas un dossier");
   fs::remove_all(home);
+}
+
+// The settings file is read whatever is at its path, never more than a megabyte, never from a
+// stream that would block the start or never end; a stream there is never written either.
+TEST(Settings, HostileSettingsFilesGiveTheDefaults) {
+  const fs::path home = fs::temp_directory_path() / ("sonavel-hostile-ini-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream((home / name).string(), std::ios::binary) << text;
+    return (home / name).string();
+  };
+  fs::create_symlink("/dev/zero", home / "zero.ini");
+  ASSERT_EQ(::mkfifo((home / "tube.ini").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    bool calibration;  // "calibrage" as read
+  } cases[] = {
+      {"a link to /dev/zero", (home / "zero.ini").string(), true},
+      {"a FIFO", (home / "tube.ini").string(), true},
+      {"a folder", home.string(), true},
+      {"more than a megabyte", write("gros.ini", "[Options]\ncalibrage=0\n;" + std::string(IniFile::MaxBytes, 'x')), true},
+      {"a byte-order mark before the first section", write("bom.ini", "\xEF\xBB\xBF[Options]\r\ncalibrage=0\r\n"), false},
+      {"just under a megabyte", write("juste.ini", "[Options]\ncalibrage=0\n;" + std::string(IniFile::MaxBytes - 30, 'x')), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IniFile::Load(c.path).ReadBool("Options", "calibrage", true), c.calibration) << c.name;
+  }
+  const Outcome refused = SaveIniFile(IniFile(), (home / "tube.ini").string());
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_EQ(Text(refused.Failure()),
+            "Ne peut écrire dans " + (home / "tube.ini").string() + " : ce n'est pas un fichier ordinaire");
+  EXPECT_TRUE(fs::is_fifo(home / "tube.ini"));
+  fs::remove_all(home);
+}
+
+// Many keys are read in a time that grows with the file, and the last of equal keys wins.
+TEST(IniFile, ManyKeysAndEqualNames) {
+  std::string text = "[Midi]\n";
+  for (int i = 0; i < 100000; ++i) text += "cle" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "[midi]\nCLE7=dernier\n";
+  const IniFile ini = IniFile::Parse(text);
+  EXPECT_EQ(ini.Get("MIDI", "cle99999"), "99999");
+  EXPECT_EQ(ini.Get("Midi", "cle7"), "dernier");
+  // One section, written once, its keys in their first order.
+  const std::string written = ini.Text();
+  EXPECT_EQ(written.find('['), 0u);
+  EXPECT_EQ(written.find('[', 1), std::string::npos);
+  EXPECT_EQ(written.substr(0, 24), "[Midi]\ncle0=0\ncle1=1\ncle");
 }
 
 }  // namespace

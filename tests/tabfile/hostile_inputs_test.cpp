@@ -1,5 +1,6 @@
 // Every file in hostile/ (inputs that once crashed or hung the reader, and other malformed pages) is
-// read without crashing or hanging, into rows of one width with the progress bar within its gauge.
+// read without crashing or hanging, into rows of one width with the progress bar within its gauge, or
+// refused with a clear message (too large, or one of the program's own files cut short).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,7 +32,8 @@ TEST(HostileInputsTest, EveryFileReadsWithoutHarm) {
       EXPECT_GE(read.Value.RowCount(), 1) << entry.path();
       for (const auto& row : read.Value.Rows) EXPECT_EQ(row.size(), read.Value.Rows[0].size()) << entry.path();
     } catch (const TabFileError& error) {
-      EXPECT_STREQ(error.what(), TooLargeMessage) << entry.path();
+      const std::string message = error.what();
+      EXPECT_TRUE(message == TooLargeMessage || message == CutTablatureMessage) << entry.path() << ": " << message;
     }
     EXPECT_GE(progress, 1) << entry.path();
     EXPECT_LE(progress, Gauge) << entry.path();

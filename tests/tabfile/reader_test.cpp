@@ -163,6 +163,44 @@ TEST(ReadTablatureTest, AnUnsignedTableIsReadWhole) {
   EXPECT_EQ(read.Value.Instrument, 7);
 }
 
+// A file the program wrote always ends its table, with rows as wide as its header: one that does not
+// was cut or spoilt, and is refused rather than read as fewer voices. A page without the program's
+// head line keeps the tolerant reading above.
+TEST(ReadTablatureTest, AFileOfTheProgramMustBeWhole) {
+  const Tablature saved = Saved({{"1", "1/2"}, {"C3", "E3-1"}, {"G2", "="}, {"C2", "S"}}, "4/4", 100, 1);
+  const std::string whole = DecodeWindows1252(EncodeTablatureFile(BuildHtmlLines(saved)));
+  EXPECT_EQ(Read(whole).Value.Rows, saved.Rows);
+  const auto tableEnd = whole.find("</TABLE>");
+  int cuts = 0;
+  for (auto row = whole.find("</TR>"); row != std::string::npos; row = whole.find("</TR>", row + 1)) {
+    for (const std::size_t cut : {row + 5, row + 7}) {
+      ++cuts;
+      try {
+        Read(whole.substr(0, cut));
+        ADD_FAILURE() << "cut at " << cut;
+      } catch (const TabFileError& e) {
+        EXPECT_STREQ(e.what(), CutTablatureMessage);
+      }
+    }
+  }
+  EXPECT_EQ(cuts, 8);
+  // Cut after its table, it has lost nothing.
+  EXPECT_EQ(Read(whole.substr(0, tableEnd + 8)).Value.Rows, saved.Rows);
+
+  std::string longRow = whole;
+  longRow.insert(longRow.find("</TR>", longRow.find("<TD>")), "<TD>A3</TD>");
+  try {
+    Read(longRow);
+    ADD_FAILURE() << "a voice longer than its header";
+  } catch (const TabFileError& e) {
+    EXPECT_EQ(std::string(e.what()), LongVoiceRowMessage(1, 3, 2));
+    EXPECT_EQ(std::string(e.what()), "Tablature abîmée : la voix 1 a 3 cellules, la ligne des durées 2");
+  }
+  // The same faults in a page of another origin read as they always did.
+  const std::string foreign = Signed + "<TABLE><TR><TH>1</TH></TR><TR><TD>A</TD><TD>B</TD></TR><TR><TD>C</TD>";
+  EXPECT_EQ(Read(foreign).Value.Rows, (Rows{{"1"}, {"A"}, {"C"}}));
+}
+
 // A few kilobytes of empty rows under a wide header would ask for gigabytes of cells.
 TEST(ReadTablatureTest, ATableTooLargeToHoldIsRefused) {
   std::string text = Signed + "<TABLE><TR>";

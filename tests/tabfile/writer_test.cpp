@@ -84,6 +84,9 @@ TEST(BuildHtmlLinesTest, TextsThatWouldReadBackOtherwiseAreRefused) {
       {0, 0, "1/tr", "4/4", "La cellule ne peut être enregistrée (ligne des durées, colonne 1) : elle contient « /TR »"},
       {0, 1, "A", "3/4</CAPTION>", "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
       {0, 1, "A", "</table>", "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
+      // A reference would read back as the character it names: "C&#9839;4" as "C\u266F4".
+      {0, 1, "C&#9839;4", "4/4", "La cellule ne peut être enregistrée (voix 1, colonne 1) : elle contient « &# »"},
+      {0, 1, "A", "4/4&#x266F;", "La ligne de mesure ne peut être enregistrée : elle contient « &# »"},
   };
   for (const Case& c : cases) {
     Tablature tablature{{{"1", "1"}, {"C", "E"}, {"G", "B"}}, c.caption, 120, 0};

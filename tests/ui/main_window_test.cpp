@@ -423,25 +423,34 @@ TEST_F(MainWindowTest, WhatTheOutputSaysOfItsInstrumentsIsSaidOnceAndShownInTheS
   EXPECT_TRUE(window.isEnabled());
 }
 
-// The embedded synthesizer itself, with a soundfont that is damaged or not the default one: it
-// still opens, and the window says why the sound is missing or uncorrected, once.
-TEST_F(MainWindowTest, ADamagedOrForeignSoundfontIsSaidOnce) {
+// The embedded synthesizer itself, with a soundfont that cannot be used or is not the default one:
+// it still opens, and the window says, once, which soundfont plays instead, or that nothing will
+// be heard, or why the sound is uncorrected. The setting is left for the user to change.
+TEST_F(MainWindowTest, AnUnusableOrForeignSoundfontIsSaidOnce) {
   const auto damaged = std::filesystem::path(dir_.path().toStdString()) / "abimee.sf2";
   const char header[] = "RIFF\x10\x00\x00\x00sfbkLIST garbage";
   std::ofstream(damaged, std::ios::binary).write(header, sizeof header - 1);
+  const std::string cut = "Ne peut charger la banque de sons " + damaged.string() +
+                          " : fichier abîmé : une de ses parties dépasse la fin de la banque";
   struct Case {
     std::string Font;
+    std::string Fallback;
     std::string Said;
   };
-  std::vector<Case> cases = {{damaged.string(), "La banque de sons " + damaged.string() + " n'a pas pu être chargée"}};
+  std::vector<Case> cases = {
+      {damaged.string(), DefaultSoundFont,
+       cut + " ; la banque par défaut " + std::string(DefaultSoundFont) + " est utilisée"},
+      {"/nonexistent.sf2", "/nonexistent-too.sf2",
+       "Ne peut charger la banque de sons /nonexistent.sf2 : fichier ou dossier introuvable ; rien ne sera entendu"}};
   constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (std::filesystem::exists(kOtherFont))
-    cases.push_back({kOtherFont, std::string("Banque de sons ") + kOtherFont +
-                                     " sans mesures d'accord livrées : chaque instrument sera mesuré à sa première "
-                                     "utilisation"});
+    cases.push_back({kOtherFont, DefaultSoundFont,
+                     std::string("Banque de sons ") + kOtherFont +
+                         " sans mesures d'accord livrées : chaque instrument sera mesuré à sa première utilisation"});
   for (const auto& c : cases) {
     FluidSynthBackend::Options options;
     options.SoundFont = c.Font;
+    options.FallbackSoundFont = c.Fallback;
     options.SilentOnly = true;
     options.CacheFolder.clear();
     TMidi midi(std::make_unique<FluidSynthBackend>(options));
@@ -455,6 +464,7 @@ TEST_F(MainWindowTest, ADamagedOrForeignSoundfontIsSaidOnce) {
     auto* notice = window.findChild<QLabel*>("OutputNotice");
     ASSERT_NE(notice, nullptr) << c.Font;
     EXPECT_EQ(notice->text().toStdString(), c.Said);
+    EXPECT_TRUE(window.isEnabled());
     midi.CloseDevice();
   }
 }

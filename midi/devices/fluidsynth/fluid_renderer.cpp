@@ -6,6 +6,7 @@
 
 #include "midi/devices/fluidsynth/calibration/calibration_cache.h"
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
+#include "midi/devices/fluidsynth/soundfont_check.h"
 
 namespace sonavel {
 namespace {
@@ -16,6 +17,8 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
   o.Audio = false;
   o.SampleRate = options.SampleRate;
   o.Calibration = options.Calibration;
+  // A file rendered with another soundfont than the one asked for would be taken for it.
+  o.FallbackSoundFont.clear();
   return o;
 }
 
@@ -24,7 +27,9 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
     : backend_(BackendOptions(options)), wav_(target, options.SampleRate), rate_(options.SampleRate),
       soundFont_(options.SoundFont), calibration_(options.Calibration) {
-  if (backend_.OutputCount() == 0) failure_ = Message{MessageId::SoundFontNotLoadable, {options.SoundFont}};
+  if (const std::string problem = SoundFontProblem(options.SoundFont); !problem.empty()) {
+    failure_ = SoundFontUnusable(options.SoundFont, problem);
+  }
 }
 
 int FluidWavRenderer::OpenDefault() {

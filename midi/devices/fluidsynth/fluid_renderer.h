@@ -54,6 +54,9 @@ class FluidWavRenderer : public OfflineFileSynth {
   void Abandon() override { wav_.Abandon(); }
   std::uint64_t Frames() const override { return wav_.Frames(); }
   bool CalibrationOn() const override { return backend_.CalibrationOn(); }
+  // Ends at once the measurements under way, the keys not measured yet left uncorrected (a
+  // rendering being interrupted). Any thread may call it.
+  void StopMeasuring() { backend_.StopMeasuring(); }
 
  private:
   FluidSynthBackend backend_;

@@ -18,18 +18,10 @@
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 #include "midi/devices/fluidsynth/calibration/synth_calibration.h"
 #include "midi/devices/fluidsynth/pulse_output.h"
+#include "midi/devices/fluidsynth/soundfont_check.h"
 
 namespace sonavel {
 namespace {
-
-// Whether the file starts like a SoundFont file: "RIFF", a size, "sfbk" (SoundFont 2 and the
-// compressed SF3 alike).
-bool LooksLikeSoundFont(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<char, 12> head{};
-  if (!in.read(head.data(), head.size())) return false;
-  return std::string(head.data(), 4) == "RIFF" && std::string(head.data() + 8, 4) == "sfbk";
-}
 
 std::filesystem::path ProgramFolder() {
   std::error_code ec;
@@ -80,10 +72,25 @@ FluidSynthBackend::~FluidSynthBackend() { Close(); }
 
 std::string FluidSynthBackend::DefaultCacheFolderName() { return DefaultCacheFolder().string(); }
 
-int FluidSynthBackend::OutputCount() { return LooksLikeSoundFont(options_.SoundFont) ? 1 : 0; }
+void FluidSynthBackend::ChooseUsableSoundFont() {
+  noSoundFont_ = false;
+  const std::string problem = SoundFontProblem(options_.SoundFont);
+  if (problem.empty()) return;
+  notice_ = SoundFontLoadMessage(options_.SoundFont, problem);
+  const std::string& fallback = options_.FallbackSoundFont;
+  if (!fallback.empty() && fallback != options_.SoundFont && SoundFontProblem(fallback).empty()) {
+    notice_ += " ; la banque par défaut " + fallback + " est utilisée";
+    options_.SoundFont = fallback;
+  } else {
+    notice_ += " ; rien ne sera entendu";
+    noSoundFont_ = true;
+  }
+}
 
 int FluidSynthBackend::OpenDefault() {
   Close();
+  // Before the measurements are looked for: they belong to the soundfont that will play.
+  ChooseUsableSoundFont();
   settings_ = new_fluid_settings();
   if (!settings_) return NoSynth;
   fluid_settings_setnum(settings_, "synth.sample-rate", options_.SampleRate);
@@ -272,7 +279,7 @@ bool FluidSynthBackend::WaitUntilPlaying(std::chrono::milliseconds limit) {
 }
 
 void FluidSynthBackend::Load() {
-  const bool loaded = fluid_synth_sfload(synth_, options_.SoundFont.c_str(), 1) != FLUID_FAILED;
+  const bool loaded = !noSoundFont_ && fluid_synth_sfload(synth_, options_.SoundFont.c_str(), 1) != FLUID_FAILED;
   // The shipped measurements are read meanwhile: the first note is in tune.
   std::shared_ptr<CalibrationStore> store;
   {
@@ -282,7 +289,7 @@ void FluidSynthBackend::Load() {
   if (loaded && store) store->WaitReady();
   {
     std::lock_guard lock(mutex_);
-    if (!loaded) notice_ = "La banque de sons " + options_.SoundFont + " n'a pas pu être chargée";
+    if (!loaded && notice_.empty()) notice_ = SoundFontLoadMessage(options_.SoundFont, SoundFontRefusedReason);
     loaded_ = loaded;
   }
   ready_.store(true, std::memory_order_release);
@@ -547,6 +554,11 @@ bool FluidSynthBackend::PrepareToPlay(int program, int voices, const std::bitset
 void FluidSynthBackend::RequestKeys(int program, const std::bitset<128>& keys) {
   std::lock_guard lock(mutex_);
   if (store_ && calibration_ && calibration_->Enabled()) store_->RequestKeys(program, keys);
+}
+
+void FluidSynthBackend::StopMeasuring() {
+  std::lock_guard lock(mutex_);
+  if (store_) store_->Stop();
 }
 
 std::string FluidSynthBackend::TakeNotice() {

@@ -55,6 +55,9 @@ class FluidSynthBackend : public MidiBackend {
  public:
   struct Options {
     std::string SoundFont = ChosenSoundFont();
+    // Played instead of a soundfont that cannot be used, which the notice names; empty, or unusable
+    // too: nothing is heard, and the notice says so.
+    std::string FallbackSoundFont = DefaultSoundFont;
     // False renders offline only, through Render (tests, file rendering): no audio driver is opened.
     bool Audio = true;
     double SampleRate = 44100.0;
@@ -113,8 +116,9 @@ class FluidSynthBackend : public MidiBackend {
   FluidSynthBackend(const FluidSynthBackend&) = delete;
   FluidSynthBackend& operator=(const FluidSynthBackend&) = delete;
 
-  // 1 when the soundfont is a readable SoundFont 2 file, else 0 (no instrument).
-  int OutputCount() override;
+  // Always 1: a soundfont that cannot be used is replaced, or leaves the synthesizer silent, and is
+  // said by TakeNotice; the program goes on either way.
+  int OutputCount() override { return 1; }
   // Creates the synthesizer (bend range of 2 semitones on every channel, channel 10 melodic) and the
   // audio driver (PipeWire, PulseAudio or ALSA, the first that starts), then loads the soundfont on a
   // worker thread. Messages sent before the soundfont is loaded wait, in order, and are played as
@@ -190,6 +194,8 @@ class FluidSynthBackend : public MidiBackend {
   }
   // Asks for the keys that the opening columns of a playback need, ahead of everything else.
   void RequestKeys(int program, const std::bitset<128>& keys);
+  // Ends the measurements under way and any wait for them; the keys not measured stay uncorrected.
+  void StopMeasuring();
   // What the user should be told once about the soundfont or its measurements (in French); empty
   // when nothing, or when it was already handed out. A soundfont that could not be loaded is said,
   // and nothing about measurements it cannot have.
@@ -217,6 +223,8 @@ class FluidSynthBackend : public MidiBackend {
   void PushSysEx(std::span<const std::uint8_t> message, std::int64_t timeUs);
   void ReleaseSysEx(std::uint32_t packed);
   void Load();
+  // Takes the fallback in place of a soundfont that cannot be used, and words the notice.
+  void ChooseUsableSoundFont();
   // False when the queue stayed full and the message was dropped.
   bool Push(const Event& event);
   bool StartAudio();
@@ -240,6 +248,7 @@ class FluidSynthBackend : public MidiBackend {
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
   std::string notice_;
+  bool noSoundFont_ = false;  // neither the soundfont chosen nor the fallback can be used
   std::shared_ptr<CalibrationStore> store_;
   std::unique_ptr<SynthCalibration> calibration_;
 

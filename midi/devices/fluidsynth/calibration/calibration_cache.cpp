@@ -2,7 +2,9 @@
 
 #include "files/atomic_file.h"
 #include "files/file_error.h"
+#include "files/read_file.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,21 @@ constexpr int kGeneration = 3;
 constexpr int kOldestGeneration = 2;
 // Far more than every key of every program with every layer takes (some 4 MB).
 constexpr std::uintmax_t kLargestFile = 16u << 20;
+// The last line: "end" and the checksum of every byte before it. A file cut short, or with a figure
+// changed by a stray edit or a failing disk, is refused whole and measured again, rather than play
+// a key out of tune.
+constexpr std::string_view kEndLine = "end ";
+constexpr std::size_t kChecksumDigits = 16;
+
+// FNV-1a over 64 bits: any one changed byte changes it.
+std::uint64_t Checksum(std::string_view bytes) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value, int base = 10) {
@@ -181,17 +198,48 @@ bool CalibrationFileHoldsProgram(const std::filesystem::path& folder, std::uintm
   return false;
 }
 
+namespace {
+
+// The text before the end line, when the end line's checksum proves it whole.
+std::optional<std::string_view> ProvenBody(std::string_view text) {
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  const auto lineStart = text.rfind('\n', text.size() - 2);
+  const std::size_t endAt = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+  const std::string_view endLine = text.substr(endAt, text.size() - 1 - endAt);
+  std::uint64_t written = 0;
+  if (!endLine.starts_with(kEndLine) || endLine.size() != kEndLine.size() + kChecksumDigits ||
+      !ParseNumber(endLine.substr(kEndLine.size()), written, 16))
+    return std::nullopt;
+  const std::string_view body = text.substr(0, endAt);
+  if (Checksum(body) != written) return std::nullopt;
+  return body;
+}
+
+}  // namespace
+
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font) {
   LoadedCalibration result;
   std::error_code ec;
+  // Only a regular file is read: a FIFO or a device at the cache's path would block or never end.
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return result;
+  const ReadResult read = ReadWholeFile(file.string(), kLargestFile);
+  if (read.Error != 0 || read.TooLarge) {
+    result.State = CalibrationFileState::Damaged;
+    return result;
+  }
+  return ParseCalibrationText(read.Bytes, font);
+}
+
+LoadedCalibration ParseCalibrationText(std::string_view text, const SoundfontIdentity& font) {
+  LoadedCalibration result;
   result.State = CalibrationFileState::Damaged;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > kLargestFile) return result;
-  std::ifstream in(file, std::ios::binary);
+  if (text.size() > kLargestFile) return result;
+  const auto body = ProvenBody(text);
+  if (!body) return result;
+  std::istringstream in{std::string(*body)};
   std::string line;
   int generation = 0;
-  if (!in || !std::getline(in, line) || line.rfind(kHeaderStart, 0) != 0 ||
+  if (!std::getline(in, line) || line.rfind(kHeaderStart, 0) != 0 ||
       !ParseNumber(std::string_view(line).substr(kHeaderStart.size()), generation) ||
       generation < kOldestGeneration || generation > kGeneration)
     return result;
@@ -200,24 +248,16 @@ LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const S
     result.State = CalibrationFileState::Foreign;
     return result;
   }
-  std::array<std::shared_ptr<ProgramErrors>, 128> read;
-  bool ended = false;
+  std::array<std::shared_ptr<ProgramErrors>, 128> programs;
   while (std::getline(in, line)) {
-    // The last line says the file is whole: a truncated file is refused.
-    if (ended) return result;
-    if (line == "end") {
-      ended = true;
-      continue;
-    }
     int program = -1, key = -1;
     KeyError error;
     if (!ParseKeyLine(line, program, key, error)) return result;
-    auto& errors = read[std::size_t(program)];
+    auto& errors = programs[std::size_t(program)];
     if (!errors) errors = std::make_shared<ProgramErrors>();
     errors->Keys[std::size_t(key)] = error;
   }
-  if (!ended) return result;
-  for (std::size_t p = 0; p < read.size(); ++p) result.Programs[p] = std::move(read[p]);
+  for (std::size_t p = 0; p < programs.size(); ++p) result.Programs[p] = std::move(programs[p]);
   result.State = CalibrationFileState::Loaded;
   result.Current = generation == kGeneration;
   return result;
@@ -242,16 +282,24 @@ std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& p
       out.append("\n");
     }
   }
-  out.append("end\n");
-  return out;
+  return SealCalibrationText(std::move(out));
+}
+
+std::string SealCalibrationText(std::string lines) {
+  const std::string checksum = Hex(Checksum(lines), int(kChecksumDigits));
+  return lines.append(kEndLine).append(checksum).append("\n");
 }
 
 Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
                             const ProgramTable& programs) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (const int error = WriteWholeFile(file.string(), CalibrationText(font, programs)))
-    return CreateFailed(file.string(), error);
+  const auto status = std::filesystem::status(file, ec);
+  // A stream would be written into, and the next start would wait on it for ever.
+  const int error = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+                        ? EINVAL
+                        : WriteWholeFile(file.string(), CalibrationText(font, programs));
+  if (error != 0) return CreateFailed(file.string(), error);
   return Outcome::Done();
 }
 

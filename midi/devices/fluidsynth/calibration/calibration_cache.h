@@ -8,9 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/message.h"
-#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+#include "midi/devices/fluidsynth/calibration/key_error.h"
 
 namespace sonavel {
 
@@ -57,10 +58,16 @@ struct LoadedCalibration {
 // damaged, truncated or hostile file (a value that is not a finite number in range, an oversized
 // file) gives an empty table and says which.
 LoadedCalibration LoadCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font);
+// The same from the text of such a file.
+LoadedCalibration ParseCalibrationText(std::string_view text, const SoundfontIdentity& font);
 // The text of such a file.
 std::string CalibrationText(const SoundfontIdentity& font, const ProgramTable& programs);
+// The lines of a file made whole: its last line, "end" and the checksum of every byte before it,
+// added. A file whose last line does not prove the rest is refused as damaged.
+std::string SealCalibrationText(std::string lines);
 // Writes beside the target and renames over it; a failure names the file and the system's reason.
+// Something else than a regular file at the path (a FIFO, a device) is left alone.
 Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontIdentity& font,
-                         const ProgramTable& programs);
+                            const ProgramTable& programs);
 
 }  // namespace sonavel

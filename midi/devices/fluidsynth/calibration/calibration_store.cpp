@@ -1,5 +1,8 @@
 #include "midi/devices/fluidsynth/calibration/calibration_store.h"
 
+#include "files/file_error.h"
+#include "midi/devices/fluidsynth/calibration/key_measurement.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,8 +36,12 @@ std::array<KeyError, 128> MeasureKeys(const std::string& soundfont, int program,
   const auto work = [&] {
     OfflineFluid synth(soundfont, 44100.0, false, OfflineFluid::Samples::OnDemand);
     if (!synth.Ok()) return;
-    for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++)
-      measured[std::size_t(order[i])] = MeasureKey(synth, program, order[i]);
+    // A stop cuts the rendering of a key short: what it gives then is no measurement.
+    synth.StopWhen(&stopping);
+    for (std::size_t i = next++; i < order.size() && !stopping.load(); i = next++) {
+      const KeyError error = MeasureKey(synth, program, order[i]);
+      if (!stopping.load()) measured[std::size_t(order[i])] = error;
+    }
   };
   // A thread loads a whole soundfont of its own: worth it only for a few keys each.
   constexpr int kKeysPerThread = 4;
@@ -74,6 +81,11 @@ CalibrationStore::CalibrationStore(std::string soundfont, Folders folders)
 }
 
 CalibrationStore::~CalibrationStore() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void CalibrationStore::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -81,7 +93,6 @@ CalibrationStore::~CalibrationStore() {
     queue_.clear();
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
 }
 
 void CalibrationStore::Identify() {
@@ -300,9 +311,15 @@ void CalibrationStore::Save() {
     file = cacheFile_;
     identity = identity_;
   }
-  // A cache that cannot be written costs only a new measurement at the next start: the
-  // measurements serve from memory meanwhile.
-  if (!file.empty() && identity) (void)SaveCalibrationFile(file, *identity, snapshot);
+  if (file.empty() || !identity) return;
+  const Outcome saved = SaveCalibrationFile(file, *identity, snapshot);
+  if (saved.Ok()) return;
+  // Said once: the measurements made serve this run all the same, and are made again at the next.
+  std::lock_guard lock(mutex_);
+  if (saveFailureSaid_) return;
+  saveFailureSaid_ = true;
+  const std::string said = Text(saved.Failure());
+  notice_ = notice_.empty() ? said : notice_ + "\n" + said;
 }
 
 void CalibrationStore::Work() {

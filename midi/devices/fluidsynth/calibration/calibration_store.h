@@ -53,6 +53,9 @@ class CalibrationStore {
   std::shared_ptr<const ProgramErrors> Wait(int program);
   // Measures the keys of program not known yet at once, in parallel on every core, and waits.
   std::shared_ptr<const ProgramErrors> WaitKeys(int program, const KeySet& keys);
+  // Ends the measurements under way within a fraction of a second, and every wait for them; what
+  // was measured whole is kept. Nothing is measured after it.
+  void Stop();
   // How many of keys of program are not known yet (after the store is ready).
   int MissingKeys(int program, const KeySet& keys);
   // Waits until the soundfont is identified and the shipped measurements and cache are read.
@@ -94,6 +97,7 @@ class CalibrationStore {
   bool ready_ = false;
   bool shipped_ = false;
   std::string notice_;
+  bool saveFailureSaid_ = false;
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> generation_{0};

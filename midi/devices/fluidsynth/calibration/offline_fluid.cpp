@@ -33,6 +33,7 @@ void OfflineFluid::Render(std::size_t frames, std::vector<float>& left, std::vec
   if (synth_ == nullptr) return;
   // FluidSynth takes an int count: render in slices.
   for (std::size_t done = 0; done < frames;) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) break;  // the rest stays silent
     const int slice = int(std::min<std::size_t>(frames - done, 1 << 16));
     fluid_synth_write_float(synth_, slice, left.data() + start + done, 0, 1,
                             right.data() + start + done, 0, 1);

@@ -1,5 +1,6 @@
 // A FluidSynth synthesizer with no audio driver: the caller pulls the audio it wants.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class OfflineFluid {
   fluid_synth_t* Synth() { return synth_; }
   double Rate() const { return rate_; }
 
+  // From the moment stop holds true, the audio asked for is silence, given at once: a measurement
+  // being abandoned ends within a fraction of a second.
+  void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
   // Appends frames of the left and right outputs.
   void Render(std::size_t frames, std::vector<float>& left, std::vector<float>& right);
   // Appends frames of the sum of both outputs.
@@ -44,6 +48,7 @@ class OfflineFluid {
   double rate_;
   std::string error_;
   std::vector<float> left_, right_;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace sonavel
