@@ -6,6 +6,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sonavel {
 
@@ -51,10 +53,20 @@ bool PulseOutput::Start(double rate, const Buffer& buffer, int priority, Render 
     Stop();
     return false;
   }
+  // A server that accepts us but never readies our stream (a PipeWire without its session manager
+  // links no stream to a sink) must not hold the program: after a while the next output is tried.
+  const auto deadline = std::chrono::steady_clock::now() + ConnectionLimit;
+  const auto waitALittle = [this, deadline] {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pa_threaded_mainloop_lock(loop_);
+    return true;
+  };
   pa_threaded_mainloop_lock(loop_);
   pa_context_state_t state;
   while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
-    pa_threaded_mainloop_wait(loop_);
+    if (!waitALittle()) break;
   bool playing = false;
   if (state == PA_CONTEXT_READY) {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 2};
@@ -74,7 +86,7 @@ bool PulseOutput::Start(double rate, const Buffer& buffer, int priority, Render 
       if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) == 0) {
         pa_stream_state_t streamState;
         while ((streamState = pa_stream_get_state(stream_)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState))
-          pa_threaded_mainloop_wait(loop_);
+          if (!waitALittle()) break;
         playing = streamState == PA_STREAM_READY;
       }
     }

@@ -8,6 +8,7 @@
 // sound waits in its buffers.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,8 +39,12 @@ class PulseOutput {
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 
+  // The longest a server may take to accept us and ready our stream.
+  static constexpr std::chrono::seconds ConnectionLimit{2};
+
   // Connects to the server the environment names (PULSE_SERVER), else the user's, and starts a
-  // stereo stream at rate; false when no server answers or the stream cannot play. The stream's
+  // stereo stream at rate; false when no server answers, or the stream cannot play or is not ready
+  // within ConnectionLimit. The stream's
   // thread asks for SCHED_FIFO at priority; where it is refused it runs as any thread does.
   bool Start(double rate, const Buffer& buffer, int priority, Render render);
   void Stop();
