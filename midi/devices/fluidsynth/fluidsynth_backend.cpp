@@ -296,7 +296,12 @@ void FluidSynthBackend::Load() {
 }
 
 bool FluidSynthBackend::WaitUntilLoaded() {
-  if (loader_.joinable()) loader_.join();
+  {
+    // The window's thread and a thread preparing a piece may both wait: one joins, the other waits
+    // for it.
+    std::lock_guard joining(loaderJoin_);
+    if (loader_.joinable()) loader_.join();
+  }
   std::lock_guard lock(mutex_);
   return loaded_;
 }
@@ -578,7 +583,10 @@ void FluidSynthBackend::Render(float* left, float* right, int frames) {
 }
 
 void FluidSynthBackend::Close() {
-  if (loader_.joinable()) loader_.join();
+  {
+    std::lock_guard joining(loaderJoin_);
+    if (loader_.joinable()) loader_.join();
+  }
   if (audio_) delete_fluid_audio_driver(audio_);
   pulse_.reset();
   if (silent_.joinable()) {

@@ -244,6 +244,7 @@ class FluidSynthBackend : public MidiBackend {
   std::unique_ptr<PulseOutput> pulse_;
   std::string driver_;
   std::thread loader_;
+  std::mutex loaderJoin_;
   std::mutex mutex_;
   std::atomic<bool> ready_{false};
   bool loaded_ = false;
