@@ -96,7 +96,7 @@ bool PulseOutput::Start(double rate, const Buffer& buffer, int priority, Render 
   return playing;
 }
 
-// On the stream's thread, the main loop locked: renders what the server asks for, in whole requests.
+// On the stream's thread, the main loop locked: renders what the server asks for, in whole blocks.
 void PulseOutput::Write(std::size_t bytes) {
   if (!raised_) {
     raised_ = true;
