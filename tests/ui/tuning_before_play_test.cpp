@@ -52,15 +52,10 @@ class LearningBackend : public RecordingBackend {
 
 class TuningBeforePlayTest : public UiTest {
  protected:
-  void SetUp() override {
+  std::unique_ptr<RecordingBackend> MakeBackend() override {
     auto backend = std::make_unique<LearningBackend>();
     learning_ = backend.get();
-    backend_ = backend.get();
-    midi_ = std::make_unique<TMidi>(std::move(backend));
-    midi_->OpenDevice();
-    main_ = std::make_unique<TFInterface>(*midi_, prompts_, dialogs_, dir_.path());
-    main_->show();
-    backend_->Clear();
+    return backend;
   }
   void TearDown() override {
     learning_->LetGo();  // a measurement still waiting ends with the window

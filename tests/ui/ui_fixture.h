@@ -32,8 +32,11 @@ inline const char* SmallTablature =
 
 class UiTest : public ::testing::Test {
  protected:
+  // The output the window plays on; a fixture may give one that does more.
+  virtual std::unique_ptr<RecordingBackend> MakeBackend() { return std::make_unique<RecordingBackend>(); }
+
   void SetUp() override {
-    auto backend = std::make_unique<RecordingBackend>();
+    auto backend = MakeBackend();
     backend_ = backend.get();
     midi_ = std::make_unique<TMidi>(std::move(backend));
     midi_->OpenDevice();

@@ -69,8 +69,8 @@ bool PulseOutput::Start(double rate, const Buffer& buffer, int priority, Render 
     if (!waitALittle()) break;
   bool playing = false;
   if (state == PA_CONTEXT_READY) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 2};
-    stream_ = pa_stream_new(context_, "Sonavel", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 2};
+    stream_ = pa_stream_new(context_, "Sonavel", &format, nullptr);
     if (stream_) {
       pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
       pa_stream_set_write_callback(stream_, &PulseOutput::OnWrite, this);
