@@ -2,7 +2,7 @@
 // the program reads at start when the soundfont's content matches (data/calibration).
 //
 //   sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs LIST] [--jobs N]
-//                             [--refused-only | --together-only | --all-again]
+//                             [--refused-only | --together-only | --all-again] [--every-key]
 //
 // LIST: programs 0..127 (one less than the General MIDI instrument number) and ranges, in the order
 // to measure them, e.g. "19,16,0-127"; every program by default.
@@ -18,7 +18,10 @@
 // OUTPUT.txt.together. --all-again measures every key of the programs listed again (after the measure
 // itself changed), listing the programs done in OUTPUT.txt.again. Every program measured has its
 // keys agreed zone by zone (one figure for the keys that one sample plays, their median), and the
-// zones whose keys disagreed by more than a cent are printed. The report lists, per program, the keys
+// zones whose keys disagreed by more than a cent are printed. Since a zone's figure is the median of
+// its keys near its root, only those are measured (with the keys that no zone speaks for: fixed
+// keys, layers whose zone is not found, keys that sound nothing), and the other keys get their
+// zones' figures; --every-key measures every key instead (to compare, or without readable zones). The report lists, per program, the keys
 // corrected, those corrected as a whole (layers detuned on purpose), partly corrected and refused,
 // with why.
 #include <algorithm>
@@ -47,7 +50,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: sonavel-measure-soundfont SOUNDFONT OUTPUT.txt [--programs 19,0-127] [--jobs N] "
-               "[--refused-only | --together-only | --all-again]\n"
+               "[--refused-only | --together-only | --all-again] [--every-key]\n"
                "       sonavel-measure-soundfont --report SOUNDFONT FILE.txt\n");
   return 2;
 }
@@ -148,6 +151,11 @@ int main(int argc, char** argv) {
     options.erase(found);
   }
   const bool measureAgain = again != Again::Nothing;
+  bool everyKey = false;
+  if (const auto found = std::find(options.begin(), options.end(), "--every-key"); found != options.end()) {
+    everyKey = true;
+    options.erase(found);
+  }
   if (options.size() % 2 != 0) return Usage();
   for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
     const std::string_view option = options[i], value = options[i + 1];
@@ -215,7 +223,7 @@ int main(int argc, char** argv) {
     keyCount += std::size_t(count);
     todo.push_back(item);
   }
-  std::printf("soundfont %s (content %s), %zu keys of %zu programs to measure%s on %d threads\n",
+  std::printf("soundfont %s (content %s), at most %zu keys of %zu programs to measure%s on %d threads\n",
               soundfont.c_str(), identity->Name().c_str(), keyCount, todo.size(),
               measureAgain ? " again" : "", jobs);
   std::fflush(stdout);
@@ -237,16 +245,34 @@ int main(int argc, char** argv) {
       ProgramErrors measured;
       {
         std::lock_guard lock(mutex);
-        if (table[std::size_t(program)]) measured = *table[std::size_t(program)];
+        if (table[std::size_t(program)] && again != Again::All) measured = *table[std::size_t(program)];
       }
-      for (int key = 0; key < 128; ++key)
-        if (todo[i].Keys[std::size_t(key)]) measured.Keys[std::size_t(key)] = MeasureKey(synth, program, key);
-      std::vector<ZoneReport> disagreeing;
+      KeyZones keyZones;
+      std::array<bool, 128> complete{};
       if (zones) {
-        KeyZones keyZones;
-        for (int key = 0; key < 128; ++key) keyZones[std::size_t(key)] = ZonesOfKey(synth, *zones, program, key);
-        disagreeing = AgreeZones(measured, keyZones);
+        for (int key = 0; key < 128; ++key) {
+          bool whole = false;
+          keyZones[std::size_t(key)] = ZonesOfKey(synth, *zones, program, key, &whole);
+          complete[std::size_t(key)] = whole;
+        }
       }
+      // The keys near their zones' roots, and what no zone speaks for; a refusal among them lets the
+      // next keys of its zone in. A run that only repairs some keys measures those.
+      const bool selective = zones && !everyKey && (again == Again::All || again == Again::Nothing);
+      int keysMeasured = 0;
+      for (auto wanted = selective ? KeysStillToMeasure(measured, keyZones, complete) : todo[i].Keys;;
+           wanted = KeysStillToMeasure(measured, keyZones, complete)) {
+        int count = 0;
+        for (int key = 0; key < 128; ++key)
+          if (wanted[std::size_t(key)] && !(selective && measured.Keys[std::size_t(key)].Measured())) {
+            measured.Keys[std::size_t(key)] = MeasureKey(synth, program, key);
+            ++count;
+          }
+        keysMeasured += count;
+        if (!selective || count == 0) break;
+      }
+      std::vector<ZoneReport> disagreeing;
+      if (zones) disagreeing = AgreeZones(measured, keyZones, selective);
       auto errors = std::make_shared<const ProgramErrors>(measured);
       std::lock_guard lock(mutex);
       table[std::size_t(program)] = errors;
@@ -255,7 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", Text(saved.Failure()).c_str());
       }
       if (measureAgain && !failed) std::ofstream(doneFile, std::ios::app) << program << '\n';
-      std::printf("%3d: %s\n", program + 1, Summary(*errors).c_str());
+      std::printf("%3d: %s (%d keys measured)\n", program + 1, Summary(*errors).c_str(), keysMeasured);
       for (const auto& zone : disagreeing)
         std::printf("     zone %08x, keys %d-%d (%d measured): %.2f cents apart, agreed on %.2f\n", zone.Zone, zone.FirstKey,
                     zone.LastKey, zone.Keys, zone.SpreadCents, zone.Cents);

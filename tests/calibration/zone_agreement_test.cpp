@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 namespace sonavel {
 namespace {
 
@@ -103,6 +108,96 @@ TEST(ZoneAgreement, RefusedKeysAndLayersAreLeftAlone) {
   EXPECT_FLOAT_EQ(errors.Keys[61].Layers[1].Cents, 40.0f);
   EXPECT_FALSE(errors.Keys[61].Layers[1].Reliable);
   EXPECT_FLOAT_EQ(errors.Keys[62].Layers[0].Cents, 1.2f);
+}
+
+
+// Measuring only the keys that the agreement takes (near the zones' roots, and what no zone speaks
+// for), then giving the others their zones' figures, ends with every key as measuring them all
+// does: a zone of five octaves with its root near the top, one whose root lies past its keys, one
+// of 50 cents a key, a fixed key, a key whose layer's zone is unknown, a key that sounds nothing,
+// and refusals near the root that let further keys in.
+TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) {
+  KeyZones zones;
+  std::array<bool, 128> complete{};
+  for (int key = 20; key <= 100; ++key) {
+    complete[std::size_t(key)] = true;
+    if (key <= 62)
+      zones[std::size_t(key)] = {{kLeft, Zone(7, 60)}, {kRight, key <= 50 ? Zone(8, 90) : Zone(9, 62, 50)}};
+    else
+      zones[std::size_t(key)] = {{kLeft, key == 70 ? Zone(10, 60, 100, 72) : Zone(11, 80)}};
+  }
+  complete[75] = false;  // a layer whose zone was not found
+  zones[75].pop_back();
+  complete[100] = false;  // sounds nothing, as every key outside 20-99
+  zones[100].clear();
+  // What a key alone measures: close to the zone's figure near its root, far off away from it
+  // (a vibrato slowed past the stretch); keys 59 and 49 refuse, and key 61's right layer.
+  const auto strike = [](int key) {
+    KeyError k;
+    if (key < 20 || key >= 100) {
+      k.Refusal = KeyRefusal::Silent;
+      return k;
+    }
+    if (key == 59 || key == 49) {
+      k.Refusal = KeyRefusal::NoPitch;
+      return k;
+    }
+    const float left = key <= 62 ? (key >= 53 ? 1.0f + 0.05f * float(key % 4) : 12.0f + float(key % 5))
+                                 : (std::abs(key - 80) <= 7 ? -2.0f - 0.1f * float(key % 3) : 9.0f);
+    const float right = key <= 50 ? float(key) : float(3.0 + (50 - 100) * (key - 62) + 0.1 * (key % 2));
+    k.Reliable = true;
+    k.Refusal = KeyRefusal::None;
+    k.LayerCount = key <= 62 ? 2 : 1;
+    k.Layers[0] = {kLeft, true, left};
+    k.Layers[1] = {kRight, key != 61, right};
+    k.Cents = key <= 62 ? (left + right) / 2.0 : left;
+    return k;
+  };
+  ProgramErrors all;
+  for (int key = 0; key < 128; ++key) all.Keys[std::size_t(key)] = strike(key);
+  const auto allReports = AgreeZones(all, zones);
+
+  ProgramErrors some;
+  std::vector<int> measured;
+  for (auto wanted = KeysStillToMeasure(some, zones, complete);; wanted = KeysStillToMeasure(some, zones, complete)) {
+    bool any = false;
+    for (int key = 0; key < 128; ++key) {
+      if (!wanted[std::size_t(key)]) continue;
+      ASSERT_FALSE(some.Keys[std::size_t(key)].Measured()) << "asked twice: " << key;
+      some.Keys[std::size_t(key)] = strike(key);
+      measured.push_back(key);
+      any = true;
+    }
+    if (!any) break;
+  }
+  const auto someReports = AgreeZones(some, zones, true);
+  for (int key = 0; key < 128; ++key) {
+    const KeyError& a = all.Keys[std::size_t(key)];
+    const KeyError& b = some.Keys[std::size_t(key)];
+    ASSERT_EQ(a.Reliable, b.Reliable) << key;
+    ASSERT_EQ(a.Refusal, b.Refusal) << key;
+    for (int i = 0; i < a.LayerCount; ++i) {
+      const LayerError* same = b.Find(a.Layers[std::size_t(i)].Signature);
+      if (!a.Layers[std::size_t(i)].Reliable) {
+        EXPECT_TRUE(same == nullptr || !same->Reliable) << key;
+        continue;
+      }
+      ASSERT_NE(same, nullptr) << key << " layer " << i;
+      EXPECT_FLOAT_EQ(same->Cents, a.Layers[std::size_t(i)].Cents) << key << " layer " << i;
+    }
+  }
+  ASSERT_EQ(allReports.size(), someReports.size());
+  for (std::size_t i = 0; i < allReports.size(); ++i) EXPECT_DOUBLE_EQ(allReports[i].Cents, someReports[i].Cents);
+  // Of the 80 keys that sound, those near the roots (53-62; 48-50 for the zone whose root lies
+  // beyond its keys, and 47 once 49 refused; 73-87), the fixed key 70 and the incomplete 75; and
+  // the keys that sound nothing.
+  std::vector<int> expected = {47, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 70, 73, 74, 75,
+                               76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87};
+  for (int key = 0; key < 128; ++key)
+    if (key < 20 || key >= 100) expected.push_back(key);
+  std::sort(expected.begin(), expected.end());
+  std::sort(measured.begin(), measured.end());
+  EXPECT_EQ(measured, expected);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 // while measurements shipped with the program, checked against the current measurement before
 // they ship, stay valid. The format of the lines is that of every generation listed.
 constexpr std::string_view kHeaderStart = "sonavel-calibration ";
-constexpr int kGeneration = 4;
+constexpr int kGeneration = 5;
 constexpr int kOldestGeneration = 2;
 // Far more than every key of every program with every layer takes (some 4 MB).
 constexpr std::uintmax_t kLargestFile = 16u << 20;

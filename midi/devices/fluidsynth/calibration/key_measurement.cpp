@@ -27,6 +27,15 @@ constexpr double kQuickSeconds = 2.0;
 constexpr double kSteadyCents = 0.02;
 // Root-mean-square level under which a layer is taken for silence (some -80 dB).
 constexpr double kSilenceRms = 1e-4;
+// A layer that dies away (a struck or plucked string, a bar, a bell) is heard over its first second
+// after the attack, where the ear takes its pitch; its tail, whose upper partials have gone and
+// whose fundamental drifts as it fades, is not what is heard of it. It is measured there, as what
+// plays it is judged.
+constexpr double kDecayingSkipSeconds = 0.1;
+constexpr double kDecayingSeconds = 1.0;
+// Dying away: the last quarter second of the first look below half the level of its first (6 dB
+// down in under two seconds; a sustained layer, vibrato and all, stays level).
+constexpr double kDecayingLevel = 0.5;
 
 struct NoteLayers {
   int Count = 0;
@@ -135,6 +144,19 @@ double Energy(const std::vector<float>& audio) {
   return sum;
 }
 
+// Whether the first look at a layer (two seconds from half a second in) shows it dying away.
+bool DiesAway(std::span<const float> look, double rate) {
+  const auto quarter = std::size_t(0.25 * rate);
+  if (look.size() < 4 * quarter) return false;
+  const auto level = [&](std::size_t first) {
+    double sum = 0.0;
+    for (std::size_t i = first; i < first + quarter; ++i) sum += double(look[i]) * look[i];
+    return std::sqrt(sum / double(quarter));
+  };
+  const auto end = std::min(look.size(), std::size_t(kQuickSeconds * rate));
+  return level(end - quarter) < kDecayingLevel * level(0);
+}
+
 // The three semitones on either side of a frequency, where a key's pitch is looked for and what
 // lies around it: decimated once for all those searches.
 NarrowBand AroundPitch(std::span<const float> all, double rate, double centre) {
@@ -240,6 +262,14 @@ std::optional<double> SoundedCents(OfflineFluid& synth, int program, int key, co
   const double expected = EqualTemperedHz(key) * std::exp2(SentBendCents(strike.BendCents) / 1200.0);
   const auto audio = RenderKey(synth, program, key, strike, -1, nullptr, kMeanSkipSeconds, kMeanSeconds);
   KeyRefusal refusal = KeyRefusal::None;
+  // As MeasureKey takes it: a note gone within the first look by what it sounds after its attack
+  // (below), one dying away over its first second.
+  const auto look = std::span<const float>(audio).first(std::min(audio.size(), std::size_t(kQuickSeconds * synth.Rate())));
+  const bool faded = std::sqrt(Energy({look.begin(), look.end()}) / double(std::max<std::size_t>(look.size(), 1))) < kSilenceRms;
+  if (!faded && DiesAway(audio, synth.Rate())) {
+    const auto first = RenderKey(synth, program, key, strike, -1, nullptr, kDecayingSkipSeconds, kDecayingSeconds);
+    if (const auto cents = MeanComponentCents(first, synth.Rate(), expected, &refusal)) return cents;
+  }
   if (const auto cents = MeanComponentCents(audio, synth.Rate(), expected, &refusal)) return cents;
   // A note that dies away sooner: what it sounds after its attack.
   const auto sounding = FadingPart(synth, program, key, -1, kMeanSeconds, strike);
@@ -273,6 +303,7 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
   double weighted = 0.0, weights = 0.0, lowest = 1e9, highest = -1e9;
   int silent = 0;
   bool allSteady = true;  // every layer showed one steady pitch in the first look
+  bool anyDecaying = false;
   for (int solo = 0; solo < layers.Count; ++solo) {
     LayerError& layer = result.Layers[std::size_t(solo)];
     layer.Signature = layers.Signatures[std::size_t(solo)];
@@ -281,7 +312,12 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     const bool faded = std::sqrt(energy / double(std::max<std::size_t>(audio.size(), 1))) < kSilenceRms;
     KeyRefusal refusal = KeyRefusal::None;
     std::optional<double> cents;
-    if (!faded) {
+    if (!faded && DiesAway(audio, rate)) {
+      allSteady = false;
+      anyDecaying = true;
+      const auto firstSecond = RenderKey(synth, program, key, {}, solo, nullptr, kDecayingSkipSeconds, kDecayingSeconds);
+      cents = MeanComponentCents(firstSecond, rate, expected, &refusal);
+    } else if (!faded) {
       bool steady = false;
       {
         const NarrowBand near = AroundPitch(audio, rate, expected);
@@ -339,10 +375,11 @@ KeyError MeasureKey(OfflineFluid& synth, int program, int key) {
     // what the whole note sounds: its strongest component is then exact and their spread kept.
     // Close layers each of one steady pitch (two ranks of an organ) are each made exact instead:
     // the note then stops beating against itself.
-    auto whole = RenderKey(synth, program, key, {}, -1, nullptr, kMeanSkipSeconds, quick);
+    auto whole = RenderKey(synth, program, key, {}, -1, nullptr, anyDecaying ? kDecayingSkipSeconds : kMeanSkipSeconds,
+                           anyDecaying ? kDecayingSeconds : quick);
     KeyRefusal quickRefusal = KeyRefusal::None;
-    bool steady = false;
-    {
+    bool steady = anyDecaying;
+    if (!anyDecaying) {
       const NarrowBand near = AroundPitch(whole, rate, expected);
       bool single = false;
       const auto quickCents = MeanComponentCents(whole, near, rate, expected, &quickRefusal, &single);

@@ -19,9 +19,54 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// Of a zone's keys sorted by their distance from its root, how far the keys agreed on reach: the
+// keys near the root: far from it the sample is played so far down or up that its own vibrato or
+// wobble no longer fits the measured stretch (three octaves down, a 5 Hz vibrato swings in 1.6 s),
+// and its fundamental nears the ends of the search. Those within MostZoneReach keys of the root,
+// or the three nearest.
+template <typename Pair>
+int Reach(const std::vector<Pair>& byDistance) {
+  return std::max(MostZoneReach, byDistance[std::min<std::size_t>(2, byDistance.size() - 1)].first);
+}
+
+// The layer of a measured key that AgreeZones takes into its zone's agreement, or null.
+const LayerError* AgreedLayer(const KeyError& key, std::uint32_t signature) {
+  if (!key.Reliable) return nullptr;
+  const LayerError* layer = key.Find(signature);
+  return layer != nullptr && layer->Reliable ? layer : nullptr;
+}
+
 }  // namespace
 
-std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones) {
+std::array<bool, 128> KeysStillToMeasure(const ProgramErrors& errors, const KeyZones& zones,
+                                         const std::array<bool, 128>& complete) {
+  std::array<bool, 128> wanted{};
+  std::map<std::uint32_t, std::vector<std::pair<int, int>>> byZone;  // distance from the root, key
+  for (int key = 0; key < 128; ++key) {
+    const KeyError& measured = errors.Keys[std::size_t(key)];
+    const bool own = !complete[std::size_t(key)] || zones[std::size_t(key)].empty() ||
+                     std::any_of(zones[std::size_t(key)].begin(), zones[std::size_t(key)].end(),
+                                 [](const LayerZone& layer) { return !layer.Zone.SharedByItsKeys(); });
+    if (own) {
+      wanted[std::size_t(key)] = !measured.Measured();
+      continue;
+    }
+    for (const auto& layer : zones[std::size_t(key)]) {
+      // A key measured counts only where its layer was agreed on; one not measured may be.
+      if (measured.Measured() && AgreedLayer(measured, layer.Signature) == nullptr) continue;
+      byZone[layer.Zone.Id].emplace_back(std::abs(key - layer.Zone.RootKey), key);
+    }
+  }
+  for (auto& [id, keys] : byZone) {
+    std::sort(keys.begin(), keys.end());
+    const int reach = Reach(keys);
+    for (const auto& [distance, key] : keys)
+      if (distance <= reach && !errors.Keys[std::size_t(key)].Measured()) wanted[std::size_t(key)] = true;
+  }
+  return wanted;
+}
+
+std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones, bool fillUnmeasured) {
   struct Measured {
     std::vector<std::pair<int, double>> AtRoot;  // distance of the key from the root, the figure
     int FirstKey = 127, LastKey = 0;
@@ -43,12 +88,8 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones)
   std::map<std::uint32_t, double> agreed;
   std::vector<ZoneReport> reports;
   for (auto& [id, m] : byZone) {
-    // The keys near the root: far from it the sample is played so far down or up that its own
-    // vibrato or wobble no longer fits the measured stretch (three octaves down, a 5 Hz vibrato
-    // swings in 1.6 s), and its fundamental nears the ends of the search. Those within
-    // MostZoneReach keys of the root, or the three nearest.
     std::sort(m.AtRoot.begin(), m.AtRoot.end());
-    const int reach = std::max(MostZoneReach, m.AtRoot[std::min<std::size_t>(2, m.AtRoot.size() - 1)].first);
+    const int reach = Reach(m.AtRoot);
     std::vector<double> near;
     for (const auto& [distance, cents] : m.AtRoot)
       if (distance <= reach) near.push_back(cents);
@@ -75,6 +116,41 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones)
       layer.Cents = cents;
     }
     if (count > 0) measured.Cents += moved / count;
+  }
+  if (fillUnmeasured) {
+    for (int key = 0; key < 128; ++key) {
+      KeyError& filled = errors.Keys[std::size_t(key)];
+      const auto& layers = zones[std::size_t(key)];
+      if (filled.Measured() || layers.empty() || layers.size() > std::size_t(MaxLayers)) continue;
+      if (!std::all_of(layers.begin(), layers.end(), [&](const LayerZone& layer) {
+            return layer.Zone.SharedByItsKeys() && agreed.count(layer.Zone.Id) != 0;
+          }))
+        continue;
+      filled.Reliable = true;
+      filled.Refusal = KeyRefusal::None;
+      filled.LayerCount = std::uint8_t(layers.size());
+      double sum = 0.0;
+      for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto cents = float(agreed[layers[i].Zone.Id] + layers[i].Zone.DriftCents(key));
+        filled.Layers[i] = {layers[i].Signature, true, cents};
+        sum += double(cents);
+      }
+      // The key's figure as a file holds it: its layers' mean.
+      filled.Cents = sum / double(layers.size());
+      // Layers detuned on purpose stay so at every key of their zones: as the nearest key measured
+      // that plays the first of them.
+      for (int distance = 1; distance < 128; ++distance) {
+        const KeyError* nearest = nullptr;
+        for (const int other : {key - distance, key + distance}) {
+          if (other < 0 || other > 127 || nearest != nullptr) continue;
+          for (const auto& layer : zones[std::size_t(other)])
+            if (layer.Zone.Id == layers[0].Zone.Id && errors.Keys[std::size_t(other)].Reliable) nearest = &errors.Keys[std::size_t(other)];
+        }
+        if (nearest == nullptr) continue;
+        filled.Detuned = nearest->Detuned;
+        break;
+      }
+    }
   }
   return reports;
 }

@@ -37,7 +37,19 @@ struct ZoneReport {
 // Gives every corrected layer of errors whose zone is known the figure agreed for that zone: the
 // median of its keys near the root; the zones whose keys agreed on disagreed by more than
 // MostZoneSpreadCents are returned. A layer whose zone
-// sets a fixed key, or whose zone is not known, keeps its own figure.
-std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones);
+// sets a fixed key, or whose zone is not known, keeps its own figure. With fillUnmeasured, a key
+// not measured whose layers' zones were all agreed on gets their figures, as if measured: zones
+// must then hold, for such a key, every layer it sounds (see KeysStillToMeasure).
+std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones, bool fillUnmeasured = false);
+
+// The keys not yet measured in errors that AgreeZones needs to give every key of the program the
+// figure it gives when all are measured: those near the root of one of their zones (refused keys
+// and layers let the next ones in), and those that a zone cannot speak for: a key whose layers are
+// not all known (complete false: it sounds nothing, or a layer's zone was not found) or one of
+// whose zones sets a fixed key. The keys near the roots are a zone's sample played within a few
+// semitones: of a zone spanning five octaves, a dozen keys are measured instead of sixty. Measure
+// those given, ask again (a refusal among them brings in others), until none is left.
+std::array<bool, 128> KeysStillToMeasure(const ProgramErrors& errors, const KeyZones& zones,
+                                         const std::array<bool, 128>& complete);
 
 }  // namespace sonavel

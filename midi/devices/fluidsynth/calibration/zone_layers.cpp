@@ -36,8 +36,10 @@ std::vector<int> MatchVoicesToZones(fluid_voice_t* const* voices, int count, con
   return result;
 }
 
-std::vector<LayerZone> ZonesOfKey(OfflineFluid& synth, const SampleZones& zones, int program, int key) {
+std::vector<LayerZone> ZonesOfKey(OfflineFluid& synth, const SampleZones& zones, int program, int key,
+                                  bool* complete) {
   std::vector<LayerZone> result;
+  if (complete) *complete = false;
   fluid_synth_t* s = synth.Synth();
   if (s == nullptr || !synth.Ok() || key < 0 || key > 127) return result;
   fluid_synth_all_sounds_off(s, 0);
@@ -54,6 +56,7 @@ std::vector<LayerZone> ZonesOfKey(OfflineFluid& synth, const SampleZones& zones,
   const auto matched = MatchVoicesToZones(voices, count, expected);
   for (int v = 0; v < count; ++v)
     if (matched[std::size_t(v)] >= 0) result.push_back({VoiceSignature(voices[v]), expected[std::size_t(matched[std::size_t(v)])]});
+  if (complete) *complete = count > 0 && result.size() == std::size_t(count);
   fluid_synth_all_sounds_off(s, -1);
   std::vector<float> left, right;
   // The silenced voices are let go of within a block.

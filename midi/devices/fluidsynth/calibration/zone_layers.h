@@ -17,7 +17,9 @@ namespace sonavel {
 std::vector<int> MatchVoicesToZones(fluid_voice_t* const* voices, int count, const std::vector<SampleZone>& zones);
 
 // The zone of each layer of key on program (bank 0), struck on channel 0 of synth at the velocity
-// of a measurement and silenced at once; a layer whose zone is not found is left out.
-std::vector<LayerZone> ZonesOfKey(OfflineFluid& synth, const SampleZones& zones, int program, int key);
+// of a measurement and silenced at once; a layer whose zone is not found is left out. complete, when
+// given, tells whether the key sounds and every layer's zone was found.
+std::vector<LayerZone> ZonesOfKey(OfflineFluid& synth, const SampleZones& zones, int program, int key,
+                                  bool* complete = nullptr);
 
 }  // namespace sonavel
