@@ -116,6 +116,40 @@ TEST_F(KeyMeasurement, WideVibratosAndDetunedReedsAreCorrectedToTheirMeanPitch) 
   }
 }
 
+// A struck or plucked note is heard over its first second after the attack, its fading tail drifting
+// away from that: corrected as it plays, its mean pitch there is its key, whatever the tail sounds.
+TEST_F(KeyMeasurement, ANoteThatDiesAwayIsCorrectedOverItsFirstSecond) {
+  const struct {
+    const char* Name;
+    int Program, Key;
+  } cases[] = {
+      {"piano, C3", 0, 48},
+      {"piano, C4", 0, 60},
+      {"piano, C5", 0, 72},
+      {"nylon guitar, E3", 24, 52},
+      {"vibraphone, C4", 11, 60},
+  };
+  for (const auto& c : cases) {
+    const auto key = MeasureKey(*synth, c.Program, c.Key);
+    ASSERT_TRUE(key.Reliable) << c.Name << ": " << RefusalName(key.Refusal);
+    ProgramErrors errors;
+    errors.Keys[std::size_t(c.Key)] = key;
+    fluid_synth_t* s = synth->Synth();
+    fluid_synth_system_reset(s);
+    fluid_synth_program_change(s, 0, c.Program);
+    fluid_synth_set_gen(s, 0, GEN_MODLFODELAY, 17000.0f);
+    fluid_synth_set_gen(s, 0, GEN_VIBLFOTOPITCH, FractionDitherCents);
+    fluid_synth_noteon(s, 0, c.Key, MeasureVelocity);
+    RetuneNewVoices(s, 0, c.Key, errors, FractionDitherCents);
+    std::vector<float> audio;
+    synth->RenderMono(std::size_t(1.1 * 44100), audio);
+    fluid_synth_all_sounds_off(s, -1);
+    const auto pitch = MeasureMeanPitch(std::span<const float>(audio).subspan(4410), 44100.0, EqualTemperedHz(c.Key));
+    ASSERT_TRUE(pitch.Found()) << c.Name;
+    EXPECT_NEAR(CentsBetween(EqualTemperedHz(c.Key), pitch.Hz), 0.0, 0.3) << c.Name << " (measured " << key.Cents << " cents off)";
+  }
+}
+
 TEST_F(KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitchIsRefused) {
   const struct {
     const char* Name;
