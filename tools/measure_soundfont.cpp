@@ -260,11 +260,13 @@ int main(int argc, char** argv) {
       // next keys of its zone in. A run that only repairs some keys measures those.
       const bool selective = zones && !everyKey && (again == Again::All || again == Again::Nothing);
       int keysMeasured = 0;
+      std::array<bool, 128> struck{};
       for (auto wanted = selective ? KeysStillToMeasure(measured, keyZones, complete) : todo[i].Keys;;
            wanted = KeysStillToMeasure(measured, keyZones, complete)) {
         int count = 0;
         for (int key = 0; key < 128; ++key)
-          if (wanted[std::size_t(key)] && !(selective && measured.Keys[std::size_t(key)].Measured())) {
+          if (wanted[std::size_t(key)] && !struck[std::size_t(key)]) {
+            struck[std::size_t(key)] = true;
             measured.Keys[std::size_t(key)] = MeasureKey(synth, program, key);
             ++count;
           }

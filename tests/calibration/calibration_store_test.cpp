@@ -11,6 +11,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "midi/devices/fluidsynth/calibration/zone_layers.h"
 
 namespace sonavel {
 namespace {
@@ -147,6 +150,38 @@ TEST_F(CalibrationStoreTest, UnreadableShippedMeasurementsAreSaidAndReplacedByMe
   const auto& key = errors->Keys[60];
   for (int i = 0; i < key.LayerCount; ++i) EXPECT_TRUE(std::isfinite(key.Layers[std::size_t(i)].Cents));
   EXPECT_NE(store.TakeNotice().find("Mesures d'accord livrées illisibles"), std::string::npos);
+}
+
+// A whole program of a soundfont without shipped measurements is measured near its zones' roots:
+// far fewer keys than it has, and every key of a zone has the zone's one figure.
+TEST_F(CalibrationStoreTest, AWholeProgramIsMeasuredNearItsZonesRootsAndEveryKeyGetsItsZonesFigure) {
+  if (!fs::exists(kOtherFont)) GTEST_SKIP() << "soundfont absent: " << kOtherFont;
+  constexpr int kViolin = 40;
+  CalibrationStore store(kOtherFont, Folders());
+  const auto errors = store.Wait(kViolin);
+  ASSERT_TRUE(errors);
+  EXPECT_TRUE(store.Complete(kViolin));
+  EXPECT_LT(store.MeasuredKeys(), 80);
+  const auto zones = SampleZones::Read(kOtherFont);
+  ASSERT_TRUE(zones);
+  OfflineFluid synth(kOtherFont, 44100.0, false, OfflineFluid::Samples::OnDemand);
+  ASSERT_TRUE(synth.Ok());
+  std::map<std::uint32_t, std::pair<int, double>> first;  // zone: its first key, the figure at the root
+  int reliable = 0;
+  for (int key = 0; key < 128; ++key) {
+    const KeyError& measured = errors->Keys[std::size_t(key)];
+    if (!measured.Reliable) continue;
+    ++reliable;
+    for (const auto& layer : ZonesOfKey(synth, *zones, kViolin, key)) {
+      const LayerError* figure = measured.Find(layer.Signature);
+      ASSERT_NE(figure, nullptr) << key;
+      if (!figure->Reliable || !layer.Zone.SharedByItsKeys()) continue;
+      const double atRoot = double(figure->Cents) - layer.Zone.DriftCents(key);
+      const auto [it, added] = first.try_emplace(layer.Zone.Id, key, atRoot);
+      EXPECT_NEAR(atRoot, it->second.second, 1e-3) << "zone " << layer.Zone.Id << ": key " << key << " against key " << it->second.first;
+    }
+  }
+  EXPECT_GT(reliable, 80) << "every key that sounds has a figure";
 }
 
 // An absent or damaged soundfont: every call returns, nothing is measured, nothing is written.

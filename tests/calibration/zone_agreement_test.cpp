@@ -115,7 +115,8 @@ TEST(ZoneAgreement, RefusedKeysAndLayersAreLeftAlone) {
 // for), then giving the others their zones' figures, ends with every key as measuring them all
 // does: a zone of five octaves with its root near the top, one whose root lies past its keys, one
 // of 50 cents a key, a fixed key, a key whose layer's zone is unknown, a key that sounds nothing,
-// and refusals near the root that let further keys in.
+// a stereo pair whose two layers nothing tells apart, and refusals near the root that let further
+// keys in.
 TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) {
   KeyZones zones;
   std::array<bool, 128> complete{};
@@ -123,8 +124,10 @@ TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) 
     complete[std::size_t(key)] = true;
     if (key <= 62)
       zones[std::size_t(key)] = {{kLeft, Zone(7, 60)}, {kRight, key <= 50 ? Zone(8, 90) : Zone(9, 62, 50)}};
-    else
+    else if (key <= 91)
       zones[std::size_t(key)] = {{kLeft, key == 70 ? Zone(10, 60, 100, 72) : Zone(11, 80)}};
+    else  // a stereo pair alike in every generator: one signature, two zones
+      zones[std::size_t(key)] = {{kLeft, Zone(12, 120)}, {kLeft, Zone(13, 120)}};
   }
   complete[75] = false;  // a layer whose zone was not found
   zones[75].pop_back();
@@ -147,6 +150,14 @@ TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) 
     const float right = key <= 50 ? float(key) : float(3.0 + (50 - 100) * (key - 62) + 0.1 * (key % 2));
     k.Reliable = true;
     k.Refusal = KeyRefusal::None;
+    if (key >= 92) {
+      const float pair = key >= 97 ? -1.5f + 0.1f * float(key % 2) : 7.0f;
+      k.LayerCount = 2;
+      k.Layers[0] = {kLeft, true, pair};
+      k.Layers[1] = {kLeft, true, pair};
+      k.Cents = pair;
+      return k;
+    }
     k.LayerCount = key <= 62 ? 2 : 1;
     k.Layers[0] = {kLeft, true, left};
     k.Layers[1] = {kRight, key != 61, right};
@@ -189,10 +200,10 @@ TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) 
   ASSERT_EQ(allReports.size(), someReports.size());
   for (std::size_t i = 0; i < allReports.size(); ++i) EXPECT_DOUBLE_EQ(allReports[i].Cents, someReports[i].Cents);
   // Of the 80 keys that sound, those near the roots (53-62; 48-50 for the zone whose root lies
-  // beyond its keys, and 47 once 49 refused; 73-87), the fixed key 70 and the incomplete 75; and
-  // the keys that sound nothing.
+  // beyond its keys, and 47 once 49 refused; 73-87; 97-99 for the pair), the fixed key 70 and the
+  // incomplete 75; and the keys that sound nothing.
   std::vector<int> expected = {47, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 70, 73, 74, 75,
-                               76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87};
+                               76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 97, 98, 99};
   for (int key = 0; key < 128; ++key)
     if (key < 20 || key >= 100) expected.push_back(key);
   std::sort(expected.begin(), expected.end());

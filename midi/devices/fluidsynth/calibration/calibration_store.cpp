@@ -3,6 +3,7 @@
 #include "files/file_error.h"
 #include "midi/devices/fluidsynth/calibration/key_measurement.h"
 #include "midi/devices/fluidsynth/calibration/soundfont_identity_cache.h"
+#include "midi/devices/fluidsynth/calibration/zone_agreement.h"
 #include "midi/devices/fluidsynth/calibration/zone_layers.h"
 
 #include <sys/resource.h>
@@ -24,6 +25,12 @@ bool CalibrationWantedByEnvironment() {
 namespace {
 
 KeySet AllKeys() { return KeySet().set(); }
+
+KeySet Set(const std::array<bool, 128>& keys) {
+  KeySet set;
+  for (std::size_t k = 0; k < 128; ++k) set.set(k, keys[k]);
+  return set;
+}
 
 // Measures keys of program on threads of their own synthesizers, up to one a core; the keys are
 // shared out one at a time so that a slow key holds back no other.
@@ -306,8 +313,9 @@ void CalibrationStore::Merge(int program, const std::array<KeyError, 128>& measu
                                                : std::make_shared<ProgramErrors>();
     for (std::size_t k = 0; k < 128; ++k) {
       if (!keys.test(k) || !measured[k].Measured()) continue;
+      // Counted once: a job merges what it has measured so far every few keys.
+      if (!merged->Keys[k].Measured()) ++count;
       merged->Keys[k] = measured[k];
-      ++count;
     }
     if (count == 0) return;
     known_[std::size_t(program)] = std::move(merged);
@@ -317,23 +325,56 @@ void CalibrationStore::Merge(int program, const std::array<KeyError, 128>& measu
   changed_.notify_all();
 }
 
-void CalibrationStore::AgreeZonesOf(int program, OfflineFluid& synth) {
-  std::shared_ptr<const ProgramErrors> whole;
+struct CalibrationStore::ZonePlan {
+  KeyZones Zones;
+  std::array<bool, 128> Complete{};
+};
+
+const CalibrationStore::ZonePlan* CalibrationStore::PlanOf(int program, OfflineFluid& synth) {
+  if (!zones_) zones_ = SampleZones::Read(soundfont_);
+  if (!*zones_) return nullptr;
+  auto& plan = plans_[std::size_t(program)];
+  if (!plan) {
+    auto made = std::make_shared<ZonePlan>();
+    for (int key = 0; key < 128; ++key) {
+      bool complete = false;
+      made->Zones[std::size_t(key)] = ZonesOfKey(synth, **zones_, program, key, &complete);
+      made->Complete[std::size_t(key)] = complete;
+    }
+    plan = std::move(made);
+  }
+  return plan.get();
+}
+
+void CalibrationStore::AgreeZonesOf(int program, OfflineFluid& synth, bool whole) {
+  std::shared_ptr<const ProgramErrors> known;
   {
     std::lock_guard lock(mutex_);
-    whole = known_[std::size_t(program)];
+    known = known_[std::size_t(program)];
   }
-  if (!whole || whole->MeasuredCount() < 128) return;
-  if (!zones_) zones_ = SampleZones::Read(soundfont_);
-  if (!*zones_) return;
-  KeyZones keyZones;
-  for (int key = 0; key < 128; ++key) keyZones[std::size_t(key)] = ZonesOfKey(synth, **zones_, program, key);
-  auto agreed = std::make_shared<ProgramErrors>(*whole);
-  AgreeZones(*agreed, keyZones);
+  if (!known || (!whole && known->MeasuredCount() < 128)) return;
+  const ZonePlan* plan = PlanOf(program, synth);
+  if (plan == nullptr) return;
+  const bool fill = known->MeasuredCount() < 128;
+  if (fill) {
+    const KeySet wanted = Set(KeysStillToMeasure(*known, plan->Zones, plan->Complete));
+    if (wanted.any()) {
+      // A refusal near a root lets further keys of its zone in: measured before the rest is given.
+      std::lock_guard lock(mutex_);
+      const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.Program == program && !job.Urgent; });
+      if (queued != queue_.end())
+        queued->Keys |= wanted;
+      else
+        queue_.push_back({program, wanted});
+      return;
+    }
+  }
+  auto agreed = std::make_shared<ProgramErrors>(*known);
+  AgreeZones(*agreed, plan->Zones, fill);
   {
     std::lock_guard lock(mutex_);
     // Replaced only where nothing changed it meanwhile.
-    if (known_[std::size_t(program)] != whole) return;
+    if (known_[std::size_t(program)] != known) return;
     known_[std::size_t(program)] = std::move(agreed);
   }
   generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -396,6 +437,18 @@ void CalibrationStore::Work() {
       busy_[std::size_t(job.Program)] = true;
     }
     if (!synth) synth = std::make_unique<OfflineFluid>(soundfont_, 44100.0, false, OfflineFluid::Samples::OnDemand);
+    if (!job.Urgent && synth->Ok()) {
+      // A whole program: the keys near its zones' roots and what no zone speaks for; the others
+      // get their zones' figures once those are known (AgreeZonesOf).
+      if (const ZonePlan* plan = PlanOf(job.Program, *synth)) {
+        std::shared_ptr<const ProgramErrors> known;
+        {
+          std::lock_guard lock(mutex_);
+          known = known_[std::size_t(job.Program)];
+        }
+        job.Keys &= Set(KeysStillToMeasure(known ? *known : ProgramErrors{}, plan->Zones, plan->Complete));
+      }
+    }
     std::array<KeyError, 128> measured{};
     if (synth->Ok()) {
       // A few keys at a time, so that what is measured is used at once and a request for the keys
@@ -420,7 +473,7 @@ void CalibrationStore::Work() {
     }
     if (stopping_) return;
     Merge(job.Program, measured, job.Keys);
-    if (synth->Ok() && !stopping_) AgreeZonesOf(job.Program, *synth);
+    if (synth->Ok() && !stopping_) AgreeZonesOf(job.Program, *synth, !job.Urgent);
     {
       std::lock_guard lock(mutex_);
       busy_[std::size_t(job.Program)] = false;

@@ -90,8 +90,14 @@ class CalibrationStore {
   KeySet Missing(int program, const KeySet& keys) const;  // mutex held
   void Merge(int program, const std::array<KeyError, 128>& measured, const KeySet& keys);
   // Once every key of program is known: one figure per sample zone, agreed by its keys (the
-  // worker's own, with its synthesizer).
-  void AgreeZonesOf(int program, OfflineFluid& synth);
+  // worker's own, with its synthesizer). After a whole program's job, once the keys near its zones'
+  // roots are known: the others are given their zones' figures (more keys are queued first when a
+  // refusal calls for them).
+  void AgreeZonesOf(int program, OfflineFluid& synth, bool whole);
+  // The zones of every key of program (the worker's own), once read; null when the soundfont's
+  // zones cannot be read.
+  struct ZonePlan;
+  const ZonePlan* PlanOf(int program, OfflineFluid& synth);
   void Save();
   // Calls the listener when a notice waits (neither lock held).
   void NoticeWaiting();
@@ -117,6 +123,7 @@ class CalibrationStore {
   std::mutex saving_;
   // The soundfont's zones, read by the worker when it first agrees a program's (null: unreadable).
   std::optional<std::optional<SampleZones>> zones_;
+  std::array<std::shared_ptr<const ZonePlan>, 128> plans_;
   std::thread worker_;
 };
 

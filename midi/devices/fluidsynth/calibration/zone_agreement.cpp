@@ -52,6 +52,9 @@ std::array<bool, 128> KeysStillToMeasure(const ProgramErrors& errors, const KeyZ
       continue;
     }
     for (const auto& layer : zones[std::size_t(key)]) {
+      // Layers alike in every generator (a stereo pair of one setting) are told apart by nothing a
+      // measurement keeps: both go by the first one's zone, as AgreeZones takes them.
+      if (ZoneOf(zones, key, layer.Signature) != &layer.Zone) continue;
       // A key measured counts only where its layer was agreed on; one not measured may be.
       if (measured.Measured() && AgreedLayer(measured, layer.Signature) == nullptr) continue;
       byZone[layer.Zone.Id].emplace_back(std::abs(key - layer.Zone.RootKey), key);
@@ -122,8 +125,10 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones,
       KeyError& filled = errors.Keys[std::size_t(key)];
       const auto& layers = zones[std::size_t(key)];
       if (filled.Measured() || layers.empty() || layers.size() > std::size_t(MaxLayers)) continue;
+      // Each layer by the first zone of its signature, as a measured key's layers are agreed.
       if (!std::all_of(layers.begin(), layers.end(), [&](const LayerZone& layer) {
-            return layer.Zone.SharedByItsKeys() && agreed.count(layer.Zone.Id) != 0;
+            const SampleZone* zone = ZoneOf(zones, key, layer.Signature);
+            return zone->SharedByItsKeys() && agreed.count(zone->Id) != 0;
           }))
         continue;
       filled.Reliable = true;
@@ -131,7 +136,8 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones,
       filled.LayerCount = std::uint8_t(layers.size());
       double sum = 0.0;
       for (std::size_t i = 0; i < layers.size(); ++i) {
-        const auto cents = float(agreed[layers[i].Zone.Id] + layers[i].Zone.DriftCents(key));
+        const SampleZone* zone = ZoneOf(zones, key, layers[i].Signature);
+        const auto cents = float(agreed[zone->Id] + zone->DriftCents(key));
         filled.Layers[i] = {layers[i].Signature, true, cents};
         sum += double(cents);
       }
