@@ -483,7 +483,9 @@ void TFGrille::renderAudio() {
   if (!path || !AcceptFaults()) return;
   // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
   // mutes, the glissando speed shown.
-  const RenderSettings settings = PlaybackRenderSettings(*Consort, Instrument, host_.ShownGlissStep());
+  RenderSettings settings = PlaybackRenderSettings(*Consort, Instrument, host_.ShownGlissStep());
+  // The file sounds at the diapason playback sounds at.
+  settings.Tuning.DiapasonHz = host_.Settings().Diapason;
   const MemoryGrid texts = CopyOfTexts(Consort->Grid);
 
   const std::unique_ptr<OfflineFileSynth> synth = host_.MakeRenderer(*path);
