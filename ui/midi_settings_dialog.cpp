@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -161,7 +162,7 @@ MidiSettingsDialog::MidiSettingsDialog(const MidiChoices& current, const std::ve
   soundFontEdit_ = new QLineEdit(QString::fromStdString(current.SoundFont), outputBox);
   soundFontEdit_->setObjectName("BanqueEdit");
   soundFontEdit_->setPlaceholderText(QStringLiteral("par défaut : ") + QString::fromUtf8(DefaultSoundFont));
-  soundFontEdit_->setMinimumWidth(soundFontEdit_->fontMetrics().horizontalAdvance(QString::fromUtf8(DefaultSoundFont)) + 40);
+  soundFontEdit_->setMinimumWidth(soundFontEdit_->fontMetrics().horizontalAdvance(soundFontEdit_->placeholderText()) + 16);
   soundFontEdit_->setProperty("original", soundFontEdit_->text());
   auto* browse = new QPushButton(QStringLiteral("&Parcourir…"), outputBox);
   browse->setObjectName("BanqueBtn");
@@ -195,7 +196,16 @@ MidiSettingsDialog::MidiSettingsDialog(const MidiChoices& current, const std::ve
   connect(buttons, &QDialogButtonBox::accepted, this, &MidiSettingsDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // One column of labels for both groups, as if they were one form.
+  int labelWidth = 0;
+  for (const QLabel* label : {tuningLabel, diapasonLabel, mpeLabel, mtsLabel, outputLabel, soundFontLabel})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  for (QLabel* label : {tuningLabel, diapasonLabel, mpeLabel, mtsLabel, outputLabel, soundFontLabel})
+    label->setMinimumWidth(labelWidth);
+
   auto* layout = new QVBoxLayout(this);
+  // Nothing in it grows: the dialog keeps the size its fields need.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(tuningBox);
   layout->addWidget(outputBox);
   layout->addStretch(1);
