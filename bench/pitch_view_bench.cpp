@@ -156,6 +156,6 @@ int main(int argc, char** argv) {
   std::printf("  highlight of a played column, with pane   %8.3f ms (mean of %d)\n", highlightMs, columns);
   std::printf("  plot: picture %.1f ms, SVG %.1f ms, %.1f MB\n", pictureMs, svgMs,
               static_cast<double>(svg.size()) / 1e6);
-  window->Consort->Modified = false;
+  window->Consort->MarkSaved();
   return 0;
 }

@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
   std::printf("  scroll one page and repaint  %8.2f ms (mean of %d)\n", scrollMs, pages);
   std::printf("  jump to the last cell        %8.2f ms\n", jumpMs);
   std::printf("  highlight of a played column %8.3f ms (mean of %d)\n", highlightMs, columns);
-  window->Consort->Modified = false;
+  window->Consort->MarkSaved();
   return 0;
 }

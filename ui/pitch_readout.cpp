@@ -43,7 +43,7 @@ CellInspector::CellInspector(TGridSonavel& grid) : QObject(&grid), grid_(grid) {
 void CellInspector::Attach(TConsort& consort) {
   consort_ = &consort;
   readout_ = std::make_unique<PitchReadout>(consort);
-  consort.Checked = [this] { Checked(); };
+  consort.OnChecked([this] { Checked(); });
   Schedule();
 }
 

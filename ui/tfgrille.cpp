@@ -113,8 +113,8 @@ void TFGrille::LayOut() {
   pitchPane = new PitchPane(*grid, [this] {
     PitchOptions options;
     if (Consort) {
-      options.Pythagorean = Consort->Pythagorean;
-      options.Mute = Consort->Mute;
+      options.Pythagorean = Consort->Pythagorean();
+      options.Mute = Consort->MutedVoices();
     }
     return options;
   }, this);
@@ -262,7 +262,7 @@ void TFGrille::SetMeasure(const std::string& text) {
 
 int TFGrille::TempoPosition() const {
   if (!Consort) return InitialTempoPosition;
-  return TempoPositionFromBeatMs(Consort->BeatMs);
+  return TempoPositionFromBeatMs(Consort->BeatMs());
 }
 
 void TFGrille::TimeSignatureOf(std::uint8_t& numerator, std::uint8_t& denominator) const {
@@ -335,14 +335,14 @@ bool TFGrille::maybeSave() {
   if (!Consort) return true;
   // What is being typed into a cell counts.
   CommitCellEditor(*grid);
-  if (!Consort->Modified) return true;
+  if (!Consort->IsModified()) return true;
   const Answer answer = host_.UserPrompts().Question(
       PromptKind::Warning, "Enregistrer la tablature " + FileName + " avant de quitter ?", Buttons::YesNoCancel);
   switch (answer) {
     case Answer::Yes:
       // Closes only once the tablature is safe: a cancelled or failed save keeps the window.
       host_.RunCommand([this] { save(); });
-      return !Consort->Modified;
+      return !Consort->IsModified();
     case Answer::No:
       return true;
     default:
@@ -376,7 +376,7 @@ void TFGrille::ShowColumn(int col) { tacetLabel->setText(QString::number(col + 1
 
 void TFGrille::currentCellChanged() {
   ShowColumn(grid->Col());
-  if (Consort) Consort->CurrentColumn = grid->Col();
+  if (Consort) Consort->GoToColumn(grid->Col());
 }
 
 void TFGrille::gridKeyPressed() {
@@ -385,7 +385,7 @@ void TFGrille::gridKeyPressed() {
   // closes), but the cells are no longer known to be checked.
   Consort->Stop();
   Consort->MarkUnchecked(true);
-  Consort->CurrentColumn = grid->Col();
+  Consort->GoToColumn(grid->Col());
   ShowColumn(grid->Col());
 }
 
@@ -394,7 +394,7 @@ void TFGrille::muteListChanged() {
   for (int voice = 1; voice < grid->RowCount() && voice <= MaxVoices; ++voice) {
     QListWidgetItem* item = muteList->item(voice - 1);
     const bool muted = item && item->checkState() == Qt::Checked;
-    Consort->Mute[voice] = muted;
+    Consort->SetMuted(voice, muted);
     if (muted) Consort->Midi().AllNotesOff(voice);
   }
   muteList->clearSelection();
@@ -424,7 +424,7 @@ bool TFGrille::saveAs(bool fromItsMenu) {
 
 bool TFGrille::WriteTablature(bool askWhere, const char* title) {
   if (!Consort) return false;
-  if (!askWhere && !Consort->Modified) return true;
+  if (!askWhere && !Consort->IsModified()) return true;
 
   std::string path = Folder + FileName;
   if (askWhere || FileName == UntitledName) {
@@ -438,9 +438,9 @@ bool TFGrille::WriteTablature(bool askWhere, const char* title) {
     if (!MayReplace(host_.UserPrompts(), path)) return false;
   }
   const std::string measure = MeasureLine();
-  if (!measure.empty()) Consort->Caption = measure;
+  if (!measure.empty()) Consort->SetCaption(measure);
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  SaveTablature(std::filesystem::path(path), {GridRows(*grid), Consort->Caption, TempoPosition(), Instrument});
+  SaveTablature(std::filesystem::path(path), {GridRows(*grid), Consort->Caption(), TempoPosition(), Instrument});
   FileName = NamePart(path);
   Folder = FolderPart(path);
   SetCaption("Sonavel - " + FileName);
@@ -484,7 +484,7 @@ void TFGrille::renderAudio() {
   // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
   // mutes, the glissando speed shown.
   const RenderSettings settings = PlaybackRenderSettings(*Consort, Instrument, host_.ShownGlissStep());
-  const MemoryGrid texts = CopyOfTexts(Consort->Grid);
+  const MemoryGrid texts = CopyOfTexts(Consort->Grid());
 
   const std::unique_ptr<OfflineFileSynth> synth = host_.MakeRenderer(*path);
   if (!synth->Ok()) {
@@ -498,7 +498,7 @@ void TFGrille::renderAudio() {
 
 bool TFGrille::AcceptFaults() {
   Consort->CheckSyntax(false);
-  return Consort->SyntaxOk ||
+  return Consort->SyntaxOk() ||
          host_.UserPrompts().Question(PromptKind::Confirmation, ExportFaultsQuestion, Buttons::YesNo) == Answer::Yes;
 }
 
@@ -522,7 +522,7 @@ void TFGrille::saveScale() {
   CommitCellEditor(*grid);
   std::vector<ScaleDegree> degrees;
   try {
-    degrees = ScaleOf(*grid, Consort->Pythagorean);
+    degrees = ScaleOf(*grid, Consort->Pythagorean());
   } catch (const EmptyScaleError&) {
     host_.UserPrompts().Message(Text(EmptyScaleError::Said()));
     return;
@@ -536,7 +536,7 @@ void TFGrille::saveScale() {
   try {
     const SonavelSettings& settings = host_.Settings();
     WriteTablatureScale(degrees, name, *path,
-                        ScaleReferenceHz(*grid, Consort->Pythagorean) * settings.Diapason / StandardDiapasonHz,
+                        ScaleReferenceHz(*grid, Consort->Pythagorean()) * settings.Diapason / StandardDiapasonHz,
                         static_cast<std::uint8_t>(settings.MtsDevice));
   } catch (const FileError& error) {
     host_.UserPrompts().Message(Text(error.Said()));
@@ -593,13 +593,14 @@ void TFGrille::SetChangedBesideHistory(bool changed) {
 void TFGrille::MarkSaved() {
   changedBesideHistory_ = false;
   undoStack->setClean();
-  if (Consort) Consort->Modified = false;
+  if (Consort) Consort->MarkSaved();
   setWindowModified(false);
 }
 
 void TFGrille::RefreshModified() {
   const bool modified = !undoStack->isClean() || changedBesideHistory_;
-  if (Consort) Consort->Modified = modified;
+  if (Consort && modified) Consort->MarkModified();
+  if (Consort && !modified) Consort->MarkSaved();
   setWindowModified(modified);
 }
 
@@ -676,7 +677,7 @@ void TFGrille::ApplyGridChange(const GridChange& change, bool redo, GridCursor c
   if (Consort) {
     Consort->EnsureCells();
     Consort->MarkUnchecked(true);
-    Consort->CurrentColumn = std::min(Consort->CurrentColumn, grid->ColCount() - 1);
+    Consort->GoToColumn(std::min(Consort->CurrentColumn(), grid->ColCount() - 1));
     // A voice that comes back sounds with the tablature's instrument, as an added one does.
     if (change.OldRows() != change.NewRows()) Consort->SetInstrument(Instrument);
   }

@@ -468,7 +468,7 @@ void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
   consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
   const bool changed = window.ChangedBesideHistory();
-  if (consort.BeatMs > 0) {
+  if (consort.BeatMs() > 0) {
     const QSignalBlocker block(tempoSlider);
     tempoSlider->setValue(window.TempoPosition());
   }

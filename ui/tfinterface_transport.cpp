@@ -37,7 +37,7 @@ QToolButton* TransportButton(QWidget* parent, const char* name, const char* hint
 
 // Runs the syntax check unless the cells are known to be up to date.
 void CheckIfNeeded(TConsort& consort) {
-  if (!consort.SyntaxOk || !consort.LastCellOk) consort.CheckSyntax(false);
+  if (!consort.SyntaxOk() || !consort.LastCellOk()) consort.CheckSyntax(false);
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ void TFInterface::tempoChanged() {
   TFGrille* window = ActiveTablatureWindow();
   if (!window || !window->Consort) return;
   TConsort& consort = *window->Consort;
-  consort.BeatMs = BeatMsOfPosition(tempoSlider->value());
-  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs)));
+  consort.SetBeatMs(BeatMsOfPosition(tempoSlider->value()));
+  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs())));
   tempoBar_->PlaceLabel();
   // The file keeps the tempo, but the history does not: it is a transport control.
   window->SetChangedBesideHistory(true);
@@ -232,7 +232,7 @@ void TFInterface::ShowInstrumentName() {
 void TFInterface::togglePythagorean() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  consort->Pythagorean = pythagoreanButton->isChecked();
+  consort->SetPythagorean(pythagoreanButton->isChecked());
   consort->CheckSyntax(false);
   if (TFGrille* window = ActiveTablatureWindow()) window->pitchPane->Rebuild();
 }
@@ -251,9 +251,9 @@ void TFInterface::play() {
 }
 
 void TFInterface::StartPlaying(TConsort& consort) {
-  consort.StepMode = false;
+  consort.SetStepMode(false);
   consort.StartTimer();
-  consort.PlayColumn(consort.CurrentColumn);
+  consort.PlayColumn(consort.CurrentColumn());
 }
 
 // No key sounds before its correction is known: keys of the piece that the soundfont's measurements
@@ -264,10 +264,10 @@ bool TFInterface::PrepareTuning(TConsort& consort) {
   MidiBackend& output = midi_.Backend();
   const int instrument = instrumentEdit->Valeur();
   const int program = std::clamp(instrument, 1, 128) - 1;
-  const int voices = consort.Grid.RowCount() - 1;
+  const int voices = consort.Grid().RowCount() - 1;
   RenderSettings played = PlaybackRenderSettings(consort, instrument, GlissStep());
   played.Tuning = midi_.Tuning();  // the diapason may move the keys
-  const std::bitset<128> keys = KeysPlayed(consort.Grid, played);
+  const std::bitset<128> keys = KeysPlayed(consort.Grid(), played);
   const int missing = output.KeysToLearn(program, keys);
   if (missing == 0) {
     output.PrepareToPlay(program, voices, keys, std::chrono::milliseconds(200));
@@ -295,7 +295,7 @@ void TFInterface::TuningReady() {
 void TFInterface::playbackTick() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  if (!consort->StepMode) consort->Advance();
+  if (!consort->StepMode()) consort->Advance();
 }
 
 void TFInterface::stop() {
@@ -317,22 +317,22 @@ void TFInterface::playNextColumn() {
   if (!consort) return;
   glissSpeedChanged();
   CheckIfNeeded(*consort);
-  consort->StepMode = true;
+  consort->SetStepMode(true);
   consort->StopTimer();
   consort->SetEditing(false);
-  consort->PlayColumn(consort->CurrentColumn);
-  if (consort->CurrentColumn < consort->Grid.ColCount() - 1) ++consort->CurrentColumn;
+  consort->PlayColumn(consort->CurrentColumn());
+  if (consort->CurrentColumn() < consort->Grid().ColCount() - 1) consort->GoToColumn(consort->CurrentColumn() + 1);
 }
 
 void TFInterface::playPreviousColumn() {
   idleButton->setChecked(true);
   TConsort* consort = ActiveConsort();
-  if (!consort || consort->CurrentColumn == 0) return;
-  consort->StepMode = true;
-  --consort->CurrentColumn;
+  if (!consort || consort->CurrentColumn() == 0) return;
+  consort->SetStepMode(true);
+  consort->GoToColumn(consort->CurrentColumn() - 1);
   consort->SetEditing(false);
   CheckIfNeeded(*consort);
-  consort->PlayColumn(consort->CurrentColumn);
+  consort->PlayColumn(consort->CurrentColumn());
 }
 
 void TFInterface::PaintPending() {

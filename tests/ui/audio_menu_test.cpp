@@ -127,12 +127,12 @@ TEST_F(AudioMenuTest, TheItemFollowsTheMidiExport) {
   EXPECT_TRUE(item->isEnabled());
   TFGrille* second = New("2", "1");
   ASSERT_NE(second, nullptr);
-  second->Consort->Modified = false;
+  second->Consort->MarkSaved();
   main_->closeTablature();
   Settle();
   same("one of two closed");
   EXPECT_TRUE(item->isEnabled());
-  first->Consort->Modified = false;
+  first->Consort->MarkSaved();
   main_->closeTablature();
   Settle();
   same("all closed");
@@ -175,7 +175,7 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
 
   // Every voice muted in the window: the same length, in silence.
   for (int row = 0; row < window->muteList->count(); ++row) window->muteList->item(row)->setCheckState(Qt::Checked);
-  ASSERT_TRUE(window->Consort->Mute[1] && window->Consort->Mute[2]);
+  ASSERT_TRUE(window->Consort->IsMuted(1) && window->Consort->IsMuted(2));
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("muet.wav"), 0});
   main_->renderAudio();
@@ -185,7 +185,7 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_EQ(muted->Frames, wav->Frames);
   EXPECT_EQ(muted->Loudest, 0);
   // The tablature itself is untouched.
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
 }
 

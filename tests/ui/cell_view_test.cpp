@@ -66,7 +66,7 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
                            "voix 1 (G2) : 5/3 au-dessus, +884,359 cents"));
 
   // Without a tablature window the read-out is empty.
-  window->Consort->Modified = false;
+  window->Consort->MarkSaved();
   main_->closeTablature();
   Settle();
   EXPECT_EQ(StatusReadout(), QString());
@@ -177,8 +177,8 @@ TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
   QListWidgetItem* entry = entryBeside(6);
   ASSERT_NE(entry, nullptr);
   entry->setCheckState(Qt::Checked);
-  EXPECT_TRUE(window->Consort->Mute[6]);
-  EXPECT_FALSE(window->Consort->Mute[5] || window->Consort->Mute[7]);
+  EXPECT_TRUE(window->Consort->IsMuted(6));
+  EXPECT_FALSE(window->Consort->IsMuted(5) || window->Consort->IsMuted(7));
 }
 
 TEST_F(CellViewTest, NewWindowsOpenInsideTheWorkspace) {

@@ -26,7 +26,7 @@ TEST_F(ClipboardTest, CopyThenPasteGrowsTheTablature) {
   window->clipboard->paste();
   EXPECT_EQ(Texts(window), (Rows{{"1", "1/2", "2", ""}, {"A3", "C4", "A3", "C4"}, {"C3", "E-1", "C3", "E-1"}}));
   EXPECT_EQ(grid.Selection(), (GridRect{2, 1, 3, 2}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
 
   // Pasted from the last voice: voices are added, and the mute list follows them.
   grid.SetSelection({0, 2, 0, 2});
@@ -66,7 +66,7 @@ TEST_F(ClipboardTest, PastedTextTheFileCannotHoldIsRefused) {
   EXPECT_EQ(prompts_.Texts(),
             std::vector<std::string>{"La cellule ne peut être enregistrée (voix 1, colonne 2) : elle contient « < »"});
   EXPECT_EQ(Texts(window), (Rows{{"1", "1"}, {"A", "B"}}));
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
 }
 
 TEST_F(ClipboardTest, KeysAndContextMenu) {
@@ -165,11 +165,11 @@ TEST_F(ClipboardTest, EachPasteCutAndClearIsOneStepOfTheHistory) {
     EXPECT_EQ(Texts(window), c.after) << c.name;
     EXPECT_EQ(window->undoStack->count(), 1) << c.name;
     EXPECT_EQ(window->undoStack->undoText(), QString::fromUtf8(c.undoCaption).mid(8)) << c.name;
-    EXPECT_TRUE(window->Consort->Modified) << c.name;
+    EXPECT_TRUE(window->Consort->IsModified()) << c.name;
     window->undoStack->undo();
     EXPECT_EQ(Texts(window), original) << c.name;
     EXPECT_EQ(window->muteList->count(), 1) << c.name;
-    EXPECT_FALSE(window->Consort->Modified) << c.name;
+    EXPECT_FALSE(window->Consort->IsModified()) << c.name;
     window->undoStack->redo();
     EXPECT_EQ(Texts(window), c.after) << c.name;
     window->undoStack->undo();

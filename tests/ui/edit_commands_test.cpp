@@ -124,7 +124,7 @@ TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
   QTest::keyClick(window->grid, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(window->grid->Cell(0, 1), "A3+1");
   EXPECT_EQ(keys.letters, 0);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   // Ctrl+A, which a cell editor would take for "select all", reaches its command too.
   QTest::keyClick(window->grid, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(window->grid->Cell(0, 1), "B3+1");
@@ -223,12 +223,11 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
     window->grid->SetSelection(c.selection);
-    window->Consort->SyntaxOk = true;
-    window->Consort->LastCellOk = true;
+    window->Consort->CheckSyntax(false);
     (main_.get()->*c.command)();
     EXPECT_EQ(Texts(window), c.expected) << c.what;
-    EXPECT_TRUE(window->Consort->Modified) << c.what;
-    EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
+    EXPECT_TRUE(window->Consort->IsModified()) << c.what;
+    EXPECT_FALSE(window->Consort->LastCellOk()) << c.what;
     // The mute list follows the voices, and every voice cell has its object again.
     EXPECT_EQ(window->muteList->count(), window->grid->RowCount() - 1) << c.what;
     for (int row = 1; row < window->grid->RowCount(); ++row) {
@@ -236,7 +235,7 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
         EXPECT_NE(window->grid->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
       }
     }
-    window->Consort->Modified = false;
+    window->Consort->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -246,10 +245,10 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
 TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
   TFGrille* window = Make(FourByThree);
   window->grid->SetCursor(3, 1);
-  window->Consort->CurrentColumn = 3;
+  window->Consort->GoToColumn(3);
   main_->deleteColumn();
   EXPECT_EQ(window->grid->ColCount(), 3);
-  EXPECT_EQ(window->Consort->CurrentColumn, 2);
+  EXPECT_EQ(window->Consort->CurrentColumn(), 2);
 }
 
 TEST_F(EditCommandsTest, DeleteVoiceLimits) {
@@ -257,7 +256,7 @@ TEST_F(EditCommandsTest, DeleteVoiceLimits) {
   TFGrille* one = Make({{"1", "1"}, {"A", "B"}});
   main_->deleteVoice();
   EXPECT_EQ(one->grid->RowCount(), 2);
-  EXPECT_FALSE(one->Consort->Modified);
+  EXPECT_FALSE(one->Consort->IsModified());
   // Selection from the duration row with the cursor on the last voice: the message, nothing deleted.
   TFGrille* window = Make(FourByThree);
   window->grid->SetSelection({1, 0, 1, 3});
@@ -274,7 +273,7 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   for (void (TFInterface::*command)() : {&TFInterface::addVoice, &TFInterface::insertVoice}) {
     (main_.get()->*command)();
     EXPECT_EQ(window->grid->RowCount(), 17);
-    EXPECT_FALSE(window->Consort->Modified);
+    EXPECT_FALSE(window->Consort->IsModified());
   }
   // The batch dialog adds columns but no voice.
   QTimer::singleShot(0, [this] {
@@ -299,8 +298,7 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
   } cases[] = {{"0", "0", true, 4, 4, true}, {"2", "1", true, 6, 5, true}, {"3", "3", false, 4, 4, false}};
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
-    window->Consort->SyntaxOk = true;
-    window->Consort->LastCellOk = true;
+    window->Consort->CheckSyntax(false);
     QTimer::singleShot(0, [this, c] {
       TDVxCol* dialog = main_->sizeDialog;
       EXPECT_EQ(dialog->windowTitle(), "Ajout de lignes et de colonnes");
@@ -314,12 +312,12 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
     main_->addSeveral();
     EXPECT_EQ(window->grid->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->grid->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Consort->SyntaxOk, !c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort->IsModified(), c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort->SyntaxOk(), !c.modified) << c.cols << "/" << c.voices;
     EXPECT_EQ(window->grid->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
     EXPECT_EQ(main_->sizeDialog->columnsEdit->ValeurMin(), 1);
     EXPECT_EQ(main_->sizeDialog->voicesEdit->ValeurMin(), 1);
-    window->Consort->Modified = false;
+    window->Consort->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -329,7 +327,7 @@ TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) 
   TFGrille* window = Make({{"1", ""}, {"A", ""}, {"", "B"}});
   main_->fillEmptyCells();
   EXPECT_EQ(Texts(window), (Rows{{"1", ""}, {"A", "="}, {"=", "B"}}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   // Closing now asks whether to save the fill.
   prompts_.Script(Answer::Cancel);
   main_->closeTablature();
@@ -338,16 +336,16 @@ TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) 
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
   EXPECT_EQ(main_->ActiveTablatureWindow(), window);
   // Nothing to fill: nothing changes, nothing is marked.
-  window->Consort->Modified = false;
+  window->Consort->MarkSaved();
   main_->fillEmptyCells();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
 }
 
 TEST_F(EditCommandsTest, MergingHoldColumns) {
   TFGrille* window = Make({{"1", "1/2", "1/4"}, {"A", "=", "B"}, {"C", "=", "="}});
   main_->resolveColumns();
   EXPECT_EQ(Texts(window), (Rows{{"3/2", "1/4"}, {"A", "B"}, {"C", "="}}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
 }
 
 TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
@@ -364,7 +362,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     QTest::keyClick(window->grid, c.key.key(), c.key.keyboardModifiers());
     EXPECT_EQ(window->grid->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
     EXPECT_EQ(window->grid->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
-    window->Consort->Modified = false;
+    window->Consort->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -382,7 +380,7 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
     EXPECT_EQ(editor->text(), "BT");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(window->grid->Cell(1, 1), "B");
-    window->Consort->Modified = false;
+    window->Consort->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -402,7 +400,7 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::Ok);
   EXPECT_EQ(window->grid->Col(), 1);
   EXPECT_EQ(window->grid->Row(), 1);
-  EXPECT_FALSE(window->Consort->SyntaxOk);
+  EXPECT_FALSE(window->Consort->SyntaxOk());
 
   // Three faulty cells: each box offers "Arrêter"; stopping at the second ends the series there.
   prompts_.Clear();
@@ -428,7 +426,7 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->grid->SetCell(col, row, "A");
   main_->checkSyntax();
   EXPECT_TRUE(prompts_.AskedList().empty());
-  EXPECT_TRUE(window->Consort->SyntaxOk);
+  EXPECT_TRUE(window->Consort->SyntaxOk());
   EXPECT_EQ(main_->statusBar()->currentMessage(), "Aucune faute de syntaxe.");
 }
 

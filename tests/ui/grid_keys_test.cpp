@@ -218,12 +218,12 @@ TEST_F(GridKeysTest, OctaveButtonsMoveTheNoteThatSoundsInOneStep) {
   EXPECT_EQ(Texts(window)[1], (std::vector<std::string>{"E4-1", "G3"}));
   EXPECT_EQ(window->Consort->CellAt(1, 0)->Octave, 4);
   EXPECT_EQ(window->Consort->CellAt(1, 1)->Octave, 3);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   EXPECT_EQ(window->undoStack->count(), 1);
   EXPECT_EQ(window->undoStack->undoText(), "l'octave +");
   window->undoStack->undo();
   EXPECT_EQ(Texts(window), before);
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   window->undoStack->redo();
   EXPECT_EQ(Texts(window)[1], (std::vector<std::string>{"E4-1", "G3"}));
   main_->editToolbar->octaveDownButton->click();

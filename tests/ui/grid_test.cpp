@@ -73,7 +73,7 @@ TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(grid.Cell(0, 1), "Eb-1");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
 }
 
 TEST_F(GridTest, RowZeroIsBold) {
@@ -110,7 +110,7 @@ TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
   TFGrille* window = New("8", "2");
   window->grid->SetCursor(4, 1);
   EXPECT_EQ(window->tacetLabel->text(), "5 tacet");
-  EXPECT_EQ(window->Consort->CurrentColumn, 4);
+  EXPECT_EQ(window->Consort->CurrentColumn(), 4);
 }
 
 // A key stops playback and makes the cells unchecked, but only a text typed marks the tablature
@@ -118,45 +118,45 @@ TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
 TEST_F(GridTest, AnyKeyStopsPlaybackButOnlyTypedTextMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
   TConsort& consort = *window->Consort;
-  ASSERT_FALSE(consort.Modified);
+  ASSERT_FALSE(consort.IsModified());
   main_->play();
   ASSERT_TRUE(main_->playbackTimer.Active());
-  consort.SyntaxOk = consort.LastCellOk = true;
+  consort.CheckSyntax(false);
   backend_->Clear();
   window->grid->setFocus();
   QTest::keyClick(window->grid, Qt::Key_Right);
   EXPECT_FALSE(main_->playbackTimer.Active());
-  EXPECT_FALSE(consort.Modified);
-  EXPECT_FALSE(consort.SyntaxOk);
-  EXPECT_FALSE(consort.LastCellOk);
+  EXPECT_FALSE(consort.IsModified());
+  EXPECT_FALSE(consort.SyntaxOk());
+  EXPECT_FALSE(consort.LastCellOk());
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1) << channel;
   EXPECT_TRUE(main_->idleButton->isChecked());
   EXPECT_TRUE(window->grid->Editing());
   // A modifier alone counts as a key too.
-  consort.SyntaxOk = consort.LastCellOk = true;
+  consort.CheckSyntax(false);
   QTest::keyPress(window->grid, Qt::Key_Control);
   QTest::keyRelease(window->grid, Qt::Key_Control);
-  EXPECT_FALSE(consort.SyntaxOk);
-  EXPECT_FALSE(consort.Modified);
+  EXPECT_FALSE(consort.SyntaxOk());
+  EXPECT_FALSE(consort.IsModified());
   // The text typed, once the cell editor closes.
   const int col = window->grid->Col();
   const int row = window->grid->Row();
   QTest::keyClick(KeyTarget(*window->grid), Qt::Key_G);
-  EXPECT_FALSE(consort.Modified);
+  EXPECT_FALSE(consort.IsModified());
   QTest::keyClick(KeyTarget(*window->grid), Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(window->grid->Cell(col, row), "G") << col << "," << row;
-  EXPECT_TRUE(consort.Modified);
+  EXPECT_TRUE(consort.IsModified());
 }
 
 TEST_F(GridTest, EditingTheMeasureMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
-  ASSERT_FALSE(window->Consort->Modified);
+  ASSERT_FALSE(window->Consort->IsModified());
   EXPECT_EQ(window->MeasureLine(), "3/4");
   window->measureEdit->setFocus();
   window->measureEdit->selectAll();
   QTest::keyClicks(window->measureEdit, "6/8");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   EXPECT_EQ(window->MeasureLine(), "6/8");
 }
 
@@ -168,8 +168,8 @@ TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   EXPECT_EQ(window->muteList->item(3)->text(), "4");
 
   window->muteList->item(1)->setCheckState(Qt::Checked);
-  EXPECT_TRUE(window->Consort->Mute[2]);
-  EXPECT_FALSE(window->Consort->Mute[1]);
+  EXPECT_TRUE(window->Consort->IsMuted(2));
+  EXPECT_FALSE(window->Consort->IsMuted(1));
   EXPECT_EQ(AllNotesOffOn(2), 1);
   EXPECT_EQ(AllNotesOffOn(1), 0);
 
@@ -186,7 +186,7 @@ TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   // Unchecking sounds nothing.
   backend_->Clear();
   window->muteList->item(1)->setCheckState(Qt::Unchecked);
-  EXPECT_FALSE(window->Consort->Mute[2]);
+  EXPECT_FALSE(window->Consort->IsMuted(2));
   EXPECT_EQ(AllNotesOffOn(2), 0);
 }
 

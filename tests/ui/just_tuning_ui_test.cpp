@@ -51,7 +51,7 @@ TEST_F(JustTuningUiTest, TunesTheWholeTablatureInOneStepAndSaysHowItWent) {
   EXPECT_EQ(main_->statusBar()->currentMessage(), QString::fromUtf8("10 cellules changées, 15 paires consonantes justes sur 15"));
   EXPECT_EQ(window->undoStack->count(), 1);
   EXPECT_EQ(Undo()->text(), QString::fromUtf8("Annuler l'accord juste"));
-  EXPECT_FALSE(window->Consort->SyntaxOk);
+  EXPECT_FALSE(window->Consort->SyntaxOk());
 
   // The lattice of the cursor's column shows the just triad as a triangle, without a further step.
   const std::vector<LatticePoint> triangle = {{0, 0}, {0, 1}, {1, 0}};  // C, E-1, G

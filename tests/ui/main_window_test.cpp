@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablature
   TFGrille* window = New("4", "2");
   ASSERT_NE(window, nullptr);
   expectWindowCommands(true);
-  window->Consort->Modified = false;
+  window->Consort->MarkSaved();
   main_->closeTablature();
   Settle();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
@@ -108,12 +108,12 @@ TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   EXPECT_EQ(window->Caption(), "SansNom");
   EXPECT_EQ(window->FileName, "SansNom");
   // Nothing typed: not modified, and it closes without a question.
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   EXPECT_FALSE(window->isWindowModified());
   EXPECT_TRUE(window->grid->isVisible());
   EXPECT_EQ(window->muteList->count(), 3);
   // It plays at the tempo the bar shows.
-  EXPECT_EQ(window->Consort->BeatMs, (200 - main_->tempoSlider->value() + 1) * 10);
+  EXPECT_EQ(window->Consort->BeatMs(), (200 - main_->tempoSlider->value() + 1) * 10);
 }
 
 TEST_F(MainWindowTest, NewHoldsAtMostSixteenVoicesAndCancelMakesNothing) {
@@ -135,10 +135,10 @@ TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
   EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
   EXPECT_EQ(window->MeasureLine(), "3/4");
   EXPECT_EQ(main_->tempoSlider->value(), 101);
-  EXPECT_EQ(window->Consort->BeatMs, 1000);
+  EXPECT_EQ(window->Consort->BeatMs(), 1000);
   EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
   EXPECT_EQ(window->Instrument, 20);
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   EXPECT_FALSE(main_->progressGauge->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, OpeningAFileAlreadyOpenActivatesItsWindow) {
   TFGrille* first = OpenSmall("piece.snv");
   ASSERT_NE(first, nullptr);
   main_->addColumn();
-  ASSERT_TRUE(first->Consort->Modified);
+  ASSERT_TRUE(first->Consort->IsModified());
   TFGrille* other = OpenSmall("other.snv");
   ASSERT_NE(other, first);
   EXPECT_EQ(main_->ActiveTablatureWindow(), other);
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, OpeningAFileAlreadyOpenActivatesItsWindow) {
   main_->RunCommand([this] { main_->openTablature(false); });
   EXPECT_EQ(main_->TablatureWindows().size(), 2);
   EXPECT_EQ(main_->ActiveTablatureWindow(), first);
-  EXPECT_TRUE(first->Consort->Modified);
+  EXPECT_TRUE(first->Consort->IsModified());
   EXPECT_EQ(first->grid->ColCount(), 4);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, DecliningTheSignatureQuestionOpensNoWindow) {
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_EQ(main_->ActiveTablatureWindow(), open);
   EXPECT_EQ(main_->tempoSlider->value(), tempo);
-  EXPECT_FALSE(open->Consort->Modified);
+  EXPECT_FALSE(open->Consort->IsModified());
   EXPECT_FALSE(main_->progressGauge->isVisible());
   // Answered Oui, the page opens as a tablature.
   prompts_.Script(Answer::Yes);
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, WindowMenuListsTheOpenWindows) {
 TEST_F(MainWindowTest, CloseQuestionAnswers) {
   // Annuler keeps the window; Non closes it without saving; unchanged asks nothing.
   TFGrille* window = OpenSmall("keep.snv");
-  window->Consort->Modified = true;
+  window->Consort->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->closeTablature();
   ASSERT_EQ(prompts_.Texts(), std::vector<std::string>{"Enregistrer la tablature keep.snv avant de quitter ?"});
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   prompts_.Script(Answer::Yes);
   main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].Title, "Enregistrer");
 
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   dialogs_.Script(FileChoice{Path("no-such-folder/air.snv"), 0});
   main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   ASSERT_EQ(prompts_.Texts().size(), 2u);
   EXPECT_EQ(prompts_.Texts()[1], "Ne peut créer le fichier " + PathStd("no-such-folder/air.snv") + " : fichier ou dossier introuvable");
 
@@ -308,7 +308,8 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
 TEST_F(MainWindowTest, QuitAsksEveryWindowAndAnnulerCancelsIt) {
   TFGrille* first = OpenSmall("one.snv");
   TFGrille* second = OpenSmall("two.snv");
-  first->Consort->Modified = second->Consort->Modified = true;
+  first->Consort->MarkModified();
+  second->Consort->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->quit();
   EXPECT_TRUE(main_->isVisible());
@@ -327,7 +328,7 @@ TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
   TFGrille* keep = OpenSmall("keep.snv");
   OpenSmall("go.snv");
   OpenSmall("also.snv");
-  keep->Consort->Modified = true;
+  keep->Consort->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->closeAllTablatures();
   Settle();
@@ -341,14 +342,14 @@ TEST_F(MainWindowTest, ReactivationPutsTheTablaturesOwnTempoAndInstrumentBackWit
   main_->tempoSlider->setValue(150);
   main_->instrumentEdit->SetValeur(40);
   EXPECT_EQ(b->Instrument, 40);
-  EXPECT_EQ(b->Consort->BeatMs, 510);
+  EXPECT_EQ(b->Consort->BeatMs(), 510);
 
   backend_->Clear();
   Activate(a);
   EXPECT_EQ(main_->tempoSlider->value(), 101);
   EXPECT_EQ(main_->tempoLabel->text(), "T° 60");
   EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
-  EXPECT_FALSE(a->Consort->Modified);
+  EXPECT_FALSE(a->Consort->IsModified());
   // The instrument goes to the re-activated tablature's voices.
   EXPECT_EQ(CountStatus(0xC0), 1);
   EXPECT_EQ(CountStatus(0xC1), 1);

@@ -106,7 +106,7 @@ TEST_F(MidiMenuTest, ExportWritesTheTablaturesOwnTempoAndInstrument) {
   main_->tempoSlider->setValue(200);
   main_->tempoChanged();
   main_->instrumentEdit->SetValeur(40);
-  second->Consort->Modified = false;
+  second->Consort->MarkSaved();
   // The shared controls show something else than the first tablature's own tempo and instrument.
   main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
   {
@@ -215,7 +215,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->Caption(), "piece.snv");
   EXPECT_EQ(window->FileName, "piece.snv");
   EXPECT_EQ(window->Folder, Path("tabs/").toStdString());
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   EXPECT_TRUE(window->grid->isVisible());
   // A file without tempo plays at the standard's 120 quarter notes a minute: position 151, exactly.
   EXPECT_EQ(main_->tempoSlider->value(), 151);
@@ -236,7 +236,7 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
   // The next save writes without a dialog.
   const auto asked = dialogs_.Requests().size();
-  window->Consort->Modified = true;
+  window->Consort->MarkModified();
   EXPECT_TRUE(main_->save());
   EXPECT_EQ(dialogs_.Requests().size(), asked);
 }
@@ -270,7 +270,7 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
     EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{c.message}) << c.what;
   }
   // No question about saving an empty window, and the other tablature is untouched.
-  EXPECT_FALSE(kept->Consort->Modified);
+  EXPECT_FALSE(kept->Consort->IsModified());
   EXPECT_EQ(kept->grid->Cell(0, 1), "A3");
 }
 

@@ -45,13 +45,13 @@ TEST_F(SaveTest, SaveOfAnUnchangedTablatureDoesNothing) {
   EXPECT_TRUE(prompts_.Texts().empty());
   EXPECT_EQ(Read("same.snv"), QByteArray(SmallTablature));
   EXPECT_EQ(QFileInfo(Path("same.snv")).lastModified(), before);
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
 }
 
 TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   TFGrille* window = OpenSmall("own.snv");
   window->grid->SetCell(0, 1, "G");
-  window->Consort->Modified = true;
+  window->Consort->MarkModified();
   main_->SetOpenDialogFileName(QDir::tempPath() + "/elsewhere.snv");
   EXPECT_TRUE(main_->save());
   EXPECT_TRUE(dialogs_.Requests().empty());
@@ -59,7 +59,7 @@ TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   EXPECT_TRUE(saved.contains("<TR><TD>G</TD><TD>C4</TD><TD>=</TD></TR>\r\n"));
   EXPECT_TRUE(saved.contains("<CAPTION ALIGN=TOP>3/4</CAPTION>"));
   EXPECT_TRUE(saved.contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
 }
 
 TEST_F(SaveTest, DialogTitlesAndNewNames) {
@@ -73,7 +73,7 @@ TEST_F(SaveTest, DialogTitlesAndNewNames) {
   EXPECT_EQ(window->FileName, "air.snv");
   EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
   EXPECT_EQ(window->Caption(), "Sonavel - air.snv");
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   EXPECT_TRUE(Read("air.snv").contains("<CAPTION ALIGN=TOP>6/8</CAPTION>"));
 
   // Save as always shows its dialog, even unchanged; the second filter gives .html.
@@ -105,7 +105,7 @@ TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWithItsExtension) {
   EXPECT_EQ(prompts_.Texts()[0], "Le fichier " + PathStd("air.snv") + " existe déjà. Voulez-vous le remplacer ?");
   EXPECT_EQ(Read("air.snv"), "old");
   EXPECT_EQ(window->FileName, "SansNom");
-  EXPECT_FALSE(window->Consort->Modified);  // untouched, as it was
+  EXPECT_FALSE(window->Consort->IsModified());  // untouched, as it was
 
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("air"), 0});
@@ -140,13 +140,13 @@ TEST_F(SaveTest, ForeignDataQuestionForHtmlNames) {
 
 TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
   TFGrille* window = OpenSmall("kept.snv");
-  window->Consort->Modified = true;
+  window->Consort->MarkModified();
   dialogs_.Script(FileChoice{Path("missing-folder/new.snv"), 0});
   main_->RunCommand([this] { main_->saveAs(); });
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv") + " : fichier ou dossier introuvable"});
   EXPECT_EQ(window->FileName, "kept.snv");
   EXPECT_EQ(window->Caption(), "Sonavel - kept.snv");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
 }
 
 TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
@@ -154,13 +154,13 @@ TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
   TFGrille* b = New("1", "1");
   main_->tempoSlider->setValue(180);
   main_->instrumentEdit->SetValeur(73);
-  a->Consort->Modified = true;
+  a->Consort->MarkModified();
   // Saving A while B's settings are on the controls.
   EXPECT_TRUE(a->save());
   EXPECT_TRUE(Read("a.snv").contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
 
   // Quitting saves every modified window with its own settings.
-  a->Consort->Modified = true;
+  a->Consort->MarkModified();
   prompts_.Script(Answer::Yes);  // B, the most recently active, is asked first
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("b"), 0});

@@ -18,12 +18,12 @@ TEST_F(TransportTest, TempoBarMapping) {
   } cases[] = {{40, 1610, "T° 37"}, {100, 1010, "T° 59"}, {101, 1000, "T° 60"},
                {120, 810, "T° 74"}, {171, 300, "T° 200"}, {200, 10, "T° 6000"}};
   for (const Case& c : cases) {
-    window->Consort->Modified = false;
+    window->Consort->MarkSaved();
     main_->tempoSlider->setValue(c.position);
     main_->tempoChanged();
-    EXPECT_EQ(window->Consort->BeatMs, c.beatMs) << c.position;
+    EXPECT_EQ(window->Consort->BeatMs(), c.beatMs) << c.position;
     EXPECT_EQ(main_->tempoLabel->text(), QString::fromUtf8(c.label)) << c.position;
-    EXPECT_TRUE(window->Consort->Modified) << c.position;
+    EXPECT_TRUE(window->Consort->IsModified()) << c.position;
     EXPECT_EQ(window->TempoPosition(), c.position);
   }
   window->grid->SetCell(0, 0, "1");
@@ -63,7 +63,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
 
   backend_->Clear();
   main_->playbackTick();
-  EXPECT_EQ(consort.CurrentColumn, 1);
+  EXPECT_EQ(consort.CurrentColumn(), 1);
   EXPECT_EQ(consort.NextOnsetUs() - consort.LastOnsetUs(), 500'000);
   EXPECT_EQ(NotesOn(1), std::vector<int>{72});
   EXPECT_EQ(NotesOn(2), std::vector<int>{64});
@@ -71,7 +71,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
 
   backend_->Clear();
   main_->playbackTick();  // a hold and a silence: no new note
-  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(consort.CurrentColumn(), 2);
   EXPECT_TRUE(NotesOn(1).empty());
   EXPECT_TRUE(NotesOn(2).empty());
   EXPECT_EQ(AllNotesOffOn(1), 0);
@@ -79,7 +79,7 @@ TEST_F(TransportTest, PlayAdvancesOnTicksAndStopsAfterTheLastColumn) {
 
   backend_->Clear();
   main_->playbackTick();  // past the last column: stop
-  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(consort.CurrentColumn(), 2);
   EXPECT_FALSE(main_->playbackTimer.Active());
   EXPECT_EQ(CountStatus(0x90), 0);
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
@@ -92,14 +92,14 @@ TEST_F(TransportTest, NextPreviousStopAndRewind) {
   TConsort& consort = *window->Consort;
   main_->playNextColumn();
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
-  EXPECT_EQ(consort.CurrentColumn, 1);
-  EXPECT_TRUE(consort.StepMode);
+  EXPECT_EQ(consort.CurrentColumn(), 1);
+  EXPECT_TRUE(consort.StepMode());
   EXPECT_FALSE(main_->playbackTimer.Active());
   EXPECT_TRUE(main_->idleButton->isChecked());
 
   backend_->Clear();
   main_->playPreviousColumn();  // next then previous plays the same column twice
-  EXPECT_EQ(consort.CurrentColumn, 0);
+  EXPECT_EQ(consort.CurrentColumn(), 0);
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});
 
   backend_->Clear();
@@ -111,11 +111,11 @@ TEST_F(TransportTest, NextPreviousStopAndRewind) {
   main_->playNextColumn();
   backend_->Clear();
   main_->playNextColumn();
-  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(consort.CurrentColumn(), 2);
   EXPECT_EQ(AllNotesOffOn(2), 1);  // the silence of column 2
   backend_->Clear();
   main_->playNextColumn();
-  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(consort.CurrentColumn(), 2);
 
   // Ticks are ignored while stepping.
   backend_->Clear();
@@ -124,9 +124,9 @@ TEST_F(TransportTest, NextPreviousStopAndRewind) {
 
   main_->stop();
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1);
-  EXPECT_EQ(consort.CurrentColumn, 2);
+  EXPECT_EQ(consort.CurrentColumn(), 2);
   main_->rewind();
-  EXPECT_EQ(consort.CurrentColumn, 0);
+  EXPECT_EQ(consort.CurrentColumn(), 0);
   EXPECT_EQ(window->tacetLabel->text(), "1 tacet");
 }
 
@@ -150,7 +150,7 @@ TEST_F(TransportTest, PythagoreanButtonReparsesTheCells) {
   const double just = window->Consort->CellAt(2, 1)->Deviation;
   main_->pythagoreanButton->setChecked(true);
   main_->togglePythagorean();
-  EXPECT_TRUE(window->Consort->Pythagorean);
+  EXPECT_TRUE(window->Consort->Pythagorean());
   EXPECT_NEAR(window->Consort->CellAt(2, 1)->Deviation - just, 21.506, 0.01);
   // A new window releases the button.
   New("1", "1");
@@ -161,10 +161,10 @@ TEST_F(TransportTest, TicksAdvanceTheActiveTablature) {
   TFGrille* first = OpenSmall("first.snv");
   main_->play();
   TFGrille* second = OpenSmall("second.snv");
-  second->Consort->StepMode = false;
+  second->Consort->SetStepMode(false);
   main_->playbackTick();
-  EXPECT_EQ(second->Consort->CurrentColumn, 1);
-  EXPECT_EQ(first->Consort->CurrentColumn, 0);
+  EXPECT_EQ(second->Consort->CurrentColumn(), 1);
+  EXPECT_EQ(first->Consort->CurrentColumn(), 0);
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ TEST_F(TransportTest, ATypedTempoTakesTheNearestPosition) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(main_->tempoSlider->value(), c.position) << c.typed;
     EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
-    EXPECT_EQ(window->Consort->BeatMs, (201 - c.position) * 10) << c.typed;
+    EXPECT_EQ(window->Consort->BeatMs(), (201 - c.position) * 10) << c.typed;
     const bool refused = c.position == 40 && std::string(c.typed) != "12";
     EXPECT_EQ(main_->statusBar()->currentMessage().startsWith("Tempo illisible"), refused) << c.typed;
     main_->statusBar()->clearMessage();

@@ -83,7 +83,7 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
     EXPECT_EQ(Texts(window), after) << c.edit;
     EXPECT_EQ(window->muteList->count(), static_cast<int>(after.size()) - 1) << c.edit;
     // The model is told that its cells changed: the next check reads them again.
-    EXPECT_FALSE(window->Consort->SyntaxOk) << c.edit;
+    EXPECT_FALSE(window->Consort->SyntaxOk()) << c.edit;
     window->closeWithoutAsking();
     Settle();
   }
@@ -129,12 +129,12 @@ TEST_F(UndoTest, TheMeasureLineTypedAtOnceIsOneStep) {
   window->measureEdit->setFocus();
   window->measureEdit->selectAll();
   QTest::keyClicks(window->measureEdit, "6/8");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   EXPECT_EQ(window->undoStack->count(), 1);
   EXPECT_EQ(Undo()->text(), "Annuler la mesure");
   Undo()->trigger();
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   Redo()->trigger();
   EXPECT_EQ(window->MeasureLine(), "6/8");
   // Leaving the line ends the step: the next typing is another one.
@@ -149,23 +149,23 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndTheQuestion) {
   window->grid->SetCursor(1, 1);
   window->grid->model()->setData(window->grid->model()->index(1, 1), "D4");
   main_->addColumn();
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   Undo()->trigger();
   Undo()->trigger();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   // Untouched again: closing asks nothing, and a save writes the same file.
   EXPECT_TRUE(window->save());
   EXPECT_EQ(Read("saved.snv"), original);
   Redo()->trigger();  // the note is back
   EXPECT_EQ(window->grid->Cell(1, 1), "D4");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   // Saved there, the history stays: an undo now leaves the file's state, and is marked so.
   EXPECT_TRUE(window->save());
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   Undo()->trigger();
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   Redo()->trigger();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort->IsModified());
   main_->closeTablature();
   Settle();
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -177,7 +177,7 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndTheQuestion) {
 TEST_F(UndoTest, TheKeysUndoAndRedo) {
   TFGrille* window = OpenSmall("clavier.snv");
   // The file as the program writes it.
-  window->Consort->Modified = true;
+  window->Consort->MarkModified();
   ASSERT_TRUE(window->save());
   const QByteArray original = Read("clavier.snv");
   ActivateMain();
@@ -196,8 +196,8 @@ TEST_F(UndoTest, TheKeysUndoAndRedo) {
   QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(grid.ColCount(), 3);
   EXPECT_EQ(grid.Cell(1, 1), "C4");
-  EXPECT_FALSE(window->Consort->Modified);
-  window->Consort->Modified = true;  // written all the same, to compare the bytes
+  EXPECT_FALSE(window->Consort->IsModified());
+  window->Consort->MarkModified();  // written all the same, to compare the bytes
   EXPECT_TRUE(window->save());
   EXPECT_EQ(Read("clavier.snv"), original);
   QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -217,8 +217,8 @@ TEST_F(UndoTest, AnUntouchedTablatureIsNotAskedAboutAfterASwitch) {
   QTest::keyRelease(first->grid, Qt::Key_Control);
   Activate(second);
   Activate(first);
-  EXPECT_FALSE(first->Consort->Modified);
-  EXPECT_FALSE(second->Consort->Modified);
+  EXPECT_FALSE(first->Consort->IsModified());
+  EXPECT_FALSE(second->Consort->IsModified());
   main_->closeAllTablatures();
   Settle();
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -254,12 +254,12 @@ TEST_F(UndoTest, TheItemsAndTheirKeys) {
 TEST_F(UndoTest, TempoAndInstrumentAreNotInTheHistoryButMarkTheTablature) {
   TFGrille* window = OpenSmall();
   main_->tempoSlider->setValue(main_->tempoSlider->value() + 5);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
   EXPECT_FALSE(Undo()->isEnabled());
   main_->addColumn();
   Undo()->trigger();
   // Back to the history's saved state, but the tempo changed still counts.
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort->IsModified());
 }
 
 TEST_F(UndoTest, AnUndoDuringPlaybackStopsItFirst) {
