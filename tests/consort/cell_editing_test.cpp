@@ -20,11 +20,14 @@ void RunCases(const char* name, const std::vector<EditCase>& cases) {
   for (const auto& c : cases) {
     ConsortFixture f({{"1"}, {c.before}});
     f.grid.SetCursor(0, 1);
+    // Checked first, so that the flag shows whether the command made it stale (a cell that does not
+    // read has it false from the start).
     f.consort->CheckSyntax(false);
+    const bool syntaxOk = f.consort->SyntaxOk();
     c.command(*f.consort);
     EXPECT_EQ(f.Text(0, 1), c.after) << name << " on '" << c.before << "'";
     EXPECT_EQ(f.consort->IsModified(), c.marks) << name << " on '" << c.before << "'";
-    EXPECT_EQ(f.consort->SyntaxOk(), !c.marks) << name << " on '" << c.before << "'";
+    EXPECT_EQ(f.consort->SyntaxOk(), syntaxOk && !c.marks) << name << " on '" << c.before << "'";
   }
 }
 
