@@ -135,7 +135,7 @@ void PitchReadoutLabel::Follow(QMdiSubWindow* sub) {
   // A frame that loses the focus deactivates its window, which stays the one the commands act on.
   if (!sub) sub = area_.currentSubWindow();
   auto* window = sub ? qobject_cast<TFGrille*>(sub->widget()) : nullptr;
-  CellInspector* inspector = window ? window->inspector : nullptr;
+  CellInspector* inspector = window ? window->Inspector() : nullptr;
   if (inspector != inspector_) {
     disconnect(connection_);
     inspector_ = inspector;
