@@ -135,24 +135,11 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // The help window at a topic (0: the index), as F1 and the Help menu show it.
   void ShowHelpTopic(int topic);
 
-  QMdiArea* mdiArea;
-  QFrame* progressGauge;
-  QtPlaybackTimer playbackTimer;
-  // Checked when no transport button is: the buttons form an exclusive group.
-  QToolButton* idleButton;
-  QToolButton* playButton;
-  QToolButton* pythagoreanButton;
-  TNumEdit* glissEdit;
-  TNumEdit* instrumentEdit;
-  QSlider* tempoSlider;
-  QLabel* tempoLabel;
-  QLineEdit* tempoEdit = nullptr;
-  TDVxCol* sizeDialog;
-  TBarreDOutils* editToolbar = nullptr;
-  TDImportMIDI* importMidiDialog = nullptr;
-  THelpWindow* helpWindow = nullptr;
+  // The playback timer: whether playback runs and when it ticks next.
+  const QtPlaybackTimer& PlaybackClock() const { return playbackTimer_; }
   // The "importation" setting: whether the MIDI import runs.
-  bool importEnabled = true;
+  bool ImportEnabled() const { return importEnabled_; }
+  void SetImportEnabled(bool enabled) { importEnabled_ = enabled; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -163,7 +150,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
  private:
   // DocumentHost
   TMidi& Midi() override { return midi_; }
-  PlaybackTimer& Timer() override { return playbackTimer; }
+  PlaybackTimer& Timer() override { return playbackTimer_; }
   Prompts& UserPrompts() override { return prompts_; }
   FileDialogs& Dialogs() override { return dialogs_; }
   const SonavelSettings& Settings() const override { return settings_; }
@@ -266,6 +253,23 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // tuning measurements that do not match it), in a message and in the status bar.
   void ShowOutputNotice();
 
+  QMdiArea* mdiArea_ = nullptr;
+  QFrame* progressGauge_ = nullptr;
+  QtPlaybackTimer playbackTimer_;
+  // Checked when no transport button is: the buttons form an exclusive group.
+  QToolButton* idleButton_ = nullptr;
+  QToolButton* playButton_ = nullptr;
+  QToolButton* pythagoreanButton_ = nullptr;
+  TNumEdit* glissEdit_ = nullptr;
+  TNumEdit* instrumentEdit_ = nullptr;
+  QSlider* tempoSlider_ = nullptr;
+  QLabel* tempoLabel_ = nullptr;
+  QLineEdit* tempoEdit_ = nullptr;
+  TDVxCol* sizeDialog_ = nullptr;
+  TBarreDOutils* editToolbar_ = nullptr;
+  TDImportMIDI* importMidiDialog_ = nullptr;
+  THelpWindow* helpWindow_ = nullptr;
+  bool importEnabled_ = true;
   TMidi& midi_;
   std::thread tuningJob_;  // measuring the keys of a piece about to play
   Prompts& prompts_;

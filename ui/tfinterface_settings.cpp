@@ -47,8 +47,8 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
 
   // The open dialog starts in the folder of the last tablature opened.
   openFolder_ = QString::fromStdString(settings.LastFolder);
-  instrumentEdit->SetValeur(settings.Instrument);
-  importEnabled = settings.ImportEnabled;
+  instrumentEdit_->SetValeur(settings.Instrument);
+  importEnabled_ = settings.ImportEnabled;
   const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height), WindowFrame(*this));
   move(place.topLeft());
   resize(place.size());
@@ -78,8 +78,8 @@ bool TFInterface::WriteSettings() {
   const std::string opened = openFileName_.toStdString();
   settings.LastFolder = opened.empty() ? std::string() : FolderPart(QDir::fromNativeSeparators(openFileName_)
                                                                          .toStdString());
-  settings.Instrument = instrumentEdit->Valeur();
-  settings.ImportEnabled = importEnabled;
+  settings.Instrument = instrumentEdit_->Valeur();
+  settings.ImportEnabled = importEnabled_;
   const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
   settings.Top = place.top();
   settings.Left = place.left();
@@ -99,7 +99,7 @@ bool TFInterface::WriteSettings() {
 void TFInterface::finishClosing() {
   WriteSettings();
   CloseHelp();
-  editToolbar->hide();
+  editToolbar_->hide();
 }
 
 bool TFInterface::toggleFileType() {

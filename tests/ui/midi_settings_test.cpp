@@ -124,7 +124,7 @@ TEST_F(MidiSettingsTest, OkChangesTheOutputTheExportsTheReadoutAndTheFile) {
   Start("");
   TFGrille* window = Make(Rows{{"1", "1"}, {"A3", "C4#-1"}, {"E3-1", "="}});
   ASSERT_NE(window, nullptr);
-  window->grid->SetCursor(0, 1);
+  window->Grid()->SetCursor(0, 1);
   EXPECT_TRUE(Readout().contains("440,00 Hz, ")) << Readout().toStdString();
 
   struct Case {
