@@ -12,11 +12,9 @@
 #include "commands_fixture.h"
 #include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/offline_synth.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 
 namespace sonavel::testing {
 namespace {
@@ -52,9 +50,10 @@ class SilentWavSynth : public OfflineFileSynth {
 // The rendering tests keep to the raw soundfont: measuring an instrument takes many seconds.
 class AudioMenuTest : public CommandsTest {
  protected:
-  void SetUp() override {
-    environment_.Set("SONAVEL_CALIBRATION", "0");
-    CommandsTest::SetUp();
+  Environment MakeEnvironment() const override {
+    Environment environment = CommandsTest::MakeEnvironment();
+    environment.CalibrationAllowed = false;
+    return environment;
   }
   static bool HaveSoundFont() { return QFileInfo::exists(QString::fromLatin1(DefaultSoundFont)); }
   // The window's renderings go to a SilentWavSynth, which keeps in sent_ what it is sent.
@@ -72,9 +71,6 @@ class AudioMenuTest : public CommandsTest {
     files.removeIf([](const QString& name) { return name.endsWith(".snv"); });
     return files;
   }
-
- private:
-  sonavel::testing::EnvironmentGuard environment_;
 };
 
 struct WavInfo {
