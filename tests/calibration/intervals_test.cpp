@@ -75,8 +75,10 @@ const double kExactCents[] = {0.0, 1200.0 * std::log2(5.0 / 4.0), 1200.0 * std::
                               1200.0 * std::log2(81.0 / 64.0), 1200.0 * std::log2(5.0 / 3.0), 1200.0};
 
 // Plays the line on channel 1, six seconds a note, and gives each note's pitch in cents from A4 =
-// 440 Hz: its mean pitch over five seconds of its sustain, as the ear hears it.
-std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_ptr<CalibrationStore> store) {
+// 440 Hz: its mean pitch over five seconds of its sustain (decaying: over its first second after
+// the attack), as the ear hears it.
+std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_ptr<CalibrationStore> store,
+                             bool decaying = false) {
   fluid_synth_system_reset(synth.Synth());
   auto* backend = new CalibratedOffline(synth, std::move(store));
   TMidi midi{std::unique_ptr<MidiBackend>(backend)};
@@ -89,7 +91,10 @@ std::vector<double> PlayLine(OfflineFluid& synth, int instrument, std::shared_pt
     std::vector<float> audio;
     synth.RenderMono(std::size_t(6.0 * kRate), audio);
     const double expected = EqualTemperedHz(int(cell.Key()));
-    const auto pitch = MeasureMeanPitch(std::span<const float>(audio).subspan(std::size_t(0.5 * kRate), std::size_t(5.0 * kRate)),
+    // A note that dies away is heard over its first second after the attack; a sustained one
+    // over five seconds of its sustain.
+    const auto pitch = MeasureMeanPitch(std::span<const float>(audio).subspan(std::size_t((decaying ? 0.1 : 0.5) * kRate),
+                                                                              std::size_t((decaying ? 1.0 : 5.0) * kRate)),
                                         kRate, expected);
     cents.push_back(pitch.Found() ? CentsBetween(440.0, pitch.Hz) : NAN);
   }
@@ -138,7 +143,8 @@ TEST_P(CalibratedIntervals, EveryIntervalOfAJustLineWithinHalfACent) {
   KeySet keys;
   for (int key : {60, 64, 67, 69, 72}) keys.set(std::size_t(key));
   store->WaitKeys(instrument - 1, keys);
-  const auto cents = PlayLine(*playing, instrument, store);
+  const bool piano = instrument == 1;  // struck strings: they die away
+  const auto cents = PlayLine(*playing, instrument, store, piano);
   ASSERT_EQ(cents.size(), kLine.size());
   for (std::size_t i = 1; i < cents.size(); ++i)
     RecordProperty(kLine[0] + "-" + kLine[i], std::to_string(cents[i] - cents[0] - kExactCents[i]));

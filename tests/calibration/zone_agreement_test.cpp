@@ -92,6 +92,30 @@ TEST(ZoneAgreement, TheKeysNearTheRootAreAgreedOn) {
   EXPECT_FLOAT_EQ(far.Keys[20].Layers[0].Cents, 22.0f);
 }
 
+// A zone of 50 cents a key agreed at its root: a key an octave away sounds 600 cents off, past what
+// a correction moves. A key given the zone's figure is refused there as too far, as measuring it
+// would; one measured keeps its own figure.
+TEST(ZoneAgreement, AFigureDriftedPastTheCorrectableRangeIsNotGiven) {
+  ProgramErrors errors;
+  KeyZones zones;
+  for (int key = 48; key <= 72; ++key) zones[std::size_t(key)] = {{kLeft, Zone(9, 60, 50)}};
+  for (const int key : {59, 60, 61, 63}) {
+    KeyError& k = errors.Keys[std::size_t(key)];
+    k.Reliable = true;
+    k.Refusal = KeyRefusal::None;
+    k.LayerCount = 1;
+    k.Layers[0] = {kLeft, true, key == 63 ? -55.0f : float(2.0 + (50 - 100) * (key - 60))};
+  }
+  AgreeZones(errors, zones, true);
+  EXPECT_FLOAT_EQ(errors.Keys[59].Layers[0].Cents, 52.0f);
+  EXPECT_FLOAT_EQ(errors.Keys[61].Layers[0].Cents, -48.0f);
+  EXPECT_FLOAT_EQ(errors.Keys[63].Layers[0].Cents, -55.0f) << "measured itself: kept, not -148";
+  for (const int key : {48, 58, 62, 72}) {
+    EXPECT_FALSE(errors.Keys[std::size_t(key)].Reliable) << key;
+    EXPECT_EQ(errors.Keys[std::size_t(key)].Refusal, KeyRefusal::TooFar) << key;
+  }
+}
+
 TEST(ZoneAgreement, RefusedKeysAndLayersAreLeftAlone) {
   ProgramErrors errors;
   KeyZones zones;
@@ -114,7 +138,7 @@ TEST(ZoneAgreement, RefusedKeysAndLayersAreLeftAlone) {
 // Measuring only the keys that the agreement takes (near the zones' roots, and what no zone speaks
 // for), then giving the others their zones' figures, ends with every key as measuring them all
 // does: a zone of five octaves with its root near the top, one whose root lies past its keys, one
-// of 50 cents a key, a fixed key, a key whose layer's zone is unknown, a key that sounds nothing,
+// of 98 cents a key, a fixed key, a key whose layer's zone is unknown, a key that sounds nothing,
 // a stereo pair whose two layers nothing tells apart, and refusals near the root that let further
 // keys in.
 TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) {
@@ -123,7 +147,7 @@ TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) 
   for (int key = 20; key <= 100; ++key) {
     complete[std::size_t(key)] = true;
     if (key <= 62)
-      zones[std::size_t(key)] = {{kLeft, Zone(7, 60)}, {kRight, key <= 50 ? Zone(8, 90) : Zone(9, 62, 50)}};
+      zones[std::size_t(key)] = {{kLeft, Zone(7, 60)}, {kRight, key <= 50 ? Zone(8, 90) : Zone(9, 62, 98)}};
     else if (key <= 91)
       zones[std::size_t(key)] = {{kLeft, key == 70 ? Zone(10, 60, 100, 72) : Zone(11, 80)}};
     else  // a stereo pair alike in every generator: one signature, two zones
@@ -147,7 +171,7 @@ TEST(ZoneAgreement, MeasuringTheKeysNearTheRootsGivesWhatMeasuringThemAllGives) 
     }
     const float left = key <= 62 ? (key >= 53 ? 1.0f + 0.05f * float(key % 4) : 12.0f + float(key % 5))
                                  : (std::abs(key - 80) <= 7 ? -2.0f - 0.1f * float(key % 3) : 9.0f);
-    const float right = key <= 50 ? float(key) : float(3.0 + (50 - 100) * (key - 62) + 0.1 * (key % 2));
+    const float right = key <= 50 ? float(key) : float(3.0 + (98 - 100) * (key - 62) + 0.1 * (key % 2));
     k.Reliable = true;
     k.Refusal = KeyRefusal::None;
     if (key >= 92) {

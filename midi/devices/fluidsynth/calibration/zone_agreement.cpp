@@ -1,6 +1,7 @@
 #include "midi/devices/fluidsynth/calibration/zone_agreement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -28,6 +29,9 @@ template <typename Pair>
 int Reach(const std::vector<Pair>& byDistance) {
   return std::max(MostZoneReach, byDistance[std::min<std::size_t>(2, byDistance.size() - 1)].first);
 }
+
+// Whether a figure is within what a measurement corrects (further, it refuses the key as too far).
+bool Correctable(float cents) { return std::abs(double(cents)) <= MaxCorrectableCents - 1.0; }
 
 // The layer of a measured key that AgreeZones takes into its zone's agreement, or null.
 const LayerError* AgreedLayer(const KeyError& key, std::uint32_t signature) {
@@ -115,6 +119,9 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones,
       const SampleZone* zone = ZoneOf(zones, key, layer.Signature);
       if (zone == nullptr || !zone->SharedByItsKeys()) continue;
       const auto cents = float(agreed[zone->Id] + zone->DriftCents(key));
+      // Far from the root of a zone that is not 100 cents a key, the drift takes the figure past
+      // what a correction may move: the key keeps what it measured itself.
+      if (!Correctable(cents)) continue;
       moved += double(cents) - double(layer.Cents);
       layer.Cents = cents;
     }
@@ -135,14 +142,23 @@ std::vector<ZoneReport> AgreeZones(ProgramErrors& errors, const KeyZones& zones,
       filled.Refusal = KeyRefusal::None;
       filled.LayerCount = std::uint8_t(layers.size());
       double sum = 0.0;
+      int reliable = 0;
       for (std::size_t i = 0; i < layers.size(); ++i) {
         const SampleZone* zone = ZoneOf(zones, key, layers[i].Signature);
         const auto cents = float(agreed[zone->Id] + zone->DriftCents(key));
-        filled.Layers[i] = {layers[i].Signature, true, cents};
+        // Beyond what a correction may move: refused, as measuring the key would refuse it.
+        const bool correctable = Correctable(cents);
+        filled.Layers[i] = {layers[i].Signature, correctable, correctable ? cents : 0.0f};
+        if (!correctable) {
+          if (filled.Refusal == KeyRefusal::None) filled.Refusal = KeyRefusal::TooFar;
+          continue;
+        }
         sum += double(cents);
+        ++reliable;
       }
+      filled.Reliable = reliable > 0;
       // The key's figure as a file holds it: its layers' mean.
-      filled.Cents = sum / double(layers.size());
+      filled.Cents = reliable > 0 ? sum / double(reliable) : 0.0;
       // Layers detuned on purpose stay so at every key of their zones: as the nearest key measured
       // that plays the first of them.
       for (int distance = 1; distance < 128; ++distance) {
