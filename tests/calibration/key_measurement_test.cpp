@@ -293,11 +293,10 @@ TEST(ShippedZones, EveryKeyOfAZoneHasTheZonesFigure) {
   ASSERT_TRUE(zones);
   OfflineFluid synth(kFont, 44100.0, false, OfflineFluid::Samples::OnDemand);
   ASSERT_TRUE(synth.Ok());
-  // Church organ, piano, flute, drawbar organ, violin, viola, and the programs of the intervals'
-  // proof: those measured by zone.
-  for (const int program : {19, 0, 73, 16, 40, 41, 20, 56, 68, 71, 4}) {
+  // Every program the file holds (the keys not measured got their zones' figures).
+  for (int program = 0; program < 128; ++program) {
     const auto& errors = shipped.Programs[std::size_t(program)];
-    ASSERT_TRUE(errors) << program;
+    if (!errors) continue;
     std::map<std::uint32_t, std::pair<int, double>> first;  // zone: its first key, the figure at the root
     for (int key = 0; key < 128; ++key) {
       const KeyError& measured = errors->Keys[std::size_t(key)];
@@ -305,6 +304,9 @@ TEST(ShippedZones, EveryKeyOfAZoneHasTheZonesFigure) {
       for (const auto& layer : ZonesOfKey(synth, *zones, program, key)) {
         const LayerError* figure = measured.Find(layer.Signature);
         if (figure == nullptr || !figure->Reliable || !layer.Zone.SharedByItsKeys()) continue;
+        // A zone of another scale tuning (drums) drifts past the correctable range away from its
+        // root: those keys keep what they measured.
+        if (layer.Zone.ScaleTuning != 100 && program >= 112) continue;
         const double atRoot = double(figure->Cents) - layer.Zone.DriftCents(key);
         const auto [it, added] = first.try_emplace(layer.Zone.Id, key, atRoot);
         EXPECT_NEAR(atRoot, it->second.second, 1e-3)
