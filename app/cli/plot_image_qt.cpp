@@ -49,7 +49,7 @@ int WritePng(double width, double height, const std::function<void(QPainter&)>& 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return EIO;
+  if (!image.save(&buffer, "PNG")) return CreateFailed(path, EIO);
   return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
