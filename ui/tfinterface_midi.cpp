@@ -60,21 +60,21 @@ std::optional<std::string> TFInterface::AskMidiFile() {
 }
 
 void TFInterface::importMidi() {
-  if (!importEnabled) {
+  if (!importEnabled_) {
     ShowHelpTopic(1016);
     return;
   }
-  if (importMidiDialog->exec() != QDialog::Accepted) return;
+  if (importMidiDialog_->exec() != QDialog::Accepted) return;
   const std::optional<std::string> path = AskMidiFile();
   if (!path) return;
 
   TFGrille* window = CreateTablatureWindow();
   window->SetChangedBesideHistory(true);
-  importMidiDialog->resolutionChosen();
+  importMidiDialog_->resolutionChosen();
   ImportedMidi imported;
   try {
-    imported = ImportMidiFile(*path, importMidiDialog->ImportResolution,
-                              importMidiDialog->bendsCheck->isChecked() ? BendReading::Read : BendReading::Ignore);
+    imported = ImportMidiFile(*path, importMidiDialog_->ImportResolution,
+                              importMidiDialog_->bendsCheck->isChecked() ? BendReading::Read : BendReading::Ignore);
   } catch (const std::exception& error) {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());
@@ -83,7 +83,7 @@ void TFInterface::importMidi() {
     return;
   }
   std::optional<Message> justSaid;
-  if (importMidiDialog->justCheck->isChecked()) {
+  if (importMidiDialog_->justCheck->isChecked()) {
     if (const auto tuned = TuneImportJust(imported.Value.Rows, imported.BendsSpelled)) {
       justSaid = JustReport(*tuned).front();
     } else {
@@ -91,7 +91,7 @@ void TFInterface::importMidi() {
     }
   }
   window->ShowRows(std::move(imported.Value.Rows));
-  importMidiDialog->ShowResolutionUsed(imported.Resolution);
+  importMidiDialog_->ShowResolutionUsed(imported.Resolution);
   if (justSaid) statusBar()->showMessage(QString::fromStdString(Text(*justSaid)));
   ShowImported(*window, *path, imported.Value.TempoPosition, imported.Value.MeasureText);
   for (const std::string& notice : ImportNotices(imported)) prompts_.Message(notice);
@@ -100,15 +100,13 @@ void TFInterface::importMidi() {
 void TFInterface::ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition,
                                const std::string& measureLine) {
   const std::string name = WithExtension(NamePart(path), ".snv");
-  window.SetCaption(name);
-  window.FileName = name;
   // Not saved yet: its first save asks where, proposing this name.
-  window.NeverSaved = true;
+  window.NameImported(name);
   window.SetMeasure(measureLine);
-  tempoSlider->setValue(tempoPosition.value_or(TempoPositionOf(DefaultFileTempo)));
+  tempoSlider_->setValue(tempoPosition.value_or(TempoPositionOf(DefaultFileTempo)));
   tempoChanged();
-  window.Instrument = instrumentEdit->Valeur();
-  window.Consort->EnsureCells();
+  window.SetInstrument(instrumentEdit_->Valeur());
+  window.Consort()->EnsureCells();
   window.ShowGrid();
 }
 

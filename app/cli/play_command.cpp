@@ -153,8 +153,8 @@ bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
 double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOptions& options, FluidSynthBackend* synth,
                     std::ostream& err) {
   TConsort& consort = tablature.Consort();
-  if (options.Tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(options.Tempo);
-  consort.Pythagorean = options.Pythagorean;
+  if (options.Tempo >= 0) consort.SetBeatMs(BeatMsFromTempoPosition(options.Tempo));
+  consort.SetPythagorean(options.Pythagorean);
   consort.SetGlissStep(options.Glissando * 0.01);
   // The instrument on every voice, the cells brought up to date, then the first column; every tick
   // plays the next one, the tick after the last one stops.
@@ -174,9 +174,9 @@ double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOpti
     synth->PrepareToPlay(std::clamp(instrument, 1, 128) - 1, tablature.Grid.RowCount() - 1, keys, announce,
                          std::chrono::seconds(5));
   }
-  consort.StepMode = false;
+  consort.SetStepMode(false);
   loop.OnTick = [&consort] {
-    if (!consort.StepMode) consort.Advance();
+    if (!consort.StepMode()) consort.Advance();
   };
   const auto start = std::chrono::steady_clock::now();
   consort.StartTimer();

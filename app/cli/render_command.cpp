@@ -124,7 +124,7 @@ int RunRender(const Arguments& args, const Environment& environment, std::ostrea
   // From before the temporary file exists to after it has gone.
   const InterruptCatcher signals;
   LoadedTablature tablature(*files[0], err);
-  tablature.Consort().Pythagorean = pythagorean;
+  tablature.Consort().SetPythagorean(pythagorean);
   RenderSettings settings = PlaybackRenderSettings(
       tablature.Consort(), instrument != 0 ? instrument : std::max(tablature.Instrument, 1), RenderSettings{}.GlissStep);
   settings.Tuning.DiapasonHz = diapason;
