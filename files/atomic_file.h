@@ -32,7 +32,7 @@ class AtomicFile {
   bool Ok() const { return error_ == 0; }
   // Why the first step that failed did: "Ne peut créer le fichier TARGET", with the system's reason
   // (MessageId::CreateFailed, the target as it was named). Meaningful only when not Ok.
-  Message Failure() const { return CreateFailed(requested_, error_); }
+  Message Failure() const { return {MessageId::CreateFailed, {requested_}, error_}; }
   // True when the target is a FIFO or a character device, written straight into: nothing can be
   // taken back, and WriteAt is refused.
   bool Streaming() const { return streaming_; }

@@ -139,7 +139,7 @@ void TFInterface::ApplyMidiSettings(const MidiChoices& chosen) {
   settings_.MidiOutput = chosen.MidiOutput;
   settings_.SoundFont = chosen.SoundFont;
   // The read-out's frequencies follow the diapason now, not at the next move of the cursor.
-  if (auto* readout = statusBar()->findChild<PitchReadoutLabel*>()) readout->Follow(mdiArea->currentSubWindow());
+  if (auto* readout = statusBar()->findChild<PitchReadoutLabel*>()) readout->Follow(mdiArea_->currentSubWindow());
   // Kept at once, as a desktop program's settings dialog does: a session that ends badly keeps them.
   WriteSettings();
 }
