@@ -76,8 +76,9 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   if (!s.LastFolder.empty()) ini.Set(kFolders, "Dernier", s.LastFolder);
   ini.Set(kMidi, "instrument", std::to_string(s.Instrument));
   ini.Set(kMidi, "importation", flag(s.ImportEnabled));
-  if (!s.MidiOutput.empty()) ini.Set(kMidi, "sortie", s.MidiOutput);
-  if (!s.SoundFont.empty()) ini.Set(kMidi, "banque", s.SoundFont);
+  // Empty is the default: the key is left out, unless the file has one to put back to the default.
+  if (!s.MidiOutput.empty() || ini.Get(kMidi, "sortie")) ini.Set(kMidi, "sortie", s.MidiOutput);
+  if (!s.SoundFont.empty() || ini.Get(kMidi, "banque")) ini.Set(kMidi, "banque", s.SoundFont);
   ini.Set(kMidi, "accord", s.Tuning);
   ini.Set(kMidi, "étendue mpe", std::to_string(s.MpeRange));
   ini.Set(kMidi, "mts appareil", std::to_string(s.MtsDevice));

@@ -35,7 +35,8 @@ struct SonavelSettings {
 
 // Reads every key; a missing key or a text that is no integer keeps the value already in `defaults`.
 SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults);
-// Writes the keys in their fixed order; "Dernier" only when LastFolder is not empty.
+// Writes the keys in their fixed order; "Dernier" only when LastFolder is not empty, "sortie" and
+// "banque" when not empty or already in the file.
 void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 
 // Where the settings live: an ini file beside the program (a portable copy) when one is there,

@@ -498,7 +498,9 @@ void TFGrille::renderAudio() {
   if (!path || !AcceptFaults()) return;
   // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
   // mutes, the glissando speed shown.
-  const RenderSettings settings = PlaybackRenderSettings(*consort_, instrument_, host_.ShownGlissStep());
+  RenderSettings settings = PlaybackRenderSettings(*consort_, instrument_, host_.ShownGlissStep());
+  // The file sounds at the diapason playback sounds at.
+  settings.Tuning.DiapasonHz = host_.Settings().Diapason;
   const MemoryGrid texts = CopyOfTexts(consort_->Grid());
 
   const std::unique_ptr<OfflineFileSynth> synth = host_.MakeRenderer(*path);

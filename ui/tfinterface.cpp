@@ -254,6 +254,9 @@ void TFInterface::CreateOptionsMenu() {
   QAction* extension = actions_.fileType = AddItem(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
   extension->setCheckable(true);
   extension->setChecked(true);
+  options->addSeparator();
+  AddItem(options, "RglagesMIDI1", "Réglages &MIDI…", {},
+          "méthode d'accord, diapason, sortie MIDI et banque de sons", 1016, [this] { midiSettings(); });
 }
 
 // The Windows menu: the arrangements, then one entry per tablature window.

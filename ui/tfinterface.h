@@ -39,6 +39,7 @@ class TBarreDOutils;
 class TDImportMIDI;
 class THelpWindow;
 class TGridSonavel;
+struct MidiChoices;
 
 class TFInterface : public QMainWindow, private DocumentHost {
   Q_OBJECT
@@ -127,6 +128,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void playNextColumn();
   // The playback timer's tick: the active tablature moves on.
   void playbackTick();
+
+  // Options menu: the MIDI settings dialog; OK applies its values and writes them to the settings file.
+  void midiSettings();
 
   // The help window at a topic (0: the index), as F1 and the Help menu show it.
   void ShowHelpTopic(int topic);
@@ -243,6 +247,8 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void finishClosing();
   bool toggleFileType();
   bool ApplyFileType(bool registered);
+  // The MIDI settings OK took: the tuning for the next playback, the exports and the read-out.
+  void ApplyMidiSettings(const MidiChoices& chosen);
   // Says, once, what the output has to say about its instruments (a soundfont that did not load,
   // tuning measurements that do not match it), in a message and in the status bar.
   void ShowOutputNotice();

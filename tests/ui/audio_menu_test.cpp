@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "commands_fixture.h"
+#include "settings/ini_file.h"
 #include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/wav_file.h"
 #include "tests/support/environment_guard.h"
@@ -211,6 +212,22 @@ TEST_F(AudioMenuTest, TheRenderingSendsWhatPlaybackSends) {
   EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 69}, {1, 72}}));
   EXPECT_EQ(programs[0], 20);
   EXPECT_EQ(programs[1], 20);
+}
+
+// The rendering sounds at the diapason of the settings, as playback does: at 415 Hz, A3 sounds on the
+// key below its own.
+TEST_F(AudioMenuTest, TheRenderingTakesTheDiapason) {
+  RenderSilently();
+  main_->ReadSettings(IniFile::Parse("[Options]\ninstallées=1\n[Midi]\ndiapason=415\n"), PathStd("sonavel.ini"),
+                      "/opt/sonavel/bin/sonavel");
+  ASSERT_NE(OpenSmall("air.snv"), nullptr);
+  dialogs_.Script(FileChoice{Path("la415.wav"), 0});
+  main_->renderAudio();
+  std::vector<int> keys;
+  for (const std::uint32_t m : sent_)
+    if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0) keys.push_back(int((m >> 8) & 0x7F));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 68);
 }
 
 TEST_F(AudioMenuTest, CancellingLeavesNoFile) {
