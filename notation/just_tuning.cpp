@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "notation/cell_text.h"
@@ -17,13 +18,19 @@ namespace sonavel {
 namespace {
 
 // How far the search goes. A chorale column strikes three or four pitch classes (doublings share
-// one), holds a few notes, and its chord is pure in one or two shapes, so that a column has a handful
-// of states: a shape times the comma offsets that keep a common tone, stay at the level or write the
-// fewest commas. The search is exact while no column exceeds these bounds; beyond them it keeps the
-// cheapest states, places the classes one by one, and says so (`JustOutcome::Bounded`).
+// one), holds a few notes, and its chord is pure in one or two shapes, mostly in one free group (or
+// none, when a held note fixes it), so that a column has a handful of states: a shape times the
+// offsets of a window of five to seven commas, and only the states that the next column can tell
+// apart are kept (the notes it holds or strikes again). The search is exact while no column exceeds
+// these bounds; beyond them it keeps the cheapest states, places the classes one by one, and says so
+// (`JustOutcome::Bounded`).
 constexpr std::size_t MaxStatesPerColumn = 48;
 constexpr std::size_t MaxExhaustiveClasses = 5;
 constexpr std::size_t MaxFreeGroups = 3;
+// The commas tried around the offsets where a free group's own costs are least (see `Offsets`), and
+// the widest window of offsets taken whole.
+constexpr int OffsetReach = 2;
+constexpr std::size_t MaxOffsetsPerGroup = 12;
 // The spellings a note may take: its letter with at most two sharps or flats.
 constexpr int MaxAccidentals = 2;
 
@@ -360,11 +367,24 @@ struct State {
   int parent = -1;
 };
 
-int LowerMedian(std::vector<int> values) {
+int LowerMedianOf(std::vector<int>& values) {
   if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[(values.size() - 1) / 2];
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
 }
+
+struct PlacesHash {
+  std::size_t operator()(const std::vector<Pos>& places) const {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const Pos& p : places) {
+      h = (h ^ ((static_cast<std::uint64_t>(static_cast<std::uint16_t>(p.F)) << 16) | static_cast<std::uint16_t>(p.K))) *
+          1099511628211ULL;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+using Seen = std::unordered_map<std::vector<Pos>, std::size_t, PlacesHash>;
 
 class Tuner {
  public:
@@ -378,6 +398,9 @@ class Tuner {
 
   // The places of the struck notes, column by column from `first`; none when `Fixe` cannot return.
   std::optional<std::vector<std::vector<Pos>>> Run(bool& bounded) {
+    // Columns where nothing sounds at the end have nothing to tune, and the return that `Fixe` asks
+    // is the last sounding column's.
+    while (last_ > first_ && LowestVoice(last_) < 0) --last_;
     std::vector<std::vector<State>> columns;
     columns.reserve(static_cast<std::size_t>(last_ - first_ + 1));
     const std::vector<State> start{State{std::vector<Pos>(static_cast<std::size_t>(voices_)), INT_MIN, {}, -1}};
@@ -514,8 +537,21 @@ class Tuner {
     }
     FindAnchor(c);
     const std::vector<PitchClassGroup> classes = ClassesOf(c);
+    // What the next column can tell of this one's places: the notes it holds, those a glide starts
+    // from, and those it strikes again on the same key. States that agree on these have the same
+    // future, and only the cheapest of them is kept: a free group that nothing carries on leaves
+    // one state, whatever its offset.
+    // At the end, only the lowest note counts, for a `Fixe` return.
+    carried_.assign(static_cast<std::size_t>(voices_), 0);
+    const int lowest = LowestVoice(c);
+    for (int v = 0; v < voices_; ++v) {
+      if (!At(v, c).sounding) continue;
+      carried_[static_cast<std::size_t>(v)] =
+          c == last_ ? drift_ == JustDrift::Fixe && v == lowest
+                     : Bound(v, c + 1) || (Struck(v, c + 1) && KeyClass(At(v, c).pos.F) == KeyClass(At(v, c + 1).pos.F));
+    }
     std::vector<State> next;
-    std::map<std::pair<std::vector<Pos>, int>, std::size_t> seen;
+    Seen seen;
     for (const int p : from) {
       const State& before = previous[static_cast<std::size_t>(p)];
       Extend(c, before, previousColumn ? p : -1, classes, next, seen);
@@ -526,7 +562,7 @@ class Tuner {
   Pos BeforeRange(int v, int c) const { return At(v, c).pos; }
 
   void Extend(int c, const State& before, int parent, const std::vector<PitchClassGroup>& classes,
-              std::vector<State>& next, std::map<std::pair<std::vector<Pos>, int>, std::size_t>& seen) {
+              std::vector<State>& next, Seen& seen) {
     // The held notes keep the places the path gave them; at the first column, those written.
     std::vector<Pos> places(static_cast<std::size_t>(voices_));
     std::vector<Pos> held;
@@ -562,7 +598,7 @@ class Tuner {
     for (const Shape& shape : shapes.list) {
       if (anchorClass >= 0 && shape.places[static_cast<std::size_t>(anchorClass)].F != anchorPlace_.F) continue;
       std::vector<std::vector<int>> offsets(static_cast<std::size_t>(shape.groups));
-      for (int g = 0; g < shape.groups; ++g) offsets[static_cast<std::size_t>(g)] = Offsets(c, before, classes, shape, g, anchorClass, anchorLevel);
+      for (int g = 0; g < shape.groups; ++g) offsets[static_cast<std::size_t>(g)] = Offsets(c, before, classes, shape, g, anchorClass);
       if (shape.groups > static_cast<int>(MaxFreeGroups)) {
         bounded_ = true;
         for (std::size_t g = MaxFreeGroups; g < offsets.size(); ++g) offsets[g].resize(1);
@@ -587,49 +623,76 @@ class Tuner {
     }
   }
 
-  // The comma offsets worth trying for a free group: the anchor's own, those that keep a common tone
-  // (and one comma either side, so that `Fixe` can spread a return), those at the level, the fewest.
+  // The comma offsets tried for a free group: every whole number of commas in a window around the
+  // offsets where its own costs are least. Why the best offset x lies there:
+  //  - a free group is pure with nothing outside it, and moving it by whole commas changes no pure
+  //    pair (a pair gained would contradict the column's maximum), so only the later criteria see x,
+  //    each through a difference: a common tone struck again, (x + r - p)^2 toward the note before
+  //    (p, a constant of the path) or (y + r' - x - r)^2 toward the next column's offset y; the
+  //    level, |median - anchor|, whose median moves by at most a comma when x does, so that it falls
+  //    then rises as x grows; the commas written, |x + r|. Each falls then rises along x, and they
+  //    are compared in that order, so the column's own best offsets form a run of whole numbers;
+  //  - when the group strikes a common tone, the first cost that tells offsets apart is the sum of
+  //    squares toward the notes before, strictly convex, least between its targets p - r;
+  //  - when it strikes none, common tones cannot tell offsets apart, and the level then the commas
+  //    decide: least between the offsets that put a note of the group at the anchor's commas, a - r,
+  //    and at none, -r;
+  //  - the next column meets x only through differences: a free group there follows x at no cost of
+  //    its own, so the later columns pull x off these targets only where they also meet a constant,
+  //    a `Fixe` return spread a comma a step (two moves of one comma cost less than one of two), a
+  //    chord tied to notes held from before, a stretch whose common tones carry its level away and
+  //    that starts off the level to balance it. Two commas either side take what these pulls asked
+  //    in an exhaustive search over thousands of small progressions (the tests compare a few hundred
+  //    of them); it is not proved for every piece.
+  // Where the window is wider than `MaxOffsetsPerGroup` (common tones far apart after a long drift
+  // under a held pedal) only the targets and their neighbours are tried, and the search says so.
   std::vector<int> Offsets(int c, const State& before, const std::vector<PitchClassGroup>& classes, const Shape& shape,
-                           int g, int anchorClass, int anchorLevel) const {
-    std::vector<int> out;
+                           int g, int anchorClass) {
     if (anchorClass >= 0 && shape.group[static_cast<std::size_t>(anchorClass)] == g) {
       return {anchorPlace_.K - shape.places[static_cast<std::size_t>(anchorClass)].K};
     }
-    std::vector<int> relative;
+    std::vector<int> targets;
     for (std::size_t i = 0; i < classes.size(); ++i) {
       if (shape.group[i] != g) continue;
       for (const int v : classes[i].voices) {
-        relative.push_back(shape.places[i].K);
-        if (c > first_ && At(v, c - 1).sounding) {
-          const Pos prev = before.places[static_cast<std::size_t>(v)];
-          if (prev.F == shape.places[i].F) {
-            const int t = prev.K - shape.places[i].K;
-            out.insert(out.end(), {t, t - 1, t + 1});
-          }
-        }
+        if (c == first_ || !At(v, c - 1).sounding) continue;
+        const Pos prev = before.places[static_cast<std::size_t>(v)];
+        if (prev.F == shape.places[i].F) targets.push_back(prev.K - shape.places[i].K);
       }
     }
-    const int median = LowerMedian(relative);
-    if (anchorLevel != INT_MIN) out.insert(out.end(), {anchorLevel - median, anchorLevel - median - 1, anchorLevel - median + 1});
-    out.push_back(-median);
-    std::vector<int> unique;
-    for (const int t : out) {
-      if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
+    if (targets.empty()) {
+      for (std::size_t i = 0; i < classes.size(); ++i) {
+        if (shape.group[i] != g) continue;
+        targets.push_back(-shape.places[i].K);
+        targets.push_back(anchorPlace_.K - shape.places[i].K);
+      }
     }
-    return unique;
+    const auto [lo, hi] = std::minmax_element(targets.begin(), targets.end());
+    std::vector<int> out;
+    if (*hi - *lo + 1 + 2 * OffsetReach <= static_cast<int>(MaxOffsetsPerGroup)) {
+      for (int t = *lo - OffsetReach; t <= *hi + OffsetReach; ++t) out.push_back(t);
+      return out;
+    }
+    bounded_ = true;
+    for (const int target : targets) {
+      for (int t = target - OffsetReach; t <= target + OffsetReach; ++t) {
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+      }
+    }
+    return out;
   }
 
   void AddState(int c, const std::vector<Pos>& places, const State& before, int parent, int anchorLevel, int respellings,
-                std::vector<State>& next, std::map<std::pair<std::vector<Pos>, int>, std::size_t>& seen) {
-    std::vector<Pos> kept(static_cast<std::size_t>(voices_));
-    std::vector<int> levels;
+                std::vector<State>& next, Seen& seen) {
+    kept_.assign(static_cast<std::size_t>(voices_), Pos{});
+    levels_.clear();
     Cost step;
     step.respellings = respellings;
     for (int v = 0; v < voices_; ++v) {
       if (!At(v, c).sounding) continue;
       const Pos p = places[static_cast<std::size_t>(v)];
-      kept[static_cast<std::size_t>(v)] = p;
-      levels.push_back(p.K);
+      kept_[static_cast<std::size_t>(v)] = p;
+      levels_.push_back(p.K);
       if (!Struck(v, c)) continue;
       step.commas += std::abs(p.K);
       if (c == first_ || !At(v, c - 1).sounding) continue;
@@ -637,20 +700,25 @@ class Tuner {
       if (prev.F == p.F) step.commonTones += static_cast<long long>(p.K - prev.K) * (p.K - prev.K);
       if (At(v, c - 1).glide && GlidePasses(At(v, c - 1).pos, At(v, c).pos) && !GlidePasses(prev, p)) ++step.glides;
     }
-    const int level = LowerMedian(levels);
     // The level is measured from the anchor's own commas: the first bass keeps its pitch.
-    if (anchorLevel == INT_MIN && !levels.empty()) anchorLevel = anchorPlace_.K;
-    if (anchorLevel != INT_MIN) step.level = std::abs(level - anchorLevel);
-    State s{std::move(kept), anchorLevel, before.cost + step, parent};
-    auto key = std::make_pair(s.places, s.anchorLevel);
-    const auto it = seen.find(key);
+    if (anchorLevel == INT_MIN && !levels_.empty()) anchorLevel = anchorPlace_.K;
+    if (anchorLevel != INT_MIN) step.level = std::abs(LowerMedianOf(levels_) - anchorLevel);
+    const Cost cost = before.cost + step;
+    // Every state of a column has the same anchor level (none before the anchor, its commas after):
+    // the places that the next column can tell apart are the whole key.
+    key_ = kept_;
+    for (std::size_t v = 0; v < key_.size(); ++v) {
+      if (!carried_[v]) key_[v] = Pos{};
+    }
+    const auto it = seen.find(key_);
     if (it == seen.end()) {
-      seen.emplace(std::move(key), next.size());
-      next.push_back(std::move(s));
-    } else if (s.cost < next[it->second].cost) {
-      next[it->second] = std::move(s);
+      seen.emplace(key_, next.size());
+      next.push_back(State{kept_, anchorLevel, cost, parent});
+    } else if (cost < next[it->second].cost) {
+      next[it->second] = State{kept_, anchorLevel, cost, parent};
     }
   }
+
 
   const std::vector<std::vector<Cell>>& cells_;
   int first_;
@@ -662,6 +730,12 @@ class Tuner {
   Pos anchorPlace_;
   bool bounded_ = false;
   std::map<std::vector<int>, Shapes> memo_;
+  // Scratch of `AddState`, kept between calls so that a candidate costs no allocation.
+  std::vector<Pos> kept_;
+  std::vector<Pos> key_;
+  std::vector<int> levels_;
+  // Per voice, whether the next column can tell its place in this one (see `Step`).
+  std::vector<char> carried_;
   // The spellings of each key with at most MaxAccidentals sharps or flats.
   std::array<std::vector<int>, 12> spellingsOfKey_;
 };

@@ -95,21 +95,13 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   ini.Set(kOptions, "hauteurs", flag(s.PitchView));
 }
 
-std::string SettingsPath(const std::string& programPath) {
+std::string SettingsPath(const std::string& programPath, const std::string& configFolder) {
   if (!programPath.empty()) {
     fs::path beside = fs::path(programPath).replace_extension(".ini");
     std::error_code ec;
     if (fs::is_regular_file(beside, ec)) return beside.string();
   }
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".config";
-  } else {
-    base = fs::temp_directory_path();
-  }
-  return (base / "sonavel" / "sonavel.ini").string();
+  return (fs::path(configFolder) / "sonavel" / "sonavel.ini").string();
 }
 
 Outcome SaveIniFile(const IniFile& ini, const std::string& path) {

@@ -40,8 +40,8 @@ SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults
 void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 
 // Where the settings live: an ini file beside the program (a portable copy) when one is there,
-// else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
-std::string SettingsPath(const std::string& programPath);
+// else sonavel/sonavel.ini in configFolder (Environment::ConfigFolder).
+std::string SettingsPath(const std::string& programPath, const std::string& configFolder);
 
 // Writes the ini file whole, through a temporary file renamed over it; anything but a regular file
 // at the path is left alone. A failure says the path and the system's reason

@@ -25,8 +25,8 @@
 namespace sonavel {
 
 TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, const QString& programFolder,
-                         QWidget* parent)
-    : QMainWindow(parent), midi_(midi), prompts_(prompts), dialogs_(dialogs) {
+                         Environment environment, QWidget* parent)
+    : QMainWindow(parent), midi_(midi), prompts_(prompts), dialogs_(dialogs), environment_(std::move(environment)) {
   setWindowTitle(QStringLiteral("Sonavel"));
   setProperty("helpContext", 1000);
 

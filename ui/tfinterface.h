@@ -19,6 +19,7 @@
 #include "consort/playback.h"
 #include "consort/playback_timer.h"
 #include "consort/prompts.h"
+#include "settings/environment.h"
 #include "settings/settings.h"
 #include "tabfile/chaine_source.h"
 #include "ui/document_host.h"
@@ -46,9 +47,10 @@ class TFInterface : public QMainWindow, private DocumentHost {
  public:
   static constexpr int TempoMax = 200;
 
-  // The program's folder holds GPL.txt.
+  // The program's folder holds GPL.txt. environment: what the program read of its own (the desktop
+  // data folder, the soundfont, the measurements' cache).
   TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, const QString& programFolder,
-              QWidget* parent = nullptr);
+              Environment environment = {}, QWidget* parent = nullptr);
   ~TFInterface() override;
 
   // The glissando speed control's step, in cents: one value for the whole program, handed to each
@@ -327,6 +329,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   std::string programPath_;
   IniFile settingsFile_;
   SonavelSettings settings_;
+  Environment environment_;
   RendererMaker rendererMaker_;
 };
 

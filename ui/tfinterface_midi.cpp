@@ -34,7 +34,9 @@ std::unique_ptr<OfflineFileSynth> TFInterface::MakeRenderer(const std::string& p
   if (rendererMaker_) return rendererMaker_(path);
   FluidWavRenderer::Options options;
   options.Calibration = settings_.Calibration;
-  options.SoundFont = ChosenSoundFont({}, settings_.SoundFont);
+  options.CalibrationAllowed = environment_.CalibrationAllowed;
+  options.CacheFolder = environment_.CacheFolder();
+  options.SoundFont = ChosenSoundFont({}, environment_.SoundFont, settings_.SoundFont);
   return std::make_unique<FluidWavRenderer>(path, options);
 }
 

@@ -110,7 +110,8 @@ bool TFInterface::toggleFileType() {
 bool TFInterface::ApplyFileType(bool registered) {
   const std::string program =
       programPath_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programPath_;
-  const FileTypePaths paths = FileTypePaths::ForCurrentUser();
+  FileTypePaths paths{environment_.UserDataFolder()};
+  paths.ToolPath = environment_.Path;
   const Outcome done = registered ? RegisterFileType(paths, program) : UnregisterFileType(paths);
   // On failure the check mark stays as the user set it; the message says what went wrong.
   if (!done.Ok()) prompts_.Message(Text(done.Failure()));

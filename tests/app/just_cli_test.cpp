@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "tests/support/chorale_midi.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 using sonavel::testing::Cli;
 using sonavel::testing::CliRun;
 using sonavel::testing::ReadAll;
+using sonavel::testing::WriteAll;
 
 class JustCli : public ::testing::Test {
  protected:
@@ -112,6 +114,47 @@ TEST_F(JustCli, ImportThenTune) {
   EXPECT_NE(run.Out.find("6 paires consonantes justes sur 6"), std::string::npos) << run.Out;
   const std::string text = ReadAll(Path("just.snv"));
   EXPECT_NE(text.find("<TD>3Eb+1</TD><TD>E-1</TD>"), std::string::npos) << text;
+  EXPECT_EQ(Cli({"check", Path("just.snv")}).Status, 0);
+}
+
+// The cell texts of a tablature file's rows of notes (the durations' row left out).
+std::vector<std::vector<std::string>> NoteRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t at = text.find("<TR>"); at != std::string::npos; at = text.find("<TR>", at + 4)) {
+    const std::string row = text.substr(at, text.find("</TR>", at) - at);
+    if (row.find("<TD>") == std::string::npos) continue;
+    std::vector<std::string> cells;
+    for (std::size_t cell = row.find("<TD>"); cell != std::string::npos; cell = row.find("<TD>", cell + 4)) {
+      cells.push_back(row.substr(cell + 4, row.find("</TD>", cell) - cell - 4));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A chorale as a keyboard plays it, from a MIDI file: imported as it is, its thirds are the
+// keyboard's and the sharps cannot be pure; imported with --just, every chord is pure, every note on
+// its key, the tied notes still held.
+TEST_F(JustCli, AnImportedEqualTemperedChoraleComesOutPure) {
+  WriteAll(Path("choral.mid"), sonavel::testing::ChoraleMidiFile());
+  CliRun run = Cli({"import-midi", Path("choral.mid"), Path("plain.snv")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto plain = NoteRows(ReadAll(Path("plain.snv")));
+  ASSERT_EQ(plain.size(), 4u) << ReadAll(Path("plain.snv"));
+  EXPECT_NE(sonavel::testing::ChoraleFault(plain), "");
+
+  run = Cli({"import-midi", Path("choral.mid"), Path("just.snv"), "--just"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("114 paires consonantes justes sur 114"), std::string::npos) << run.Out;
+  const auto tuned = NoteRows(ReadAll(Path("just.snv")));
+  EXPECT_EQ(sonavel::testing::ChoraleFault(tuned), "") << ReadAll(Path("just.snv"));
+  for (std::size_t v = 0; v < plain.size(); ++v) {
+    for (std::size_t c = 0; c < plain[v].size(); ++c) {
+      if (plain[v][c] == "=") {
+        EXPECT_EQ(tuned[v][c], "=") << "voice " << v << ", column " << c;
+      }
+    }
+  }
   EXPECT_EQ(Cli({"check", Path("just.snv")}).Status, 0);
 }
 

@@ -13,11 +13,9 @@
 #include "settings/ini_file.h"
 #include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/offline_synth.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 
 namespace sonavel::testing {
 namespace {
@@ -53,9 +51,10 @@ class SilentWavSynth : public OfflineFileSynth {
 // The rendering tests keep to the raw soundfont: measuring an instrument takes many seconds.
 class AudioMenuTest : public CommandsTest {
  protected:
-  void SetUp() override {
-    environment_.Set("SONAVEL_CALIBRATION", "0");
-    CommandsTest::SetUp();
+  Environment MakeEnvironment() const override {
+    Environment environment = CommandsTest::MakeEnvironment();
+    environment.CalibrationAllowed = false;
+    return environment;
   }
   static bool HaveSoundFont() { return QFileInfo::exists(QString::fromLatin1(DefaultSoundFont)); }
   // The window's renderings go to a SilentWavSynth, which keeps in sent_ what it is sent.
@@ -73,9 +72,6 @@ class AudioMenuTest : public CommandsTest {
     files.removeIf([](const QString& name) { return name.endsWith(".snv"); });
     return files;
   }
-
- private:
-  sonavel::testing::EnvironmentGuard environment_;
 };
 
 struct WavInfo {

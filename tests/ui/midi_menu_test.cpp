@@ -8,6 +8,7 @@
 #include "settings/ini_file.h"
 #include "ui/help_window.h"
 #include "ui/timportmidi.h"
+#include "tests/support/chorale_midi.h"
 
 namespace sonavel::testing {
 namespace {
@@ -365,6 +366,23 @@ TEST_F(ImportTest, TheImportTunedJustMakesTheMinorThirdPure) {
   EXPECT_EQ(window->Grid()->Cell(1, 1), "E-1");
   EXPECT_EQ(main_->statusBar()->currentMessage(),
             QString::fromUtf8("Accord juste non appliqué : les inflexions du fichier donnent déjà les hauteurs exactes"));
+}
+
+// The chorale of a keyboard, four voices in sharps, through the dialog with its box ticked: every
+// chord pure, every note on its key.
+TEST_F(ImportTest, AnImportedChoraleTunedJustHasEveryChordPure) {
+  main_->importMidiDialog->justCheck->click();
+  const std::string bytes = ChoraleMidiFile();
+  TFGrille* window = Import(Write("choral.mid", QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+  ASSERT_NE(window, nullptr);
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 1; row < window->grid->RowCount(); ++row) {
+    rows.emplace_back();
+    for (int col = 0; col < window->grid->ColCount(); ++col) rows.back().push_back(window->grid->Cell(col, row));
+  }
+  EXPECT_EQ(ChoraleFault(rows), "");
+  EXPECT_EQ(main_->statusBar()->currentMessage(),
+            QString::fromUtf8("28 cellules changées, 114 paires consonantes justes sur 114"));
 }
 
 TEST_F(MidiMenuTest, ScaleItemWritesTheScalaFile) {

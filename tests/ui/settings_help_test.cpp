@@ -9,7 +9,6 @@
 #include "commands_fixture.h"
 #include "settings/file_type.h"
 #include "settings/ini_file.h"
-#include "tests/support/environment_guard.h"
 #include "ui/help_window.h"
 #include "ui/pitch_pane.h"
 #include "ui/tbarredoutils.h"
@@ -20,9 +19,10 @@ namespace {
 // A main window with a settings file and a desktop data folder of its own.
 class SettingsTest : public CommandsTest {
  protected:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    environment_.Set("XDG_DATA_HOME", PathStd("data"));
+  Environment MakeEnvironment() const override {
+    Environment environment = CommandsTest::MakeEnvironment();
+    environment.DataHome = PathStd("data");
+    return environment;
   }
 
   std::string IniPath() const { return PathStd("config/sonavel/sonavel.ini"); }
@@ -37,8 +37,6 @@ class SettingsTest : public CommandsTest {
   void Quit() { EXPECT_TRUE(main_->close()); }
   FileTypePaths Desktop() const { return FileTypePaths{PathStd("data")}; }
   bool Registered() const { return QFileInfo::exists(QString::fromStdString(Desktop().DesktopEntry())); }
-
-  EnvironmentGuard environment_;
 };
 
 TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/read_environment.h"
 #include "consort/consort.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
@@ -76,13 +77,16 @@ class UiTest : public ::testing::Test {
  protected:
   // The output the window plays on; a fixture may give one that does more.
   virtual std::unique_ptr<RecordingBackend> MakeBackend() { return std::make_unique<RecordingBackend>(); }
+  // What the window is told of its environment: the test program's own (its HOME and XDG folders
+  // are temporary ones); a fixture may change it.
+  virtual Environment MakeEnvironment() const { return ReadEnvironment(); }
 
   void SetUp() override {
     auto backend = MakeBackend();
     backend_ = backend.get();
     midi_ = std::make_unique<TMidi>(std::move(backend));
     midi_->OpenDevice();
-    main_ = std::make_unique<TFInterface>(*midi_, prompts_, dialogs_, dir_.path());
+    main_ = std::make_unique<TFInterface>(*midi_, prompts_, dialogs_, dir_.path(), MakeEnvironment());
     main_->show();
     backend_->Clear();
   }
