@@ -371,14 +371,14 @@ TEST_F(ImportTest, TheImportTunedJustMakesTheMinorThirdPure) {
 // The chorale of a keyboard, four voices in sharps, through the dialog with its box ticked: every
 // chord pure, every note on its key.
 TEST_F(ImportTest, AnImportedChoraleTunedJustHasEveryChordPure) {
-  main_->importMidiDialog->justCheck->click();
+  ImportMidiDialogOf(*main_)->justCheck->click();
   const std::string bytes = ChoraleMidiFile();
   TFGrille* window = Import(Write("choral.mid", QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
   ASSERT_NE(window, nullptr);
   std::vector<std::vector<std::string>> rows;
-  for (int row = 1; row < window->grid->RowCount(); ++row) {
+  for (int row = 1; row < window->Grid()->RowCount(); ++row) {
     rows.emplace_back();
-    for (int col = 0; col < window->grid->ColCount(); ++col) rows.back().push_back(window->grid->Cell(col, row));
+    for (int col = 0; col < window->Grid()->ColCount(); ++col) rows.back().push_back(window->Grid()->Cell(col, row));
   }
   EXPECT_EQ(ChoraleFault(rows), "");
   EXPECT_EQ(main_->statusBar()->currentMessage(),
