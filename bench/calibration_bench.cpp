@@ -44,7 +44,9 @@ constexpr const char* kOtherSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // of both channels in memory.
 class MemorySynth : public OfflineSynth {
  public:
-  MemorySynth(const std::string& soundfont, bool calibration) : backend_(Options(soundfont, calibration)), calibration_(calibration) {}
+  // cache: where the measurements are kept (a folder of the bench's own, never the user's).
+  MemorySynth(const std::string& soundfont, bool calibration, const std::filesystem::path& cache)
+      : backend_(Options(soundfont, calibration, cache)), calibration_(calibration) {}
   int OutputCount() override { return backend_.OutputCount(); }
   int OpenDefault() override {
     const int result = backend_.OpenDefault();
@@ -71,8 +73,10 @@ class MemorySynth : public OfflineSynth {
   static constexpr double kRate = 44100.0;
 
  private:
-  static FluidSynthBackend::Options Options(const std::string& soundfont, bool calibration) {
+  static FluidSynthBackend::Options Options(const std::string& soundfont, bool calibration,
+                                            const std::filesystem::path& cache) {
     FluidSynthBackend::Options o;
+    o.CacheFolder = cache.string();
     o.SoundFont = soundfont;
     o.Audio = false;
     o.SampleRate = kRate;
@@ -156,12 +160,12 @@ const Kind* KindOf(int instrument) {
 // The worst interval error of the line in three octaves (keys 48 to 84), each note at six seconds
 // and taken at its mean pitch: over five seconds of its sustain, or over the first second after its
 // attack for an instrument that dies away.
-double WorstLineError(const std::string& soundfont, int instrument, bool calibration) {
+double WorstLineError(const std::string& soundfont, int instrument, bool calibration, const std::filesystem::path& cache) {
   const Kind* kind = KindOf(instrument);
   const bool decaying = kind != nullptr && kind->Decaying;
   double worst = 0.0;
   for (const int octaves : {-1, 0, 1}) {
-    MemorySynth synth(soundfont, calibration);
+    MemorySynth synth(soundfont, calibration, cache);
     RenderSettings settings;
     settings.BeatMs = 6000;
     settings.Instrument = instrument;
@@ -185,7 +189,8 @@ double WorstLineError(const std::string& soundfont, int instrument, bool calibra
   return worst;
 }
 
-void LineTable(const std::vector<int>& instruments, const std::vector<std::string>& soundfonts) {
+void LineTable(const std::vector<int>& instruments, const std::vector<std::string>& soundfonts,
+               const std::filesystem::path& cache) {
   std::printf("Worst interval error, in cents, of the line C3 E3-1 G3 E3 A3-1 C4 and of the same line an "
               "octave lower and higher (keys 48-84; each note against the first and against the one "
               "before), each note at its mean pitch over 5 s of sustain (decaying instruments: over the "
@@ -197,7 +202,8 @@ void LineTable(const std::vector<int>& instruments, const std::vector<std::strin
   for (int instrument : instruments) {
     std::printf("%-10d", instrument);
     for (const auto& font : soundfonts)
-      std::printf(" %+16.3f %+8.3f", WorstLineError(font, instrument, false), WorstLineError(font, instrument, true));
+      std::printf(" %+16.3f %+8.3f", WorstLineError(font, instrument, false, cache),
+                  WorstLineError(font, instrument, true, cache));
     const Kind* kind = KindOf(instrument);
     std::printf("  %s\n", kind != nullptr ? kind->Why : "sustained");
     std::fflush(stdout);
@@ -226,7 +232,6 @@ void ColdAndWarm(const char* label, const std::string& soundfont, const std::vec
     return;
   }
   const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-cache-" + std::to_string(::getpid()));
-  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   constexpr int kRounds = 5;
   std::vector<double> cold, warm, ratio;
   for (int round = 0; round < kRounds; ++round) {
@@ -234,7 +239,7 @@ void ColdAndWarm(const char* label, const std::string& soundfont, const std::vec
     double cpu[2] = {0.0, 0.0};
     for (int run = 0; run < 2; ++run) {
       const double before = ProcessCpuSeconds();
-      MemorySynth synth(soundfont, true);
+      MemorySynth synth(soundfont, true, cache / "sonavel");
       RenderSettings settings;
       settings.BeatMs = 2000;
       settings.Instrument = instrument;
@@ -280,8 +285,11 @@ void RenderSpeed() {
   settings.Instrument = 20;  // reed organ
   // A first rendering measures (or reads from the cache) the program and loads the soundfont into
   // the page cache; the second one is timed.
+  const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-speed-" + std::to_string(::getpid()));
+  FluidWavRenderer::Options options;
+  options.CacheFolder = cache.string();
   for (int run = 0; run < 2; ++run) {
-    FluidWavRenderer synth(target, {});
+    FluidWavRenderer synth(target, options);
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     const auto start = std::chrono::steady_clock::now();
@@ -301,6 +309,7 @@ void RenderSpeed() {
     }
   }
   std::filesystem::remove(target);
+  std::filesystem::remove_all(cache);
 }
 
 }  // namespace
@@ -332,10 +341,9 @@ int main(int argc, char** argv) {
       // Both soundfonts unless one is named; one without shipped measurements is measured as
       // needed, into a cache of the bench's own rather than the user's.
       const auto cache = std::filesystem::temp_directory_path() / ("sonavel-bench-lines-" + std::to_string(::getpid()));
-      ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
       std::vector<std::string> fonts = {soundfont};
       if (soundfont == kSoundFont && std::filesystem::exists(kOtherSoundFont)) fonts.push_back(kOtherSoundFont);
-      LineTable(instruments, fonts);
+      LineTable(instruments, fonts, cache / "sonavel");
       std::filesystem::remove_all(cache);
     }
     if (linesOnly) return 0;

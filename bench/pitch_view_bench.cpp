@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
   main.openTablature(false);
   QCoreApplication::processEvents();
   sonavel::TFGrille* window = main.ActiveTablatureWindow();
-  if (!window || window->grid->ColCount() != LargeColumns) {
+  if (!window || window->Grid()->ColCount() != LargeColumns) {
     std::fprintf(stderr, "the tablature did not open whole\n");
     return 1;
   }
   window->parentWidget()->showMaximized();
   QCoreApplication::processEvents();
-  QScrollBar* bar = window->grid->horizontalScrollBar();
-  auto paintGrid = [&] { window->grid->viewport()->repaint(); };
+  QScrollBar* bar = window->Grid()->horizontalScrollBar();
+  auto paintGrid = [&] { window->Grid()->viewport()->repaint(); };
   const int pages = 200;
   const double gridOnly = ScrollPages(bar, pages, paintGrid);
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   main.findChild<QAction*>("hauteursexactes1")->trigger();  // shows the pane, which builds its picture
   QCoreApplication::processEvents();
   const double showMs = Ms(timer);
-  sonavel::PitchPane& pane = *window->pitchPane;
+  sonavel::PitchPane& pane = *window->findChild<sonavel::PitchPane*>("PitchPane");
 
   timer.restart();
   pane.Rebuild();
@@ -123,20 +123,20 @@ int main(int argc, char** argv) {
   const double latticePaint = meanPaint([&] { pane.latticeView->repaint(); });
 
   // The highlight of a played column, with the pane following the cursor.
-  window->grid->SetCursor(LargeColumns / 2, 1);
+  window->Grid()->SetCursor(LargeColumns / 2, 1);
   QCoreApplication::processEvents();
   timer.restart();
   const int columns = 200;
   for (int i = 0; i < columns; ++i) {
-    window->Consort->Select(-1, LargeColumns / 2 + i % 8);
-    window->grid->PaintCursorColumnNow();  // what the playback asks of the window
+    window->Consort()->Select(-1, LargeColumns / 2 + i % 8);
+    window->Grid()->PaintCursorColumnNow();  // what the playback asks of the window
     pane.pitchView->repaint(pane.pitchView->ColumnRect(LargeColumns / 2 + i % 8));
   }
   const double highlightMs = Ms(timer) / columns;
 
   // The command line's picture of the whole piece.
   timer.restart();
-  const sonavel::PitchPicture picture = sonavel::BuildPitchPicture(*window->grid, {});
+  const sonavel::PitchPicture picture = sonavel::BuildPitchPicture(*window->Grid(), {});
   const double pictureMs = Ms(timer);
   timer.restart();
   const std::string svg = sonavel::PitchSvg(
@@ -156,6 +156,6 @@ int main(int argc, char** argv) {
   std::printf("  highlight of a played column, with pane   %8.3f ms (mean of %d)\n", highlightMs, columns);
   std::printf("  plot: picture %.1f ms, SVG %.1f ms, %.1f MB\n", pictureMs, svgMs,
               static_cast<double>(svg.size()) / 1e6);
-  window->Consort->Modified = false;
+  window->Consort()->MarkSaved();
   return 0;
 }

@@ -79,7 +79,7 @@ void MeasurePlayColumn() {
   ManualTimer timer;
   ScriptedPrompts prompts;
   TConsort consort(grid, "", 1, timer, midi, prompts);
-  consort.BeatMs = 500;
+  consort.SetBeatMs(500);
   consort.CheckSyntax(false);
 
   constexpr int kBatches = 200;
@@ -158,7 +158,7 @@ class Stage : public PlaybackHost {
         stopped_(std::move(stopped)) {
     recorder_->SetClock([&timer] { return timer.NowUs() * 1000; });
     consort_.SetHost(this);
-    consort_.BeatMs = 10;  // the fastest tempo
+    consort_.SetBeatMs(10);  // the fastest tempo
     consort_.CheckSyntax(false);
     recorder_->Clear();
     run_.recorder = recorder_;
@@ -176,13 +176,13 @@ class Stage : public PlaybackHost {
   }
   // The tick handler, as the main window's.
   void Tick() {
-    if (consort_.StepMode) return;
+    if (consort_.StepMode()) return;
     consort_.Advance();
     if (consort_.Player().Timer().Active()) run_.chainOnsets.push_back(consort_.LastOnsetUs());
   }
   // The play button.
   void Play() {
-    consort_.StepMode = false;
+    consort_.SetStepMode(false);
     consort_.StartTimer();
     consort_.PlayColumn(0);
     run_.chainOnsets.push_back(consort_.LastOnsetUs());
@@ -261,7 +261,7 @@ void MeasureAudioClock() {
   SteadyLoop loop;
   ScriptedPrompts prompts;
   TConsort consort(grid, "", 1, loop, midi, prompts);
-  consort.BeatMs = 10;
+  consort.SetBeatMs(10);
   consort.CheckSyntax(false);
   struct Host : PlaybackHost {
     void PaintPending() override {}
@@ -270,7 +270,7 @@ void MeasureAudioClock() {
   } host;
   consort.SetHost(&host);
   loop.OnTick = [&consort] {
-    if (!consort.StepMode) consort.Advance();
+    if (!consort.StepMode()) consort.Advance();
   };
   // Stalls of 0 to 30 ms, several times a second, as a busy user-interface thread has them.
   std::mt19937 random(12345);
@@ -286,7 +286,7 @@ void MeasureAudioClock() {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start-up messages are applied
   arm();
   loop.Start();
-  consort.StepMode = false;
+  consort.SetStepMode(false);
   consort.PlayColumn(0);
   loop.Run([&host] { return host.stopped; });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

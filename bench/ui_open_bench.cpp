@@ -48,41 +48,41 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   const double openMs = Ms(timer);
   sonavel::TFGrille* window = main.ActiveTablatureWindow();
-  if (!window || window->grid->ColCount() != Columns || window->grid->RowCount() != Voices + 1) {
+  if (!window || window->Grid()->ColCount() != Columns || window->Grid()->RowCount() != Voices + 1) {
     std::fprintf(stderr, "the tablature did not open whole\n");
     return 1;
   }
 
   timer.restart();
-  window->Consort->CheckSyntax(false);
+  window->Consort()->CheckSyntax(false);
   const double checkMs = Ms(timer);
 
   timer.restart();
-  window->grid->viewport()->repaint();
+  window->Grid()->viewport()->repaint();
   const double paintMs = Ms(timer);
 
-  QScrollBar* bar = window->grid->horizontalScrollBar();
+  QScrollBar* bar = window->Grid()->horizontalScrollBar();
   const int pages = 200;
   timer.restart();
   for (int i = 0; i < pages; ++i) {
     bar->setValue(bar->value() + bar->pageStep());
-    window->grid->viewport()->repaint();
+    window->Grid()->viewport()->repaint();
   }
   const double scrollMs = Ms(timer) / pages;
 
   timer.restart();
-  window->grid->SetCursor(Columns - 1, Voices);
-  window->grid->viewport()->repaint();
+  window->Grid()->SetCursor(Columns - 1, Voices);
+  window->Grid()->viewport()->repaint();
   const double jumpMs = Ms(timer);
 
   // What playing a column costs the window: the highlight painted before the notes sound.
-  window->grid->SetCursor(Columns / 2, 1);
+  window->Grid()->SetCursor(Columns / 2, 1);
   QCoreApplication::processEvents();
   timer.restart();
   const int columns = 200;
   for (int i = 0; i < columns; ++i) {
-    window->Consort->Select(-1, Columns / 2 + i % 8);
-    window->grid->PaintCursorColumnNow();  // what the playback asks of the window
+    window->Consort()->Select(-1, Columns / 2 + i % 8);
+    window->Grid()->PaintCursorColumnNow();  // what the playback asks of the window
   }
   const double highlightMs = Ms(timer) / columns;
 
@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
   std::printf("  scroll one page and repaint  %8.2f ms (mean of %d)\n", scrollMs, pages);
   std::printf("  jump to the last cell        %8.2f ms\n", jumpMs);
   std::printf("  highlight of a played column %8.3f ms (mean of %d)\n", highlightMs, columns);
-  window->Consort->Modified = false;
+  window->Consort()->MarkSaved();
   return 0;
 }

@@ -129,10 +129,10 @@ CellEdit ApplyCellEdit(TabGrid& grid, const CellEdit& edit) {
 }
 
 CellEdit ApplyCellEdit(TConsort& consort, const CellEdit& edit) {
-  CellEdit inverse = ApplyCellEdit(consort.Grid, edit);
+  CellEdit inverse = ApplyCellEdit(consort.Grid(), edit);
   consort.EnsureCells();
-  if (consort.CurrentColumn >= consort.Grid.ColCount()) consort.CurrentColumn = consort.Grid.ColCount() - 1;
-  consort.Modified = true;
+  consort.KeepCurrentColumnInGrid();
+  consort.MarkModified();
   consort.MarkUnchecked();
   return inverse;
 }

@@ -85,12 +85,12 @@ void WriteOctave(std::string& text, int octave) {
 }  // namespace
 
 void TConsort::EditCursorCell(const std::function<bool(std::string&)>& edit) {
-  const int col = Grid.Col();
-  const int row = Grid.Row();
-  std::string text = Grid.Cell(col, row);
+  const int col = grid_.Col();
+  const int row = grid_.Row();
+  std::string text = grid_.Cell(col, row);
   if (!edit(text)) return;
-  Grid.SetCell(col, row, text);
-  Modified = true;
+  grid_.SetCell(col, row, text);
+  modified_ = true;
   MarkUnchecked();
 }
 
@@ -161,14 +161,14 @@ void TConsort::StepComma(bool up) {
 }
 
 void TConsort::StepOctave(bool up) {
-  const int col = Grid.Col();
-  const int row = Grid.Row();
+  const int col = grid_.Col();
+  const int row = grid_.Row();
   if (row < 1) return;  // durations have no octave
-  std::string text = Grid.Cell(col, row);
+  std::string text = grid_.Cell(col, row);
   // A hold follows its note and a silence sounds nothing: neither has an octave of its own.
   if (!SoundsNote(text)) return;
   // A cell just typed or added has no parsed octave yet.
-  if (!(SyntaxOk && LastCellOk) || !CellAt(row, col)) CheckSyntax(false);
+  if (!(syntaxOk_ && lastCellOk_) || !CellAt(row, col)) CheckSyntax(false);
   const TCellule* cell = CellAt(row, col);
   if (!cell) return;
   const int old = cell->Octave;
@@ -176,33 +176,33 @@ void TConsort::StepOctave(bool up) {
   // One digit is all the notation holds.
   if (octave < 0 || octave > 9 || old < 0 || old > 9) return;
   WriteOctave(text, octave);
-  Grid.SetCell(col, row, text);
+  grid_.SetCell(col, row, text);
   // The next note that inherited the old octave keeps it: only this cell moves.
-  for (int next = col + 1; next < Grid.ColCount(); ++next) {
-    std::string following = Grid.Cell(next, row);
+  for (int next = col + 1; next < grid_.ColCount(); ++next) {
+    std::string following = grid_.Cell(next, row);
     if (PassesOctaveOn(following)) continue;
     if (OctaveDigits(following).empty() && SoundsNote(following)) {
       WriteOctave(following, old);
-      Grid.SetCell(next, row, following);
+      grid_.SetCell(next, row, following);
     }
     break;
   }
-  Modified = true;
+  modified_ = true;
   CheckSyntax(false);
 }
 
 void TConsort::MoveColumn(bool right) {
-  const int col = Grid.Col();
-  const int row = Grid.Row();
-  if (right && col < Grid.ColCount() - 1) Grid.SetCursor(col + 1, row);
-  if (!right && col > 0) Grid.SetCursor(col - 1, row);
+  const int col = grid_.Col();
+  const int row = grid_.Row();
+  if (right && col < grid_.ColCount() - 1) grid_.SetCursor(col + 1, row);
+  if (!right && col > 0) grid_.SetCursor(col - 1, row);
 }
 
 void TConsort::MoveVoice(bool up) {
-  const int col = Grid.Col();
-  const int row = Grid.Row();
-  if (up && row > 1) Grid.SetCursor(col, row - 1);
-  if (!up && row < Grid.RowCount() - 1) Grid.SetCursor(col, row + 1);
+  const int col = grid_.Col();
+  const int row = grid_.Row();
+  if (up && row > 1) grid_.SetCursor(col, row - 1);
+  if (!up && row < grid_.RowCount() - 1) grid_.SetCursor(col, row + 1);
 }
 
 }  // namespace sonavel

@@ -19,10 +19,10 @@ TConsort::TConsort(TabGrid& grid, std::string caption, int instrument, PlaybackT
 }
 
 TConsort::TConsort(TabGrid& grid, std::string caption, Prompts& prompts)
-    : Grid(grid), Caption(std::move(caption)), prompts_(prompts) {
+    : grid_(grid), caption_(std::move(caption)), prompts_(prompts) {
   // Fresh cells: none of a former model's parses survives.
   ClearCells();
-  Grid.LinkVoiceCells();
+  grid_.LinkVoiceCells();
 }
 
 TConsort::~TConsort() {
@@ -60,9 +60,9 @@ void TConsort::Stop() {
 
 void TConsort::Rewind() {
   Stop();
-  CurrentColumn = 0;
-  Grid.SetLeftCol(0);
-  Grid.SetCursor(0, Grid.Row());
+  currentColumn_ = 0;
+  grid_.SetLeftCol(0);
+  grid_.SetCursor(0, grid_.Row());
   Select(-1, 0);
 }
 
@@ -70,11 +70,11 @@ void TConsort::SetGlissStep(double step) {
   if (playback_) playback_->SetGlissStep(step);
 }
 
-void TConsort::ClearCells() { Grid.ClearObjects(); }
+void TConsort::ClearCells() { grid_.ClearObjects(); }
 
-TCellule* TConsort::CellAt(int row, int col) const { return Grid.Object(col, row); }
+TCellule* TConsort::CellAt(int row, int col) const { return grid_.Object(col, row); }
 
-void TConsort::EnsureCells() { Grid.LinkVoiceCells(); }
+void TConsort::EnsureCells() { grid_.LinkVoiceCells(); }
 
 std::string VoicesNotPlayedMessage(int voices) {
   if (voices <= MaxVoices) return {};
@@ -83,18 +83,18 @@ std::string VoicesNotPlayedMessage(int voices) {
 
 void TConsort::CheckSyntax(bool show) {
   EnsureCells();
-  SyntaxOk = true;
-  const int rows = Grid.RowCount();
-  const int cols = Grid.ColCount();
+  syntaxOk_ = true;
+  const int rows = grid_.RowCount();
+  const int cols = grid_.ColCount();
   durationFaults_.clear();
   if (rows > 0) {
     for (int col = 0; col < cols; ++col) {
-      if (IsWellWrittenDuration(Grid.Cell(col, 0))) continue;
+      if (IsWellWrittenDuration(grid_.Cell(col, 0))) continue;
       durationFaults_.push_back(col);
-      SyntaxOk = false;
+      syntaxOk_ = false;
       if (show) {
         Select(0, col);
-        Grid.SetLeftCol(col);
+        grid_.SetLeftCol(col);
         prompts_.Message(BadDurationMessage);
       }
     }
@@ -102,38 +102,38 @@ void TConsort::CheckSyntax(bool show) {
   for (int row = 1; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       TCellule* cell = CellAt(row, col);
-      bool ok = cell->Parse(Grid.Cell(col, row), cell->Prev, Pythagorean);
+      bool ok = cell->Parse(grid_.Cell(col, row), cell->Prev, pythagorean_);
       if (col == cols - 1) ok = CheckLastColumn(*cell) && ok;
       if (ok) {
-        LastCellOk = true;
+        lastCellOk_ = true;
         continue;
       }
-      SyntaxOk = false;
-      LastCellOk = false;
+      syntaxOk_ = false;
+      lastCellOk_ = false;
       if (show) {
         Select(row, col);
-        Grid.SetLeftCol(col);
+        grid_.SetLeftCol(col);
         prompts_.Message(std::string(cell->ErrorText));
       }
     }
   }
-  if (Checked) Checked();
+  if (checked_) checked_();
 }
 
 void TConsort::Select(int row, int col) {
   if (row == -1) {
-    Grid.SetSelection({col, 0, col, Grid.RowCount() - 1});
+    grid_.SetSelection({col, 0, col, grid_.RowCount() - 1});
   } else {
-    Grid.SetSelection({col, row, col, row});
+    grid_.SetSelection({col, row, col, row});
   }
 }
 
-void TConsort::SetEditing(bool allowed) { Grid.SetEditing(allowed); }
+void TConsort::SetEditing(bool allowed) { grid_.SetEditing(allowed); }
 
 void TConsort::SetInstrument(int instrument) {
   if (!playback_) return;  // a model with no output has no instrument to send
   TMidi& midi = playback_->Midi();
-  for (int voice = 1; voice < Grid.RowCount() && voice <= MaxVoices; ++voice) {
+  for (int voice = 1; voice < grid_.RowCount() && voice <= MaxVoices; ++voice) {
     midi.ProgramChange(voice, instrument);  // 0 plays as program 1
   }
 }
@@ -147,10 +147,10 @@ void TConsort::StopTimer() {
 }
 
 double TConsort::ColumnDuration(int col, bool beats) const {
-  const Fraction f = ParseDuration(Grid.Cell(col, 0));
+  const Fraction f = ParseDuration(grid_.Cell(col, 0));
   if (f.Denominator == 0) return 0.0;  // a column of no duration
   if (beats) return FractionBeats(f);
-  const std::int64_t product = static_cast<std::int64_t>(BeatMs) * f.Numerator;
+  const std::int64_t product = static_cast<std::int64_t>(beatMs_) * f.Numerator;
   return static_cast<double>(product) / static_cast<double>(f.Denominator);
 }
 
@@ -161,9 +161,13 @@ std::int64_t TConsort::ColumnDurationUs(int col) const {
   return static_cast<std::int64_t>(std::nearbyint(std::min(us, kLongest)));
 }
 
+void TConsort::KeepCurrentColumnInGrid() {
+  if (currentColumn_ >= grid_.ColCount()) currentColumn_ = grid_.ColCount() - 1;
+}
+
 void TConsort::MarkUnchecked(bool syntaxToo) {
-  LastCellOk = false;
-  if (syntaxToo) SyntaxOk = false;
+  lastCellOk_ = false;
+  if (syntaxToo) syntaxOk_ = false;
 }
 
 }  // namespace sonavel

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "consort/grid.h"
@@ -36,16 +37,46 @@ class TConsort {
   TConsort(const TConsort&) = delete;
   TConsort& operator=(const TConsort&) = delete;
 
-  TabGrid& Grid;
-  std::string Caption;
-  std::int32_t CurrentColumn = 0;
-  std::int32_t BeatMs = 0;
-  bool StepMode = false;
-  bool Modified = false;
-  bool LastCellOk = false;
-  bool SyntaxOk = false;
-  bool Pythagorean = false;
-  std::array<bool, MaxVoices + 1> Mute{};  // indexed 1..16; [0] unused
+  // The grid the model works on (its texts, shape, cursor and cells).
+  TabGrid& Grid() { return grid_; }
+  const TabGrid& Grid() const { return grid_; }
+  // The first line of the measure memo, as the file keeps it.
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption) { caption_ = std::move(caption); }
+
+  // The column playback sounds next (and the one stepping plays).
+  std::int32_t CurrentColumn() const { return currentColumn_; }
+  void GoToColumn(std::int32_t col) { currentColumn_ = col; }
+  // Brings the current column back within the grid after columns went.
+  void KeepCurrentColumnInGrid();
+  // The tempo: the milliseconds of a beat (0: none set).
+  std::int32_t BeatMs() const { return beatMs_; }
+  void SetBeatMs(std::int32_t beatMs) { beatMs_ = beatMs; }
+  // Stepping column by column: the playback timer's ticks do not move on.
+  bool StepMode() const { return stepMode_; }
+  void SetStepMode(bool stepping) { stepMode_ = stepping; }
+  // Pythagorean commas for the accidentals instead of just intonation.
+  bool Pythagorean() const { return pythagorean_; }
+  void SetPythagorean(bool pythagorean) { pythagorean_ = pythagorean; }
+
+  // Changed since the file was written (or never written). Every edit of the model marks it; the
+  // window clears it when it saved, or when undoing brings the tablature back to what was saved.
+  bool IsModified() const { return modified_; }
+  void MarkModified() { modified_ = true; }
+  void MarkSaved() { modified_ = false; }
+
+  // What the last syntax check found, until an edit makes it stale (MarkUnchecked): every cell
+  // right, and the last cell edited right.
+  bool SyntaxOk() const { return syntaxOk_; }
+  bool LastCellOk() const { return lastCellOk_; }
+
+  // The muted voices, indexed 1..16 ([0] unused).
+  using Mutes = std::array<bool, MaxVoices + 1>;
+  const Mutes& MutedVoices() const { return mute_; }
+  void SetMutedVoices(const Mutes& mute) { mute_ = mute; }
+  void SetMuted(int voice, bool muted) {
+    if (voice >= 1 && voice <= MaxVoices) mute_[static_cast<std::size_t>(voice)] = muted;
+  }
 
   // Model
   TCellule* CellAt(int row, int col) const;
@@ -56,7 +87,7 @@ class TConsort {
   // The columns whose duration the last check found badly written (BadDurationMessage), in order.
   const std::vector<int>& DurationFaults() const { return durationFaults_; }
   // Called after every syntax check, whoever ran it: the window marks the faults it found.
-  std::function<void()> Checked;
+  void OnChecked(std::function<void()> checked) { checked_ = std::move(checked); }
   void Select(int row, int col);
   void SetEditing(bool allowed);
   void SetInstrument(int instrument);
@@ -66,7 +97,9 @@ class TConsort {
   double ColumnDuration(int col, bool beats) const;
   // Marks the cells as changed since the last check.
   void MarkUnchecked(bool syntaxToo = true);
-  bool IsMuted(int voice) const { return voice < 1 || voice > MaxVoices || Mute[voice]; }
+  bool IsMuted(int voice) const {
+    return voice < 1 || voice > MaxVoices || mute_[static_cast<std::size_t>(voice)];
+  }
 
   // Playback: the transport of this model (playback.h), attached when the model is to sound. The
   // operations below act on it; without one they only release the grid for editing.
@@ -124,6 +157,17 @@ class TConsort {
   // as it was), the tablature then modified and unchecked.
   void EditCursorCell(const std::function<bool(std::string&)>& edit);
 
+  TabGrid& grid_;
+  std::string caption_;
+  std::int32_t currentColumn_ = 0;
+  std::int32_t beatMs_ = 0;
+  bool stepMode_ = false;
+  bool modified_ = false;
+  bool lastCellOk_ = false;
+  bool syntaxOk_ = false;
+  bool pythagorean_ = false;
+  Mutes mute_{};
+  std::function<void()> checked_;
   Prompts& prompts_;
   std::vector<int> durationFaults_;
 

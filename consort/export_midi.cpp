@@ -25,13 +25,13 @@ struct Sounding {
 
 bool TConsort::ExportMidi(TEnregistreurMidi& writer, int instrument) {
   CheckSyntax(false);
-  if (!SyntaxOk &&
+  if (!syntaxOk_ &&
       prompts_.Question(PromptKind::Confirmation, ExportFaultsQuestion, Buttons::YesNo) != Answer::Yes) {
     return false;
   }
 
-  std::vector<double> beats(static_cast<std::size_t>(Grid.ColCount()));
-  for (int c = 0; c < Grid.ColCount(); ++c) {
+  std::vector<double> beats(static_cast<std::size_t>(grid_.ColCount()));
+  for (int c = 0; c < grid_.ColCount(); ++c) {
     beats[static_cast<std::size_t>(c)] = ColumnDuration(c, true);
     // Refused before any track is built; a note held over several columns is caught by the writer.
     if (beats[static_cast<std::size_t>(c)] * TicksPerQuarter > MaxMidiDeltaTicks) {
@@ -40,14 +40,14 @@ bool TConsort::ExportMidi(TEnregistreurMidi& writer, int instrument) {
   }
 
   // Voices beyond the sixteenth have no channel and are left out.
-  const int voices = std::min(Grid.RowCount() - 1, MaxVoices);
+  const int voices = std::min(grid_.RowCount() - 1, MaxVoices);
   writer.WriteZoneSetup(instrument);
   for (int v = 1; v <= voices; ++v) {
     writer.SetProgram(v, instrument);  // an instrument 0 is written as program 1, as it plays
     // Players whose default range differs would otherwise sound every bent note off its pitch.
     writer.WriteBendRange(v);
     std::optional<Sounding> sounding;
-    for (int c = 0; c < Grid.ColCount(); ++c) {
+    for (int c = 0; c < grid_.ColCount(); ++c) {
       const TCellule* cell = CellAt(v, c);
       const double length = beats[static_cast<std::size_t>(c)];
       const bool continues = cell->IsHold || cell->GlissTarget;

@@ -17,7 +17,7 @@ namespace sonavel {
 namespace {
 
 // A model whose tempo was never set plays at the fastest: a beat of 10 ms.
-std::int32_t BeatMsOf(const TConsort& consort) { return consort.BeatMs > 0 ? consort.BeatMs : 10; }
+std::int32_t BeatMsOf(const TConsort& consort) { return consort.BeatMs() > 0 ? consort.BeatMs() : 10; }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ RenderSettings PlaybackRenderSettings(const TConsort& consort, int instrument, d
   RenderSettings settings;
   settings.BeatMs = BeatMsOf(consort);
   settings.Instrument = instrument;
-  settings.Pythagorean = consort.Pythagorean;
-  settings.Mute = consort.Mute;
+  settings.Pythagorean = consort.Pythagorean();
+  settings.Mute = consort.MutedVoices();
   settings.GlissStep = glissStep;
   return settings;
 }
@@ -126,11 +126,11 @@ ScoreExport ScoreExportOf(const TConsort& consort, const std::string& measureLin
 
 bool ExportTablatureToScore(TConsort& consort, const ScoreExport& how, const std::string& path) {
   consort.CheckSyntax(false);
-  if (!consort.SyntaxOk && consort.UserPrompts().Question(PromptKind::Confirmation, ExportFaultsQuestion,
+  if (!consort.SyntaxOk() && consort.UserPrompts().Question(PromptKind::Confirmation, ExportFaultsQuestion,
                                                           Buttons::YesNo) != Answer::Yes) {
     return false;
   }
-  const TabGrid& grid = consort.Grid;
+  const TabGrid& grid = consort.Grid();
   ScoreInput input;
   input.Title = how.Title;
   input.Beats = how.Beats;
@@ -151,7 +151,7 @@ bool ExportTablatureToScore(TConsort& consort, const ScoreExport& how, const std
         cell.What = ScoreCell::Kind::Hold;
         continue;
       }
-      if (const auto note = ReadNote(grid.Cell(c, v), parsed.Octave, consort.Pythagorean)) {
+      if (const auto note = ReadNote(grid.Cell(c, v), parsed.Octave, consort.Pythagorean())) {
         cell.What = ScoreCell::Kind::Note;
         cell.Note = *note;
       }

@@ -64,7 +64,7 @@ Sound SoundAt(const TConsort& consort, int col, int row) {
   } else {
     sound.What = Sound::Note;
   }
-  sound.Written = ReadNote(consort.Grid.Cell(source->Col, source->Row), source->Octave, consort.Pythagorean);
+  sound.Written = ReadNote(consort.Grid().Cell(source->Col, source->Row), source->Octave, consort.Pythagorean());
   if (!sound.Written && sound.What == Sound::Note) sound.What = Sound::Fault;
   return sound;
 }
@@ -108,13 +108,13 @@ void PitchReadout::ShapeChanged() {
 }
 
 void PitchReadout::ParseThrough(int col) {
-  TabGrid& grid = consort_.Grid;
+  TabGrid& grid = consort_.Grid();
   if (relink_) {
     consort_.EnsureCells();
     relink_ = false;
   }
-  if (pythagorean_ != consort_.Pythagorean) {
-    pythagorean_ = consort_.Pythagorean;
+  if (pythagorean_ != consort_.Pythagorean()) {
+    pythagorean_ = consort_.Pythagorean();
     parsedThrough_ = -1;
   }
   col = std::min(col, grid.ColCount() - 1);
@@ -134,7 +134,7 @@ void PitchReadout::ParseThrough(int col) {
 }
 
 std::vector<std::string> PitchReadout::Lines(int col, int row) {
-  const TabGrid& grid = consort_.Grid;
+  const TabGrid& grid = consort_.Grid();
   if (col < 0 || row < 0 || col >= grid.ColCount() || row >= grid.RowCount()) return {};
   if (row == 0) {
     const Fraction f = ParseDuration(grid.Cell(col, 0));

@@ -39,7 +39,7 @@ void Playback::PlayColumn(int col) {
     highlightAlarm_->Cancel();
     ending_ = false;
     glideEndUs_ = 0;
-    if (col < 0 || col >= model_.Grid.ColCount()) {
+    if (col < 0 || col >= model_.Grid().ColCount()) {
       Stop();
       return;
     }
@@ -52,7 +52,7 @@ void Playback::PlayColumn(int col) {
 }
 
 void Playback::PlayColumnAt(int col, std::int64_t onsetUs) {
-  if (col < 0 || col >= model_.Grid.ColCount()) {
+  if (col < 0 || col >= model_.Grid().ColCount()) {
     Stop();  // a column that no longer exists (the grid shrank): nothing to play, the transport is released
     return;
   }
@@ -64,7 +64,7 @@ void Playback::PlayColumnAt(int col, std::int64_t onsetUs) {
 
   const std::int64_t before = timer_.NowUs();
   model_.SetEditing(false);
-  model_.Grid.SetCursor(col, model_.Grid.Row());
+  model_.Grid().SetCursor(col, model_.Grid().Row());
   model_.Select(-1, col);
   if (host_) host_->PaintPending();
   const std::int64_t painted = timer_.NowUs();
@@ -79,16 +79,16 @@ void Playback::PlayColumnAt(int col, std::int64_t onsetUs) {
   armedUs_ = nextOnsetUs_ - std::min({paintLeadUs_ + timer_.WakeSlackUs(), MaxPaintLeadUs, duration / 4});
   timer_.SetDeadline(armedUs_);
 
-  const int left = model_.Grid.LeftCol();
-  if (col >= left + model_.Grid.VisibleColCount()) {
-    model_.Grid.SetLeftCol(left + 1);
+  const int left = model_.Grid().LeftCol();
+  if (col >= left + model_.Grid().VisibleColCount()) {
+    model_.Grid().SetLeftCol(left + 1);
   } else if (col > 0 && col <= left) {
-    model_.Grid.SetLeftCol(left - 1);
+    model_.Grid().SetLeftCol(left - 1);
   }
 
-  const int voices = std::min(model_.Grid.RowCount() - 1, MaxVoices);
+  const int voices = std::min(model_.Grid().RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {
-    if (model_.Mute[voice]) continue;
+    if (model_.IsMuted(voice)) continue;
     if (const TCellule* cell = model_.CellAt(voice, col)) Sound(*cell, midi_, glissStep_);
   }
   // No repaint of the whole grid here: the host has painted the highlighted column, and the grid
@@ -100,12 +100,12 @@ void Playback::PlayColumnAt(int col, std::int64_t onsetUs) {
 void Playback::PlayGlissandi(int col) {
   if (gliding_) EndGlide(true);
   // Only a positive step moves; Sound has made any other a jump.
-  if (col <= 0 || col >= model_.Grid.ColCount() || !(glissStep_ > 0.0)) return;
+  if (col <= 0 || col >= model_.Grid().ColCount() || !(glissStep_ > 0.0)) return;
   glide_.Begin(glissStep_);
-  const int voices = std::min(model_.Grid.RowCount() - 1, MaxVoices);
+  const int voices = std::min(model_.Grid().RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {
     // A muted voice is left alone: its channel may still sound what it played before.
-    if (model_.Mute[voice]) continue;
+    if (model_.IsMuted(voice)) continue;
     const TCellule* cell = model_.CellAt(voice, col);
     if (cell && cell->GlissTarget && cell->Prev) glide_.AddVoice(voice, cell->Prev->Deviation, cell->Deviation);
   }
@@ -135,7 +135,7 @@ void Playback::GlideSlice() {
     if (advanceWaiting_ && scheduling) {
       // The glide outlasted its column: the next column starts a new chain at the glide's end.
       advanceWaiting_ = false;
-      ScheduleAfter(chained_ ? scheduledCol_ : model_.CurrentColumn, glideEndUs_, true);
+      ScheduleAfter(chained_ ? scheduledCol_ : model_.CurrentColumn(), glideEndUs_, true);
     } else if (advanceWaiting_) {
       // The glide outlasted its column: the next column starts a new chain from now.
       advanceWaiting_ = false;
@@ -171,11 +171,11 @@ void Playback::Advance() {
     } else if (ownTick) {
       ScheduleAfter(scheduledCol_, nextOnsetUs_, true);
     } else {
-      ScheduleAfter(model_.CurrentColumn, timer_.NowUs(), false);
+      ScheduleAfter(model_.CurrentColumn(), timer_.NowUs(), false);
     }
     return;
   }
-  if (model_.CurrentColumn >= model_.Grid.ColCount() - 1) {
+  if (model_.CurrentColumn() >= model_.Grid().ColCount() - 1) {
     // The last column lasts its whole duration, though the tick came early to paint.
     if (ownTick && timer_.NowUs() < nextOnsetUs_ && nextOnsetUs_ - timer_.NowUs() <= MaxPaintLeadUs) {
       timer_.WaitUntil(nextOnsetUs_);
@@ -183,7 +183,7 @@ void Playback::Advance() {
     Stop();
     return;
   }
-  ++model_.CurrentColumn;
+  model_.GoToColumn(model_.CurrentColumn() + 1);
   const std::int64_t now = timer_.NowUs();
   std::int64_t onset = now;
   // Go on with this model's chain when the tick is the one it armed and late by less than the
@@ -193,11 +193,11 @@ void Playback::Advance() {
     const std::int64_t lateness = now - nextOnsetUs_;
     constexpr std::int64_t kJitterUs = 1'000;  // timers of millisecond resolution
     const std::int64_t early = nextOnsetUs_ - armedUs_ + kJitterUs;
-    if (lateness >= -early && lateness <= std::max(model_.ColumnDurationUs(model_.CurrentColumn), kJitterUs)) {
+    if (lateness >= -early && lateness <= std::max(model_.ColumnDurationUs(model_.CurrentColumn()), kJitterUs)) {
       onset = nextOnsetUs_;
     }
   }
-  PlayColumnAt(model_.CurrentColumn, onset);
+  PlayColumnAt(model_.CurrentColumn(), onset);
 }
 
 void Playback::Stop() {
@@ -244,9 +244,9 @@ void Playback::ScheduleColumn(int col, std::int64_t onsetUs, bool showNow) {
   timer_.SetDeadline(armedUs_);
 
   midi_.SetStamp(onsetUs);
-  const int voices = std::min(model_.Grid.RowCount() - 1, MaxVoices);
+  const int voices = std::min(model_.Grid().RowCount() - 1, MaxVoices);
   for (int voice = 1; voice <= voices; ++voice) {
-    if (model_.Mute[voice]) continue;
+    if (model_.IsMuted(voice)) continue;
     if (const TCellule* cell = model_.CellAt(voice, col)) Sound(*cell, midi_, glissStep_);
   }
   midi_.ClearStamp();
@@ -259,7 +259,7 @@ void Playback::ScheduleAfter(int col, std::int64_t idealOnsetUs, bool ownChain) 
   const std::int64_t now = timer_.NowUs();
   // A column never starts before the glide handed over last has reached its targets.
   if (ownChain && idealOnsetUs < glideEndUs_) idealOnsetUs = glideEndUs_;
-  if (col >= model_.Grid.ColCount() - 1) {
+  if (col >= model_.Grid().ColCount() - 1) {
     if (!ownChain) {
       Stop();
       return;
@@ -285,15 +285,15 @@ void Playback::ScheduleAfter(int col, std::int64_t idealOnsetUs, bool ownChain) 
 }
 
 void Playback::Highlight(int col) {
-  model_.Grid.SetCursor(col, model_.Grid.Row());
+  model_.Grid().SetCursor(col, model_.Grid().Row());
   model_.Select(-1, col);
-  const int left = model_.Grid.LeftCol();
-  if (col >= left + model_.Grid.VisibleColCount()) {
-    model_.Grid.SetLeftCol(left + 1);
+  const int left = model_.Grid().LeftCol();
+  if (col >= left + model_.Grid().VisibleColCount()) {
+    model_.Grid().SetLeftCol(left + 1);
   } else if (col > 0 && col <= left) {
-    model_.Grid.SetLeftCol(left - 1);
+    model_.Grid().SetLeftCol(left - 1);
   }
-  model_.CurrentColumn = col;
+  model_.GoToColumn(col);
   if (host_) host_->PaintPending();
 }
 
@@ -306,7 +306,7 @@ void Playback::ShowSounding() {
     col = highlights_.front().second;
     highlights_.pop_front();
   }
-  if (col >= 0 && col < model_.Grid.ColCount()) Highlight(col);
+  if (col >= 0 && col < model_.Grid().ColCount()) Highlight(col);
   if (!highlights_.empty()) highlightAlarm_->WakeAt(highlights_.front().first, [this] { ShowSounding(); });
 }
 
@@ -318,7 +318,7 @@ void Playback::EndOfPiece() {
     const int col = highlights_.back().second;
     highlights_.clear();
     highlightAlarm_->Cancel();
-    if (col < model_.Grid.ColCount()) Highlight(col);
+    if (col < model_.Grid().ColCount()) Highlight(col);
   }
   Release();
 }

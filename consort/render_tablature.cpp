@@ -150,18 +150,18 @@ bool Play(const TabGrid& source, const RenderSettings& settings, OfflineSynth& s
   midi.SetTuning(settings.Tuning);
   midi.OpenDevice();
   TConsort consort(grid, std::string(), settings.Instrument, timer, midi, prompts, settings.GlissStep);
-  consort.BeatMs = settings.BeatMs;
-  consort.Pythagorean = settings.Pythagorean;
-  consort.Mute = settings.Mute;
+  consort.SetBeatMs(settings.BeatMs);
+  consort.SetPythagorean(settings.Pythagorean);
+  consort.SetMutedVoices(settings.Mute);
   synth.PrepareProgram(std::clamp(settings.Instrument, 1, 128) - 1);
   if (keys != nullptr) synth.PrepareKeys(std::clamp(settings.Instrument, 1, 128) - 1, *keys);
 
   // The play button: the check brings the cells up to date, the timer starts, the first column plays.
   consort.CheckSyntax(false);
-  consort.StepMode = false;
-  consort.CurrentColumn = 0;
+  consort.SetStepMode(false);
+  consort.GoToColumn(0);
   timer.OnTick = [&consort] {
-    if (!consort.StepMode) consort.Advance();
+    if (!consort.StepMode()) consort.Advance();
   };
   std::int64_t total = 0;
   for (int c = 0; c < grid.ColCount(); ++c) total += consort.ColumnDurationUs(c);

@@ -24,13 +24,13 @@ bool FitsInt32(std::int64_t v) {
 bool TConsort::ResolveColumns() {
   bool merged = false;
   int col = 1;
-  while (col <= Grid.ColCount() - 1) {
-    if (!IsHoldColumn(Grid, col)) {
+  while (col <= grid_.ColCount() - 1) {
+    if (!IsHoldColumn(grid_, col)) {
       ++col;
       continue;
     }
-    const Fraction left = ParseDuration(Grid.Cell(col - 1, 0));
-    const Fraction right = ParseDuration(Grid.Cell(col, 0));
+    const Fraction left = ParseDuration(grid_.Cell(col - 1, 0));
+    const Fraction right = ParseDuration(grid_.Cell(col, 0));
     const std::int64_t n = static_cast<std::int64_t>(left.Numerator) * right.Denominator +
                            static_cast<std::int64_t>(right.Numerator) * left.Denominator;
     const std::int64_t d = static_cast<std::int64_t>(left.Denominator) * right.Denominator;
@@ -41,17 +41,17 @@ bool TConsort::ResolveColumns() {
     auto numerator = static_cast<std::int32_t>(n);
     auto denominator = static_cast<std::int32_t>(d);
     ReduceFraction(numerator, denominator);
-    Grid.SetCell(col - 1, 0, FractionText(numerator, denominator));
-    for (int k = col; k <= Grid.ColCount() - 2; ++k) {
-      for (int row = 0; row < Grid.RowCount(); ++row) Grid.SetCell(k, row, Grid.Cell(k + 1, row));
+    grid_.SetCell(col - 1, 0, FractionText(numerator, denominator));
+    for (int k = col; k <= grid_.ColCount() - 2; ++k) {
+      for (int row = 0; row < grid_.RowCount(); ++row) grid_.SetCell(k, row, grid_.Cell(k + 1, row));
     }
-    Grid.SetColCount(Grid.ColCount() - 1);
+    grid_.SetColCount(grid_.ColCount() - 1);
     merged = true;
   }
   if (merged) {
     MarkUnchecked();
-    Modified = true;  // a merge is an edit: closing the window must offer to save it
-    if (CurrentColumn > Grid.ColCount() - 1) CurrentColumn = Grid.ColCount() - 1;
+    modified_ = true;  // a merge is an edit: closing the window must offer to save it
+    if (currentColumn_ > grid_.ColCount() - 1) currentColumn_ = grid_.ColCount() - 1;
   }
   return merged;
 }

@@ -20,7 +20,7 @@ std::string FaultPlace(const TCellule& cell) {
 
 int CheckSyntaxShown(TConsort& consort, Prompts& prompts) {
   consort.CheckSyntax(false);
-  TabGrid& grid = consort.Grid;
+  TabGrid& grid = consort.Grid();
   if (const std::string voices = VoicesNotPlayedMessage(grid.RowCount() - 1); !voices.empty()) {
     prompts.Message(voices);
   }

@@ -66,6 +66,58 @@ void TMidi::SendTuningSetup() {
   }
 }
 
+void TMidi::ChangeTuning(const TuningSetup& setup) {
+  if (setup == tuning_) return;
+  if (!open_) {
+    tuning_ = setup;
+    return;
+  }
+  // At once, whatever was being played: the messages scheduled ahead belong to the old method.
+  stamped_ = false;
+  backend_->DropScheduled();
+  for (int channel = 1; channel <= 16; ++channel) SendOutput(0xB0, channel, 123, 0);
+  UndoTuningSetup();
+  soundingKey_.fill(-1);
+  soundingDeviation_.fill(0.0);
+  keyShift_.fill(0);
+  toldVoices_ = false;
+  toldSharedKey_ = false;
+  tuning_ = setup;
+  SendTuningSetup();
+}
+
+void TMidi::UndoTuningSetup() {
+  switch (tuning_.Method) {
+    case TuningMethod::Bend:
+      break;
+    case TuningMethod::Mpe:
+      // A zone of no member channels ends the zone; a receiver that knows no zones was given the
+      // range channel by channel, and gets ±2 back the same way.
+      SendAll(MpeConfigurationMessages(0));
+      for (int channel = 2; channel <= 16; ++channel) SendAll(BendRangeMessages(channel, 2));
+      break;
+    case TuningMethod::Mts:
+    case TuningMethod::Mts1: {
+      // No message selects "no tuning": the tuning programs used are made equal-tempered again, in
+      // two changes each (a change holds at most 127 keys).
+      std::array<KeyTuning, 128> equal{};
+      for (int key = 0; key < 128; ++key)
+        equal[std::size_t(key)] = {static_cast<std::uint8_t>(key), MtsFrequencyOf(100.0 * key)};
+      const int programs = tuning_.Method == TuningMethod::Mts ? 16 : 1;
+      for (int program = 0; program < programs; ++program) {
+        for (const std::span<const KeyTuning> keys :
+             {std::span<const KeyTuning>(equal).first(64), std::span<const KeyTuning>(equal).subspan(64)}) {
+          const std::vector<std::uint8_t> message = SingleNoteTuningMessage(tuning_.Device, program, keys);
+          SystemExclusive(std::span<const std::uint8_t>(message).subspan(1, message.size() - 2));
+        }
+      }
+      break;
+    }
+  }
+  // Bends held by the old method would detune the new one's notes (the tuning standard sends none).
+  for (int channel = 1; channel <= 16; ++channel) SendOutput(0xE0, channel, 0x00, 0x40);
+}
+
 int TMidi::OutputChannel(int voice) {
   if (!ValidChannel(voice)) return 0;
   switch (tuning_.Method) {

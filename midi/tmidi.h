@@ -31,6 +31,11 @@ class TMidi {
 
   // The tuning method; before OpenDevice (the setup messages go out when the output opens).
   void SetTuning(const TuningSetup& setup) { tuning_ = setup; }
+  // Another method, diapason, range or device while the output may be open: the sounding notes end,
+  // what the method in force left on the receiver (member channels' bend range, retuned keys, a bend
+  // held) is put back as a plain receiver has it, then the new method's setup goes out. Nothing is
+  // sent when the setup is the same, or when the output is not open (it opens with the new one).
+  void ChangeTuning(const TuningSetup& setup);
   const TuningSetup& Tuning() const { return tuning_; }
   // What the tuning method could not do, said once (French); empty when nothing is new.
   std::string TakeNotice();
@@ -67,6 +72,9 @@ class TMidi {
   // The output channel of a voice's channel; 0 when the method has none for it.
   int OutputChannel(int voice);
   void SendTuningSetup();
+  // Undoes SendTuningSetup and whatever the method sent since: the receiver back to ±2-semitone
+  // bends, centred, and equal-tempered keys.
+  void UndoTuningSetup();
   // The bend (or the sounding key's retuning) of a deviation from the key that sounds.
   void SendBend(int channel, double deviation);
   void SendAll(const std::vector<std::uint32_t>& packed);

@@ -51,6 +51,7 @@ struct TuningSetup {
   double DiapasonHz = StandardDiapasonHz;
   // The diapason's distance from 440 Hz in cents.
   double ReferenceCents() const;
+  bool operator==(const TuningSetup&) const = default;
 };
 
 // Where the diapason moves a note: the key that sounds it and the deviation from that key. The key

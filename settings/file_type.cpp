@@ -3,7 +3,6 @@
 #include "files/atomic_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -20,9 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
+std::string FindTool(const std::string& name, const std::string& dirs) {
   std::size_t start = 0;
   while (start <= dirs.size()) {
     const auto end = dirs.find(':', start);
@@ -36,8 +33,8 @@ std::string FindTool(const std::string& name) {
 }
 
 // Runs a tool with an argument list (no shell) and waits for it; a missing tool is skipped.
-void RunTool(const std::string& name, const std::string& argument) {
-  const std::string tool = FindTool(name);
+void RunTool(const std::string& name, const std::string& argument, const std::string& searchPath) {
+  const std::string tool = FindTool(name, searchPath);
   if (tool.empty()) return;
   std::string arg0 = name;
   std::string arg1 = argument;
@@ -55,23 +52,11 @@ void RunTool(const std::string& name, const std::string& argument) {
 }
 
 void RefreshDatabases(const FileTypePaths& paths) {
-  RunTool("update-mime-database", paths.DataHome + "/mime");
-  RunTool("update-desktop-database", paths.DataHome + "/applications");
+  RunTool("update-mime-database", paths.DataHome + "/mime", paths.ToolPath);
+  RunTool("update-desktop-database", paths.DataHome + "/applications", paths.ToolPath);
 }
 
 }  // namespace
-
-FileTypePaths FileTypePaths::ForCurrentUser() {
-  FileTypePaths p;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    p.DataHome = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    p.DataHome = std::string(home) + "/.local/share";
-  } else {
-    p.DataHome = (fs::temp_directory_path() / "sonavel-data").string();
-  }
-  return p;
-}
 
 std::string MimePackageText() {
   return std::string(

@@ -13,11 +13,12 @@ inline constexpr const char* kMimePackage = "sonavel.xml";
 inline constexpr const char* kIconName = "sonavel";
 
 struct FileTypePaths {
-  std::string DataHome;  // $XDG_DATA_HOME or ~/.local/share
+  std::string DataHome;  // Environment::UserDataFolder: $XDG_DATA_HOME or ~/.local/share
+  // Where the tools that refresh the desktop's databases are looked for (Environment::Path).
+  std::string ToolPath = "/usr/bin:/bin";
   std::string MimePackage() const { return DataHome + "/mime/packages/" + kMimePackage; }
   std::string DesktopEntry() const { return DataHome + "/applications/" + kDesktopId; }
   std::string Icon() const { return DataHome + "/icons/hicolor/scalable/apps/" + std::string(kIconName) + ".svg"; }
-  static FileTypePaths ForCurrentUser();
 };
 
 // The texts written, from the program's full path.

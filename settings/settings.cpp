@@ -76,8 +76,9 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   if (!s.LastFolder.empty()) ini.Set(kFolders, "Dernier", s.LastFolder);
   ini.Set(kMidi, "instrument", std::to_string(s.Instrument));
   ini.Set(kMidi, "importation", flag(s.ImportEnabled));
-  if (!s.MidiOutput.empty()) ini.Set(kMidi, "sortie", s.MidiOutput);
-  if (!s.SoundFont.empty()) ini.Set(kMidi, "banque", s.SoundFont);
+  // Empty is the default: the key is left out, unless the file has one to put back to the default.
+  if (!s.MidiOutput.empty() || ini.Get(kMidi, "sortie")) ini.Set(kMidi, "sortie", s.MidiOutput);
+  if (!s.SoundFont.empty() || ini.Get(kMidi, "banque")) ini.Set(kMidi, "banque", s.SoundFont);
   ini.Set(kMidi, "accord", s.Tuning);
   ini.Set(kMidi, "étendue mpe", std::to_string(s.MpeRange));
   ini.Set(kMidi, "mts appareil", std::to_string(s.MtsDevice));
@@ -94,21 +95,13 @@ void WriteSettings(IniFile& ini, const SonavelSettings& s) {
   ini.Set(kOptions, "hauteurs", flag(s.PitchView));
 }
 
-std::string SettingsPath(const std::string& programPath) {
+std::string SettingsPath(const std::string& programPath, const std::string& configFolder) {
   if (!programPath.empty()) {
     fs::path beside = fs::path(programPath).replace_extension(".ini");
     std::error_code ec;
     if (fs::is_regular_file(beside, ec)) return beside.string();
   }
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".config";
-  } else {
-    base = fs::temp_directory_path();
-  }
-  return (base / "sonavel" / "sonavel.ini").string();
+  return (fs::path(configFolder) / "sonavel" / "sonavel.ini").string();
 }
 
 Outcome SaveIniFile(const IniFile& ini, const std::string& path) {

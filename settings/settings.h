@@ -35,12 +35,13 @@ struct SonavelSettings {
 
 // Reads every key; a missing key or a text that is no integer keeps the value already in `defaults`.
 SonavelSettings ReadSettings(const IniFile& ini, const SonavelSettings& defaults);
-// Writes the keys in their fixed order; "Dernier" only when LastFolder is not empty.
+// Writes the keys in their fixed order; "Dernier" only when LastFolder is not empty, "sortie" and
+// "banque" when not empty or already in the file.
 void WriteSettings(IniFile& ini, const SonavelSettings& settings);
 
 // Where the settings live: an ini file beside the program (a portable copy) when one is there,
-// else $XDG_CONFIG_HOME/sonavel/sonavel.ini (~/.config when unset).
-std::string SettingsPath(const std::string& programPath);
+// else sonavel/sonavel.ini in configFolder (Environment::ConfigFolder).
+std::string SettingsPath(const std::string& programPath, const std::string& configFolder);
 
 // Writes the ini file whole, through a temporary file renamed over it; anything but a regular file
 // at the path is left alone. A failure says the path and the system's reason

@@ -24,7 +24,7 @@ QAction* GridAction(QWidget& grid, const char* name, const QString& caption, con
 
 ClipboardCommands::ClipboardCommands(TFGrille& window, DocumentHost& host)
     : QObject(&window), window_(window), host_(host) {
-  QWidget& grid = *window.grid;
+  QWidget& grid = *window.Grid();
   copyAction = GridAction(grid, "Copier", QStringLiteral("&Copier"), {QKeySequence::Copy});
   cutAction = GridAction(grid, "Couper", QStringLiteral("Co&uper"), {QKeySequence::Cut});
   pasteAction = GridAction(grid, "Coller", QStringLiteral("C&oller"), {QKeySequence::Paste});
@@ -37,27 +37,27 @@ ClipboardCommands::ClipboardCommands(TFGrille& window, DocumentHost& host)
   Apply = [this](const CellEdit& edit, const QString&) { ApplyNow(edit); };
 }
 
-bool ClipboardCommands::Ready() const { return window_.Consort && !window_.Closed(); }
+bool ClipboardCommands::Ready() const { return window_.Consort() && !window_.Closed(); }
 
 void ClipboardCommands::copy() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.grid);
-  const std::string text = BlockToTsv(CopyBlock(*window_.grid, window_.grid->Selection()));
+  CommitCellEditor(*window_.Grid());
+  const std::string text = BlockToTsv(CopyBlock(*window_.Grid(), window_.Grid()->Selection()));
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 void ClipboardCommands::cut() {
   if (!Ready()) return;
   copy();
-  Apply(ClearEdit(*window_.grid, window_.grid->Selection()), QStringLiteral("Couper"));
+  Apply(ClearEdit(*window_.Grid(), window_.Grid()->Selection()), QStringLiteral("Couper"));
 }
 
 void ClipboardCommands::paste() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.grid);
+  CommitCellEditor(*window_.Grid());
   const CellBlock block = TsvToBlock(QGuiApplication::clipboard()->text().toStdString());
   if (block.Height() == 0) return;
-  const CellEdit edit = PasteEdit(*window_.grid, window_.grid->Selection(), block, MaxVoices);
+  const CellEdit edit = PasteEdit(*window_.Grid(), window_.Grid()->Selection(), block, MaxVoices);
   if (const auto refused = RefusedEdit(edit)) {
     host_.UserPrompts().Message(*refused);
     return;
@@ -67,13 +67,13 @@ void ClipboardCommands::paste() {
 
 void ClipboardCommands::clear() {
   if (!Ready()) return;
-  CommitCellEditor(*window_.grid);
-  Apply(ClearEdit(*window_.grid, window_.grid->Selection()), QStringLiteral("Effacer"));
+  CommitCellEditor(*window_.Grid());
+  Apply(ClearEdit(*window_.Grid(), window_.Grid()->Selection()), QStringLiteral("Effacer"));
 }
 
 CellEdit ClipboardCommands::ApplyNow(const CellEdit& edit) {
-  TConsort& consort = *window_.Consort;
-  TGridSonavel& grid = *window_.grid;
+  TConsort& consort = *window_.Consort();
+  TGridSonavel& grid = *window_.Grid();
   // Cells change under the playing cursor: playback stops first, as it does for typing.
   if (host_.Timer().Active() || consort.Gliding()) consort.Stop();
   const int voicesBefore = grid.RowCount();
@@ -81,7 +81,7 @@ CellEdit ClipboardCommands::ApplyNow(const CellEdit& edit) {
   CellEdit inverse = ApplyCellEdit(consort, edit);
   if (reshaped) window_.UpdateVoiceList();
   // New voices get the tablature's instrument, as the voices the Edit menu adds.
-  if (grid.RowCount() > voicesBefore) consort.SetInstrument(window_.Instrument);
+  if (grid.RowCount() > voicesBefore) consort.SetInstrument(window_.Instrument());
   // The cells written stay selected, as a spreadsheet leaves them.
   if (edit.Texts.Height() > 0 && edit.Texts.Width() > 0) {
     grid.SetSelection({edit.Left, edit.Top, edit.Left + edit.Texts.Width() - 1, edit.Top + edit.Texts.Height() - 1});

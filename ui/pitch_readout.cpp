@@ -43,7 +43,7 @@ CellInspector::CellInspector(TGridSonavel& grid) : QObject(&grid), grid_(grid) {
 void CellInspector::Attach(TConsort& consort) {
   consort_ = &consort;
   readout_ = std::make_unique<PitchReadout>(consort);
-  consort.Checked = [this] { Checked(); };
+  consort.OnChecked([this] { Checked(); });
   Schedule();
 }
 
@@ -135,7 +135,7 @@ void PitchReadoutLabel::Follow(QMdiSubWindow* sub) {
   // A frame that loses the focus deactivates its window, which stays the one the commands act on.
   if (!sub) sub = area_.currentSubWindow();
   auto* window = sub ? qobject_cast<TFGrille*>(sub->widget()) : nullptr;
-  CellInspector* inspector = window ? window->inspector : nullptr;
+  CellInspector* inspector = window ? window->Inspector() : nullptr;
   if (inspector != inspector_) {
     disconnect(connection_);
     inspector_ = inspector;

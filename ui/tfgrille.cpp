@@ -68,34 +68,34 @@ QString PasteCaption(const QString& command) {
 TFGrille::TFGrille(DocumentHost& host, const std::string& path, QWidget* parent) : QWidget(parent), host_(host) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   CreateMeasureLine();
-  grid = new TGridSonavel(this);
-  grid->setObjectName("Grille");
-  grid->setProperty("helpContext", 1007);
-  grid->hide();
+  grid_ = new TGridSonavel(this);
+  grid_->setObjectName("Grille");
+  grid_->setProperty("helpContext", 1007);
+  grid_->hide();
   CreateMutePanel();
   LayOut();
 
-  Folder = FolderPart(path);
-  FileName = NamePart(path);
-  SetCaption("Sonavel - " + FileName);
-  inspector = new CellInspector(*grid);
+  folder_ = FolderPart(path);
+  fileName_ = NamePart(path);
+  SetCaption("Sonavel - " + fileName_);
+  inspector_ = new CellInspector(*grid_);
   // Hovering a note of the pitch pane reads its cell as the status bar and the grid's tooltips do.
-  pitchPane->pitchView->SetReadOut([this](int voice, int column) { return inspector->CellTooltip(column, voice); });
-  clipboard = new ClipboardCommands(*this, host_);
-  new ColumnWidths(*grid, grid->horizontalHeader()->defaultSectionSize());
+  pitchPane_->pitchView->SetReadOut([this](int voice, int column) { return inspector_->CellTooltip(column, voice); });
+  clipboard_ = new ClipboardCommands(*this, host_);
+  new ColumnWidths(*grid_, grid_->horizontalHeader()->defaultSectionSize());
 
-  connect(grid, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
-  grid->SetPlayingQuery([this] { return Consort && (host_.Timer().Active() || Consort->Gliding()); });
-  connect(grid, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
-  connect(muteList, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
+  connect(grid_, &TGridSonavel::KeyDown, this, &TFGrille::gridKeyPressed);
+  grid_->SetPlayingQuery([this] { return consort_ && (host_.Timer().Active() || consort_->Gliding()); });
+  connect(grid_, &TGridSonavel::CurrentCellChanged, this, &TFGrille::currentCellChanged);
+  connect(muteList_, &QListWidget::itemChanged, this, [this] { muteListChanged(); });
   KeepHistory();
   // Each paste, cut or clear is one step of the history.
-  clipboard->Apply = [this](const CellEdit& edit, const QString& name) {
-    undoStack->push(new CellsReplacedCommand(*this, PasteCaption(name), {edit.Left, edit.Top}, edit.Texts.Rows));
+  clipboard_->Apply = [this](const CellEdit& edit, const QString& name) {
+    undoStack_->push(new CellsReplacedCommand(*this, PasteCaption(name), {edit.Left, edit.Top}, edit.Texts.Rows));
     // The cells written stay selected, as a spreadsheet leaves them.
     if (edit.Texts.Height() > 0 && edit.Texts.Width() > 0) {
-      const int bottom = std::min(edit.Top + edit.Texts.Height(), grid->RowCount()) - 1;
-      grid->SetSelection({edit.Left, edit.Top, edit.Left + edit.Texts.Width() - 1, bottom});
+      const int bottom = std::min(edit.Top + edit.Texts.Height(), grid_->RowCount()) - 1;
+      grid_->SetSelection({edit.Left, edit.Top, edit.Left + edit.Texts.Width() - 1, bottom});
     }
   };
 }
@@ -108,39 +108,39 @@ void TFGrille::LayOut() {
   auto* bodyLayout = new QHBoxLayout(body);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->setSpacing(0);
-  bodyLayout->addWidget(mutePanel);
-  bodyLayout->addWidget(grid, 1);
-  pitchPane = new PitchPane(*grid, [this] {
+  bodyLayout->addWidget(mutePanel_);
+  bodyLayout->addWidget(grid_, 1);
+  pitchPane_ = new PitchPane(*grid_, [this] {
     PitchOptions options;
-    if (Consort) {
-      options.Pythagorean = Consort->Pythagorean;
-      options.Mute = Consort->Mute;
+    if (consort_) {
+      options.Pythagorean = consort_->Pythagorean();
+      options.Mute = consort_->MutedVoices();
     }
     return options;
   }, this);
-  pitchSplit = new QSplitter(Qt::Vertical, this);
-  pitchSplit->setObjectName("SeparationHauteurs");
-  pitchSplit->setChildrenCollapsible(false);
-  pitchSplit->addWidget(body);
-  pitchSplit->addWidget(pitchPane);
-  pitchSplit->setStretchFactor(0, 1);
-  latticeSplit = new QSplitter(Qt::Horizontal, this);
-  latticeSplit->setObjectName("SeparationTreillis");
-  latticeSplit->setChildrenCollapsible(false);
-  latticeSplit->addWidget(pitchSplit);
-  latticeSplit->addWidget(pitchPane->latticeView);
-  latticeSplit->setStretchFactor(0, 1);
+  pitchSplit_ = new QSplitter(Qt::Vertical, this);
+  pitchSplit_->setObjectName("SeparationHauteurs");
+  pitchSplit_->setChildrenCollapsible(false);
+  pitchSplit_->addWidget(body);
+  pitchSplit_->addWidget(pitchPane_);
+  pitchSplit_->setStretchFactor(0, 1);
+  latticeSplit_ = new QSplitter(Qt::Horizontal, this);
+  latticeSplit_->setObjectName("SeparationTreillis");
+  latticeSplit_->setChildrenCollapsible(false);
+  latticeSplit_->addWidget(pitchSplit_);
+  latticeSplit_->addWidget(pitchPane_->latticeView);
+  latticeSplit_->setStretchFactor(0, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(measureEdit);
-  layout->addWidget(latticeSplit, 1);
-  pitchPane->setVisible(host_.Settings().PitchView);
+  layout->addWidget(measureEdit_);
+  layout->addWidget(latticeSplit_, 1);
+  pitchPane_->setVisible(host_.Settings().PitchView);
   // Moved by the user: the windows opened later take the same parts.
-  for (QSplitter* split : {pitchSplit, latticeSplit}) {
+  for (QSplitter* split : {pitchSplit_, latticeSplit_}) {
     connect(split, &QSplitter::splitterMoved, this, [this] {
-      const QList<int> across = latticeSplit->sizes();
-      const QList<int> down = pitchSplit->sizes();
+      const QList<int> across = latticeSplit_->sizes();
+      const QList<int> down = pitchSplit_->sizes();
       const int width = across[0] + across[1];
       const int height = down[0] + down[1];
       const int lattice = width > 0 && across[1] > 0 ? across[1] * 1000 / width : host_.Settings().LatticeShare;
@@ -151,16 +151,16 @@ void TFGrille::LayOut() {
 }
 
 void TFGrille::ApplyViewShares() {
-  const int width = latticeSplit->width();
-  if (pitchPane->latticeView->isVisibleTo(this) && width > 0) {
+  const int width = latticeSplit_->width();
+  if (pitchPane_->latticeView->isVisibleTo(this) && width > 0) {
     // The grid keeps at least two thirds of the width.
     const int lattice = std::min(width * host_.Settings().LatticeShare / 1000, width / 3);
-    latticeSplit->setSizes({width - lattice, lattice});
+    latticeSplit_->setSizes({width - lattice, lattice});
   }
-  const int height = pitchSplit->height();
-  if (pitchPane->isVisibleTo(this) && height > 0) {
+  const int height = pitchSplit_->height();
+  if (pitchPane_->isVisibleTo(this) && height > 0) {
     const int pitch = height * host_.Settings().PitchShare / 1000;
-    pitchSplit->setSizes({height - pitch, pitch});
+    pitchSplit_->setSizes({height - pitch, pitch});
   }
 }
 
@@ -170,65 +170,65 @@ void TFGrille::resizeEvent(QResizeEvent* event) {
 }
 
 void TFGrille::CreateMeasureLine() {
-  measureEdit = new QLineEdit(QStringLiteral("<mesure>"), this);
-  measureEdit->setObjectName("LCaption");
-  measureEdit->setAlignment(Qt::AlignCenter);
-  measureEdit->setMaxLength(80);
-  measureEdit->setFrame(false);
-  measureEdit->setFixedHeight(22);
-  measureEdit->setBackgroundRole(QPalette::Midlight);
-  measureEdit->setAutoFillBackground(true);
-  measureEdit->setToolTip(QStringLiteral("mesure (n/d)"));
-  measureEdit->setStatusTip(measureEdit->toolTip());
-  measureEdit->setProperty("helpContext", 1005);
+  measureEdit_ = new QLineEdit(QStringLiteral("<mesure>"), this);
+  measureEdit_->setObjectName("LCaption");
+  measureEdit_->setAlignment(Qt::AlignCenter);
+  measureEdit_->setMaxLength(80);
+  measureEdit_->setFrame(false);
+  measureEdit_->setFixedHeight(22);
+  measureEdit_->setBackgroundRole(QPalette::Midlight);
+  measureEdit_->setAutoFillBackground(true);
+  measureEdit_->setToolTip(QStringLiteral("mesure (n/d)"));
+  measureEdit_->setStatusTip(measureEdit_->toolTip());
+  measureEdit_->setProperty("helpContext", 1005);
 }
 
 // The list of muted voices, one entry beside each voice, under the column number.
 void TFGrille::CreateMutePanel() {
-  mutePanel = new QWidget(this);
-  mutePanel->setObjectName("Panel1");
-  mutePanel->setFixedWidth(46);
-  tacetLabel = new QLabel(QStringLiteral("1 tacet"), mutePanel);
-  tacetLabel->setObjectName("Label3");
-  tacetLabel->setAlignment(Qt::AlignCenter);
-  tacetLabel->setWordWrap(true);
-  tacetLabel->setFixedHeight(grid->DefaultRowHeight() + grid->frameWidth());
-  QFont small = tacetLabel->font();
+  mutePanel_ = new QWidget(this);
+  mutePanel_->setObjectName("Panel1");
+  mutePanel_->setFixedWidth(46);
+  tacetLabel_ = new QLabel(QStringLiteral("1 tacet"), mutePanel_);
+  tacetLabel_->setObjectName("Label3");
+  tacetLabel_->setAlignment(Qt::AlignCenter);
+  tacetLabel_->setWordWrap(true);
+  tacetLabel_->setFixedHeight(grid_->DefaultRowHeight() + grid_->frameWidth());
+  QFont small = tacetLabel_->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
-  tacetLabel->setFont(small);
-  muteList = new QListWidget(mutePanel);
-  muteList->setObjectName("ChequeMuti");
-  muteList->setFrameShape(QFrame::NoFrame);
-  muteList->setFocusPolicy(Qt::NoFocus);
-  muteList->setBackgroundRole(QPalette::Window);
-  muteList->viewport()->setBackgroundRole(QPalette::Window);
-  muteList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  muteList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  muteList->setToolTip(QStringLiteral("Voix muettes"));
-  muteList->setStatusTip(muteList->toolTip());
-  muteList->setProperty("helpContext", 1000);
-  auto* panelLayout = new QVBoxLayout(mutePanel);
+  tacetLabel_->setFont(small);
+  muteList_ = new QListWidget(mutePanel_);
+  muteList_->setObjectName("ChequeMuti");
+  muteList_->setFrameShape(QFrame::NoFrame);
+  muteList_->setFocusPolicy(Qt::NoFocus);
+  muteList_->setBackgroundRole(QPalette::Window);
+  muteList_->viewport()->setBackgroundRole(QPalette::Window);
+  muteList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  muteList_->setToolTip(QStringLiteral("Voix muettes"));
+  muteList_->setStatusTip(muteList_->toolTip());
+  muteList_->setProperty("helpContext", 1000);
+  auto* panelLayout = new QVBoxLayout(mutePanel_);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(0);
-  panelLayout->addWidget(tacetLabel);
-  panelLayout->addWidget(muteList, 1);
-  auto* muteListGap = new QWidget(mutePanel);
+  panelLayout->addWidget(tacetLabel_);
+  panelLayout->addWidget(muteList_, 1);
+  auto* muteListGap = new QWidget(mutePanel_);
   panelLayout->addWidget(muteListGap);
-  LinkMuteListToRows(*muteList, *grid, *muteListGap);
+  LinkMuteListToRows(*muteList_, *grid_, *muteListGap);
 }
 
 // The edits of the grid and of the measure line go into the history.
 void TFGrille::KeepHistory() {
-  undoStack = new QUndoStack(this);
-  connect(undoStack, &QUndoStack::indexChanged, this, &TFGrille::RefreshModified);
-  connect(&grid->Model(), &GridModel::CellEdited, this, &TFGrille::cellEdited);
+  undoStack_ = new QUndoStack(this);
+  connect(undoStack_, &QUndoStack::indexChanged, this, &TFGrille::RefreshModified);
+  connect(&grid_->Model(), &GridModel::CellEdited, this, &TFGrille::cellEdited);
   // A changed measure is a change of the tablature.
   measureShown_ = MeasureLine();
-  connect(measureEdit, &QLineEdit::textEdited, this, &TFGrille::measureEdited);
-  connect(measureEdit, &QLineEdit::editingFinished, this, [this] { ++measureTyping_; });
+  connect(measureEdit_, &QLineEdit::textEdited, this, &TFGrille::measureEdited);
+  connect(measureEdit_, &QLineEdit::editingFinished, this, [this] { ++measureTyping_; });
   // The history's keys work in the measure line too, which would otherwise undo its own typing
   // out of the history's sight.
-  measureEdit->installEventFilter(this);
+  measureEdit_->installEventFilter(this);
 }
 
 TFGrille::~TFGrille() {
@@ -237,7 +237,7 @@ TFGrille::~TFGrille() {
   // destroyed may run.
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   // The model's cells live in the grid: release them while the grid exists.
-  Consort.reset();
+  consort_.reset();
 }
 
 // "[*]" is where the title bar shows the modified mark (Qt's convention).
@@ -251,18 +251,18 @@ std::string TFGrille::Caption() const {
 }
 
 std::string TFGrille::MeasureLine() const {
-  const std::string text = measureEdit->text().toStdString();
+  const std::string text = measureEdit_->text().toStdString();
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
 void TFGrille::SetMeasure(const std::string& text) {
-  measureEdit->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
+  measureEdit_->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
   measureShown_ = MeasureLine();
 }
 
 int TFGrille::TempoPosition() const {
-  if (!Consort) return InitialTempoPosition;
-  return TempoPositionFromBeatMs(Consort->BeatMs);
+  if (!consort_) return InitialTempoPosition;
+  return TempoPositionFromBeatMs(consort_->BeatMs());
 }
 
 void TFGrille::TimeSignatureOf(std::uint8_t& numerator, std::uint8_t& denominator) const {
@@ -274,56 +274,56 @@ void TFGrille::TimeSignatureOf(std::uint8_t& numerator, std::uint8_t& denominato
 void TFGrille::ShowRows(std::vector<std::vector<std::string>>&& rows) {
   {
     // One model reset for the whole tablature, not one per cell.
-    grid->Model().BeginBulk();
+    grid_->Model().BeginBulk();
     struct EndBulk {
-      TGridSonavel* grid;
-      ~EndBulk() { grid->Model().EndBulk(); }
-    } endBulk{grid};
-    FillGrid(*grid, std::move(rows));
+      TGridSonavel* view;
+      ~EndBulk() { view->Model().EndBulk(); }
+    } endBulk{grid_};
+    FillGrid(*grid_, std::move(rows));
   }
 }
 
 void TFGrille::ShowGrid() {
   UpdateVoiceList();
-  grid->show();
-  grid->SetCursor(0, grid->RowCount() > 1 ? 1 : 0);
-  grid->setFocus();
+  grid_->show();
+  grid_->SetCursor(0, grid_->RowCount() > 1 ? 1 : 0);
+  grid_->setFocus();
 }
 
 void TFGrille::windowActivated() {
-  if (!Consort) {
-    Instrument = host_.ShownInstrument();
-    Consort = std::make_unique<TConsort>(*grid, MeasureLine(), Instrument & 0xff, host_.Timer(), host_.Midi(),
+  if (!consort_) {
+    instrument_ = host_.ShownInstrument();
+    consort_ = std::make_unique<TConsort>(*grid_, MeasureLine(), instrument_ & 0xff, host_.Timer(), host_.Midi(),
                                          host_.UserPrompts(), host_.ShownGlissStep());
-    Consort->SetHost(&host_);
-    inspector->Attach(*Consort);
+    consort_->SetHost(&host_);
+    inspector_->Attach(*consort_);
     host_.ShowTablatureSettings(*this, true);
-    Consort->Rewind();
+    consort_->Rewind();
     return;
   }
   host_.ShowTablatureSettings(*this, false);
 }
 
 void TFGrille::UpdateVoiceList() {
-  const int voices = grid->RowCount() - 1;
-  const QSignalBlocker block(muteList);
-  for (int i = muteList->count(); i < voices; ++i) {
-    auto* item = new QListWidgetItem(QString::number(i + 1), muteList);
+  const int voices = grid_->RowCount() - 1;
+  const QSignalBlocker block(muteList_);
+  for (int i = muteList_->count(); i < voices; ++i) {
+    auto* item = new QListWidgetItem(QString::number(i + 1), muteList_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(mutePanel->width(), grid->DefaultRowHeight()));
+    item->setSizeHint(QSize(mutePanel_->width(), grid_->DefaultRowHeight()));
   }
-  while (muteList->count() > voices) delete muteList->takeItem(muteList->count() - 1);
-  muteList->clearSelection();
-  muteList->setCurrentRow(-1);
+  while (muteList_->count() > voices) delete muteList_->takeItem(muteList_->count() - 1);
+  muteList_->clearSelection();
+  muteList_->setCurrentRow(-1);
 
   // Tall enough to show every voice, within the frame.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    const int gridHeight = grid->DefaultRowHeight() * grid->RowCount() + 2 * grid->frameWidth() +
-                           grid->horizontalScrollBar()->sizeHint().height();
+    const int gridHeight = grid_->DefaultRowHeight() * grid_->RowCount() + 2 * grid_->frameWidth() +
+                           grid_->horizontalScrollBar()->sizeHint().height();
     const int chrome = sub->height() - height();
-    int wanted = measureEdit->height() + gridHeight + chrome +
-                 (pitchPane->isVisibleTo(this) ? pitchPane->sizeHint().height() : 0);
+    int wanted = measureEdit_->height() + gridHeight + chrome +
+                 (pitchPane_->isVisibleTo(this) ? pitchPane_->sizeHint().height() : 0);
     if (sub->mdiArea()) wanted = std::min(wanted, sub->mdiArea()->viewport()->height());
     layout()->activate();  // the pitch pane may just have been shown
     sub->resize(sub->width(), std::max(wanted, sub->minimumSizeHint().height()));
@@ -332,17 +332,17 @@ void TFGrille::UpdateVoiceList() {
 }
 
 bool TFGrille::maybeSave() {
-  if (!Consort) return true;
+  if (!consort_) return true;
   // What is being typed into a cell counts.
-  CommitCellEditor(*grid);
-  if (!Consort->Modified) return true;
+  CommitCellEditor(*grid_);
+  if (!consort_->IsModified()) return true;
   const Answer answer = host_.UserPrompts().Question(
-      PromptKind::Warning, "Enregistrer la tablature " + FileName + " avant de quitter ?", Buttons::YesNoCancel);
+      PromptKind::Warning, "Enregistrer la tablature " + fileName_ + " avant de quitter ?", Buttons::YesNoCancel);
   switch (answer) {
     case Answer::Yes:
       // Closes only once the tablature is safe: a cancelled or failed save keeps the window.
       host_.RunCommand([this] { save(); });
-      return !Consort->Modified;
+      return !consort_->IsModified();
     case Answer::No:
       return true;
     default:
@@ -368,53 +368,68 @@ void TFGrille::closeEvent(QCloseEvent* event) {
 }
 
 void TFGrille::finishClosing() {
-  if (Consort) Consort->Stop();
+  if (consort_) consort_->Stop();
   closed_ = true;
 }
 
-void TFGrille::ShowColumn(int col) { tacetLabel->setText(QString::number(col + 1) + QStringLiteral(" tacet")); }
+void TFGrille::NameUntitled() {
+  SetCaption(UntitledName);
+  fileName_ = UntitledName;
+}
+
+void TFGrille::NameImported(const std::string& name) {
+  SetCaption(name);
+  fileName_ = name;
+  neverSaved_ = true;
+}
+
+void TFGrille::ShowPitchPane(bool shown) { pitchPane_->setVisible(shown); }
+
+void TFGrille::RebuildPitchPane() { pitchPane_->Rebuild(); }
+
+void TFGrille::ShowColumn(int col) { tacetLabel_->setText(QString::number(col + 1) + QStringLiteral(" tacet")); }
 
 void TFGrille::currentCellChanged() {
-  ShowColumn(grid->Col());
-  if (Consort) Consort->CurrentColumn = grid->Col();
+  ShowColumn(grid_->Col());
+  if (consort_) consort_->GoToColumn(grid_->Col());
 }
 
 void TFGrille::gridKeyPressed() {
-  if (!Consort) return;
+  if (!consort_) return;
   // A key alone changes nothing (the modified mark waits for the text typed, when the cell editor
   // closes), but the cells are no longer known to be checked.
-  Consort->Stop();
-  Consort->MarkUnchecked(true);
-  Consort->CurrentColumn = grid->Col();
-  ShowColumn(grid->Col());
+  consort_->Stop();
+  consort_->MarkUnchecked(true);
+  consort_->GoToColumn(grid_->Col());
+  ShowColumn(grid_->Col());
 }
 
 void TFGrille::muteListChanged() {
-  if (!Consort) return;
-  for (int voice = 1; voice < grid->RowCount() && voice <= MaxVoices; ++voice) {
-    QListWidgetItem* item = muteList->item(voice - 1);
+  if (!consort_) return;
+  for (int voice = 1; voice < grid_->RowCount() && voice <= MaxVoices; ++voice) {
+    QListWidgetItem* item = muteList_->item(voice - 1);
     const bool muted = item && item->checkState() == Qt::Checked;
-    Consort->Mute[voice] = muted;
-    if (muted) Consort->Midi().AllNotesOff(voice);
+    consort_->SetMuted(voice, muted);
+    if (muted) consort_->Midi().AllNotesOff(voice);
   }
-  muteList->clearSelection();
+  muteList_->clearSelection();
   UpdateVoiceList();
-  pitchPane->Rebuild();
+  pitchPane_->Rebuild();
 }
 
 void TFGrille::StopPlayback() {
-  if (host_.Timer().Active() || Consort->Gliding()) Consort->Stop();
+  if (host_.Timer().Active() || consort_->Gliding()) consort_->Stop();
 }
 
 bool TFGrille::save() {
-  if (Consort) CommitCellEditor(*grid);
-  if (FileName != UntitledName && !NeverSaved) return WriteTablature(false, "Enregistrer sous");
+  if (consort_) CommitCellEditor(*grid_);
+  if (fileName_ != UntitledName && !neverSaved_) return WriteTablature(false, "Enregistrer sous");
   return saveAs(false);
 }
 
 bool TFGrille::saveAs(bool fromItsMenu) {
-  if (!Consort) return false;
-  if (HasHtmlExtension(FileName) &&
+  if (!consort_) return false;
+  if (HasHtmlExtension(fileName_) &&
       host_.UserPrompts().Question(PromptKind::Warning, "Les données étrangères à la musique seront perdues. Continuer ?",
                                    Buttons::YesNo) != Answer::Yes) {
     return false;
@@ -423,14 +438,14 @@ bool TFGrille::saveAs(bool fromItsMenu) {
 }
 
 bool TFGrille::WriteTablature(bool askWhere, const char* title) {
-  if (!Consort) return false;
-  if (!askWhere && !Consort->Modified) return true;
+  if (!consort_) return false;
+  if (!askWhere && !consort_->IsModified()) return true;
 
-  std::string path = Folder + FileName;
-  if (askWhere || FileName == UntitledName) {
-    const QString folder = Folder.empty() ? QDir::homePath() : QString::fromStdString(Folder);
+  std::string path = folder_ + fileName_;
+  if (askWhere || fileName_ == UntitledName) {
+    const QString folder = folder_.empty() ? QDir::homePath() : QString::fromStdString(folder_);
     const auto choice =
-        host_.Dialogs().AskSave({QString::fromUtf8(title), folder, QString::fromStdString(FileName), SaveFilters, 0});
+        host_.Dialogs().AskSave({QString::fromUtf8(title), folder, QString::fromStdString(fileName_), SaveFilters, 0});
     if (!choice) return false;
     // The extension comes before the question about replacing a file, so that the question is
     // about the file that will be written.
@@ -438,23 +453,23 @@ bool TFGrille::WriteTablature(bool askWhere, const char* title) {
     if (!MayReplace(host_.UserPrompts(), path)) return false;
   }
   const std::string measure = MeasureLine();
-  if (!measure.empty()) Consort->Caption = measure;
+  if (!measure.empty()) consort_->SetCaption(measure);
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  SaveTablature(std::filesystem::path(path), {GridRows(*grid), Consort->Caption, TempoPosition(), Instrument});
-  FileName = NamePart(path);
-  Folder = FolderPart(path);
-  SetCaption("Sonavel - " + FileName);
-  NeverSaved = false;
+  SaveTablature(std::filesystem::path(path), {GridRows(*grid_), consort_->Caption(), TempoPosition(), instrument_});
+  fileName_ = NamePart(path);
+  folder_ = FolderPart(path);
+  SetCaption("Sonavel - " + fileName_);
+  neverSaved_ = false;
   MarkSaved();
   return true;
 }
 
 void TFGrille::exportMidi() {
-  if (!Consort) return;
+  if (!consort_) return;
   // The dialog's filters choose how the pitches are written; the setting "accord" is selected first.
   const SonavelSettings& settings = host_.Settings();
   TuningSetup tuning = TuningSetupOf(settings.Tuning, settings.MpeRange, settings.MtsDevice, settings.Diapason);
-  ExportTarget target{Folder, WithExtension(FileName, ".mid"), QString(), ".mid"};
+  ExportTarget target{folder_, WithExtension(fileName_, ".mid"), QString(), ".mid"};
   for (const char* filter : MidiExportFilters) target.Choices << QString::fromUtf8(filter);
   target.Chosen = static_cast<int>(tuning.Method);
   int chosen = target.Chosen;
@@ -462,29 +477,31 @@ void TFGrille::exportMidi() {
   if (!path) return;
   tuning.Method = static_cast<TuningMethod>(chosen);
   // The tablature's own tempo and instrument, whatever the shared controls show now.
-  MidiExport how = MidiExportOf(*Consort, MeasureLine(), Instrument);
+  MidiExport how = MidiExportOf(*consort_, MeasureLine(), instrument_);
   how.Tuning = tuning;
-  if (!ExportTablatureToMidi(*Consort, how, *path)) return;
+  if (!ExportTablatureToMidi(*consort_, how, *path)) return;
   host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
-  if (const std::string voices = VoicesNotPlayedMessage(grid->RowCount() - 1); !voices.empty()) {
+  if (const std::string voices = VoicesNotPlayedMessage(grid_->RowCount() - 1); !voices.empty()) {
     host_.UserPrompts().Message(voices);
   }
 }
 
 void TFGrille::renderAudio() {
-  if (!Consort) return;
-  CommitCellEditor(*grid);
+  if (!consort_) return;
+  CommitCellEditor(*grid_);
   // The rendering plays the tablature from its start: playback stops first.
   StopPlayback();
   host_.ReleasePlayButton();
 
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
-                                  {Folder, WithExtension(FileName, ".wav"), QStringLiteral("Fichiers audio WAV (*.wav)"), ".wav"});
+                                  {folder_, WithExtension(fileName_, ".wav"), QStringLiteral("Fichiers audio WAV (*.wav)"), ".wav"});
   if (!path || !AcceptFaults()) return;
   // As the play button sounds it: the tablature's own tempo and instrument, the model's mode and
   // mutes, the glissando speed shown.
-  const RenderSettings settings = PlaybackRenderSettings(*Consort, Instrument, host_.ShownGlissStep());
-  const MemoryGrid texts = CopyOfTexts(Consort->Grid);
+  RenderSettings settings = PlaybackRenderSettings(*consort_, instrument_, host_.ShownGlissStep());
+  // The file sounds at the diapason playback sounds at.
+  settings.Tuning.DiapasonHz = host_.Settings().Diapason;
+  const MemoryGrid texts = CopyOfTexts(consort_->Grid());
 
   const std::unique_ptr<OfflineFileSynth> synth = host_.MakeRenderer(*path);
   if (!synth->Ok()) {
@@ -497,8 +514,8 @@ void TFGrille::renderAudio() {
 }
 
 bool TFGrille::AcceptFaults() {
-  Consort->CheckSyntax(false);
-  return Consort->SyntaxOk ||
+  consort_->CheckSyntax(false);
+  return consort_->SyntaxOk() ||
          host_.UserPrompts().Question(PromptKind::Confirmation, ExportFaultsQuestion, Buttons::YesNo) == Answer::Yes;
 }
 
@@ -518,25 +535,25 @@ void TFGrille::FinishRendering(const RenderAudioDialog::Outcome& outcome, Offlin
 }
 
 void TFGrille::saveScale() {
-  if (!Consort) return;
-  CommitCellEditor(*grid);
+  if (!consort_) return;
+  CommitCellEditor(*grid_);
   std::vector<ScaleDegree> degrees;
   try {
-    degrees = ScaleOf(*grid, Consort->Pythagorean);
+    degrees = ScaleOf(*grid_, consort_->Pythagorean());
   } catch (const EmptyScaleError&) {
     host_.UserPrompts().Message(Text(EmptyScaleError::Said()));
     return;
   }
-  const std::string name = WithoutExtension(FileName);
+  const std::string name = WithoutExtension(fileName_);
   // The filter chosen gives a name typed without extension its type; a name's own extension decides.
-  ExportTarget target{Folder, name + ".scl", QString(), ".scl"};
+  ExportTarget target{folder_, name + ".scl", QString(), ".scl"};
   for (const char* filter : TuningFileFilters) target.Choices << QString::fromUtf8(filter);
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(), target);
   if (!path) return;
   try {
     const SonavelSettings& settings = host_.Settings();
     WriteTablatureScale(degrees, name, *path,
-                        ScaleReferenceHz(*grid, Consort->Pythagorean) * settings.Diapason / StandardDiapasonHz,
+                        ScaleReferenceHz(*grid_, consort_->Pythagorean()) * settings.Diapason / StandardDiapasonHz,
                         static_cast<std::uint8_t>(settings.MtsDevice));
   } catch (const FileError& error) {
     host_.UserPrompts().Message(Text(error.Said()));
@@ -546,33 +563,33 @@ void TFGrille::saveScale() {
 }
 
 void TFGrille::exportScore() {
-  if (!Consort) return;
-  CommitCellEditor(*grid);
-  const std::string name = WithoutExtension(FileName);
+  if (!consort_) return;
+  CommitCellEditor(*grid_);
+  const std::string name = WithoutExtension(fileName_);
   const auto path = AskExportPath(host_.Dialogs(), host_.UserPrompts(),
-                                  {Folder, name + ".musicxml", QStringLiteral("Partitions MusicXML (*.musicxml)"),
+                                  {folder_, name + ".musicxml", QStringLiteral("Partitions MusicXML (*.musicxml)"),
                                    ".musicxml"});
   if (!path) return;
   // The tablature's own tempo and instrument, whatever the shared controls show now; its name as the
   // title; the diapason of the settings, said on the score when it is not 440 Hz.
-  ScoreExport how = ScoreExportOf(*Consort, MeasureLine(), Instrument, name);
+  ScoreExport how = ScoreExportOf(*consort_, MeasureLine(), instrument_, name);
   how.DiapasonHz = host_.Settings().Diapason;
-  if (!ExportTablatureToScore(*Consort, how, *path)) return;
+  if (!ExportTablatureToScore(*consort_, how, *path)) return;
   host_.UserPrompts().Message(Text({MessageId::Saved, {*path}}));
 }
 
 void TFGrille::cellEdited(int col, int row, const std::string& before, const std::string& after) {
-  undoStack->push(new CellEditCommand(*this, {col, row}, before, after));
+  undoStack_->push(new CellEditCommand(*this, {col, row}, before, after));
 }
 
 void TFGrille::measureEdited(const QString& text) {
   const std::string after = text.toStdString();
-  undoStack->push(new MeasureLineCommand(*this, measureTyping_, measureShown_, after));
+  undoStack_->push(new MeasureLineCommand(*this, measureTyping_, measureShown_, after));
   measureShown_ = after;
 }
 
 bool TFGrille::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == measureEdit && event->type() == QEvent::ShortcutOverride) {
+  if (watched == measureEdit_ && event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
         key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y) ||
@@ -592,100 +609,101 @@ void TFGrille::SetChangedBesideHistory(bool changed) {
 
 void TFGrille::MarkSaved() {
   changedBesideHistory_ = false;
-  undoStack->setClean();
-  if (Consort) Consort->Modified = false;
+  undoStack_->setClean();
+  if (consort_) consort_->MarkSaved();
   setWindowModified(false);
 }
 
 void TFGrille::RefreshModified() {
-  const bool modified = !undoStack->isClean() || changedBesideHistory_;
-  if (Consort) Consort->Modified = modified;
+  const bool modified = !undoStack_->isClean() || changedBesideHistory_;
+  if (consort_ && modified) consort_->MarkModified();
+  if (consort_ && !modified) consort_->MarkSaved();
   setWindowModified(modified);
 }
 
 TFGrille::Edit TFGrille::Record(const std::function<void()>& change) {
-  CommitCellEditor(*grid);
+  CommitCellEditor(*grid_);
   Edit edit;
   edit.Before = Cursor();
-  const GridTexts before = TextsOf(*grid);
+  const GridTexts before = TextsOf(*grid_);
   change();
-  edit.Change = GridChange::Between(before, TextsOf(*grid));
+  edit.Change = GridChange::Between(before, TextsOf(*grid_));
   edit.After = Cursor();
   return edit;
 }
 
 void TFGrille::EditShape(ShapeEdit kind, const std::function<void()>& change) {
   Edit edit = Record(change);
-  if (!edit.Change.Empty()) undoStack->push(new ShapeCommand(*this, kind, std::move(edit.Change), edit.Before, edit.After));
+  if (!edit.Change.Empty()) undoStack_->push(new ShapeCommand(*this, kind, std::move(edit.Change), edit.Before, edit.After));
 }
 
 void TFGrille::EditFillEmptyCells(const std::function<void()>& change) {
   Edit edit = Record(change);
   if (!edit.Change.Empty()) {
-    undoStack->push(new FillEmptyCellsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
+    undoStack_->push(new FillEmptyCellsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
   }
 }
 
 void TFGrille::EditResolveColumns(const std::function<void()>& change) {
   Edit edit = Record(change);
   if (!edit.Change.Empty()) {
-    undoStack->push(new ResolveColumnsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
+    undoStack_->push(new ResolveColumnsCommand(*this, std::move(edit.Change), edit.Before, edit.After));
   }
 }
 
 void TFGrille::EditJustTuning(const std::function<void()>& change) {
   Edit edit = Record(change);
   if (!edit.Change.Empty()) {
-    undoStack->push(new JustTuningCommand(*this, std::move(edit.Change), edit.Before, edit.After));
+    undoStack_->push(new JustTuningCommand(*this, std::move(edit.Change), edit.Before, edit.After));
   }
 }
 
 void TFGrille::EditCell(const QString& caption, const std::function<void()>& change) {
-  CommitCellEditor(*grid);
+  CommitCellEditor(*grid_);
   const GridCursor cell = Cursor();
-  const std::string before = grid->Cell(cell.Col, cell.Row);
+  const std::string before = grid_->Cell(cell.Col, cell.Row);
   // An octave step may also write the octave a following note inherited: the voice's row is
   // watched, and a change of more than the cursor's cell is one step of the history all the same.
   std::vector<std::string> rowBefore;
-  for (int col = 0; col < grid->ColCount(); ++col) rowBefore.push_back(grid->Cell(col, cell.Row));
+  for (int col = 0; col < grid_->ColCount(); ++col) rowBefore.push_back(grid_->Cell(col, cell.Row));
   change();
   std::vector<std::string> rowAfter;
-  for (int col = 0; col < grid->ColCount(); ++col) rowAfter.push_back(grid->Cell(col, cell.Row));
-  const std::string& after = grid->Cell(cell.Col, cell.Row);
+  for (int col = 0; col < grid_->ColCount(); ++col) rowAfter.push_back(grid_->Cell(col, cell.Row));
+  const std::string& after = grid_->Cell(cell.Col, cell.Row);
   rowAfter[cell.Col] = rowBefore[cell.Col];
-  if (rowAfter == rowBefore || grid->ColCount() != static_cast<int>(rowBefore.size())) {
-    if (after != before) undoStack->push(new CellToolCommand(*this, caption, cell, before, after));
+  if (rowAfter == rowBefore || grid_->ColCount() != static_cast<int>(rowBefore.size())) {
+    if (after != before) undoStack_->push(new CellToolCommand(*this, caption, cell, before, after));
     return;
   }
-  GridTexts textsAfter = TextsOf(*grid);
+  GridTexts textsAfter = TextsOf(*grid_);
   GridTexts textsBefore = textsAfter;
   textsBefore[cell.Row] = rowBefore;
-  undoStack->push(new CellsToolCommand(*this, caption, GridChange::Between(textsBefore, textsAfter), cell, Cursor()));
+  undoStack_->push(new CellsToolCommand(*this, caption, GridChange::Between(textsBefore, textsAfter), cell, Cursor()));
 }
 
 void TFGrille::ApplyCellText(GridCursor cell, const std::string& text) {
-  if (Consort) StopPlayback();
-  grid->SetCell(cell.Col, cell.Row, text);
-  grid->SetCursor(cell.Col, cell.Row);
-  if (Consort) Consort->MarkUnchecked(true);
+  if (consort_) StopPlayback();
+  grid_->SetCell(cell.Col, cell.Row, text);
+  grid_->SetCursor(cell.Col, cell.Row);
+  if (consort_) consort_->MarkUnchecked(true);
 }
 
 void TFGrille::ApplyGridChange(const GridChange& change, bool redo, GridCursor cursor) {
-  if (Consort) StopPlayback();
-  redo ? change.Redo(*grid) : change.Undo(*grid);
-  if (Consort) {
-    Consort->EnsureCells();
-    Consort->MarkUnchecked(true);
-    Consort->CurrentColumn = std::min(Consort->CurrentColumn, grid->ColCount() - 1);
+  if (consort_) StopPlayback();
+  redo ? change.Redo(*grid_) : change.Undo(*grid_);
+  if (consort_) {
+    consort_->EnsureCells();
+    consort_->MarkUnchecked(true);
+    consort_->GoToColumn(std::min(consort_->CurrentColumn(), grid_->ColCount() - 1));
     // A voice that comes back sounds with the tablature's instrument, as an added one does.
-    if (change.OldRows() != change.NewRows()) Consort->SetInstrument(Instrument);
+    if (change.OldRows() != change.NewRows()) consort_->SetInstrument(instrument_);
   }
   if (change.ChangesShape()) UpdateVoiceList();
-  grid->SetCursor(cursor.Col, cursor.Row);
+  grid_->SetCursor(cursor.Col, cursor.Row);
 }
 
 void TFGrille::ApplyMeasure(const std::string& text) {
-  if (Consort) StopPlayback();
+  if (consort_) StopPlayback();
   SetMeasure(text);
   ++measureTyping_;
 }

@@ -32,33 +32,38 @@ class TFGrille : public QWidget {
   TFGrille(DocumentHost& host, const std::string& path, QWidget* parent = nullptr);
   ~TFGrille() override;
 
-  QLineEdit* measureEdit;
-  QWidget* mutePanel;
-  QLabel* tacetLabel;
-  QListWidget* muteList;
-  TGridSonavel* grid;
+  // The grid of the tablature's texts, which the main window's commands work on.
+  TGridSonavel* Grid() const { return grid_; }
+  // The model, made at the first activation (none before).
+  TConsort* Consort() const { return consort_.get(); }
+  // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing
+  // back to the state saved clears it.
+  QUndoStack* History() const { return undoStack_; }
   // The faults marked in the grid and the pitch read-out (pitch_readout.h); the clipboard and the
   // grid's context menu (clipboard_commands.h).
-  CellInspector* inspector;
-  ClipboardCommands* clipboard;
-  PitchPane* pitchPane;
-  // The grid above the pitch view, and both beside the lattice.
-  QSplitter* pitchSplit;
-  QSplitter* latticeSplit;
+  CellInspector* Inspector() const { return inspector_; }
+  ClipboardCommands* Clipboard() const { return clipboard_; }
+  // The pitch pane under the grid (menu Fenêtres, "hauteurs exactes"), drawn again for the model's
+  // accidentals.
+  void ShowPitchPane(bool shown);
+  void RebuildPitchPane();
   // Parts the window between the views as the settings remember them.
   void ApplyViewShares();
 
-  // The history of the tablature's edits, kept across saves. The modified mark follows it: undoing
-  // back to the state saved clears it.
-  QUndoStack* undoStack;
-
-  std::unique_ptr<TConsort> Consort;
-  std::string FileName;
-  std::string Folder;
-  // The tablature's own instrument, as BeatMs is its own tempo.
-  int Instrument = 2;
+  // The file: its folder (with its final separator) and its name.
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Folder() const { return folder_; }
   // Named but never written (an imported tablature): its first save asks where.
-  bool NeverSaved = false;
+  bool NeverSaved() const { return neverSaved_; }
+  // A new tablature, untitled: its first save asks where.
+  void NameUntitled();
+  // An imported tablature: named, not written yet.
+  void NameImported(const std::string& name);
+  // The tablature's own instrument, as the model's BeatMs is its own tempo.
+  int Instrument() const { return instrument_; }
+  void SetInstrument(int instrument) { instrument_ = instrument; }
+  // Shows the column the cursor is on beside the mute list ("N tacet").
+  void ShowColumn(int col);
 
   void SetCaption(const std::string& caption);
   std::string Caption() const;
@@ -140,11 +145,10 @@ class TFGrille : public QWidget {
     GridCursor After;
   };
   Edit Record(const std::function<void()>& change);
-  GridCursor Cursor() const { return {grid->Col(), grid->Row()}; }
+  GridCursor Cursor() const { return {grid_->Col(), grid_->Row()}; }
   bool eventFilter(QObject* watched, QEvent* event) override;
   void muteListChanged();
   void finishClosing();
-  void ShowColumn(int col);
   // Writes the tablature to its file, asking where first for a save as or an untitled tablature.
   bool WriteTablature(bool askWhere, const char* title);
   // Stops playback before a command that works on the whole tablature.
@@ -155,6 +159,23 @@ class TFGrille : public QWidget {
   void FinishRendering(const RenderAudioDialog::Outcome& outcome, OfflineFileSynth& synth, const std::string& path);
 
   DocumentHost& host_;
+  QLineEdit* measureEdit_ = nullptr;
+  QWidget* mutePanel_ = nullptr;
+  QLabel* tacetLabel_ = nullptr;
+  QListWidget* muteList_ = nullptr;
+  TGridSonavel* grid_ = nullptr;
+  CellInspector* inspector_ = nullptr;
+  ClipboardCommands* clipboard_ = nullptr;
+  PitchPane* pitchPane_ = nullptr;
+  // The grid above the pitch view, and both beside the lattice.
+  QSplitter* pitchSplit_ = nullptr;
+  QSplitter* latticeSplit_ = nullptr;
+  QUndoStack* undoStack_ = nullptr;
+  std::unique_ptr<TConsort> consort_;
+  std::string fileName_;
+  std::string folder_;
+  int instrument_ = 2;
+  bool neverSaved_ = false;
   bool closed_ = false;
   bool answered_ = false;
   bool changedBesideHistory_ = false;

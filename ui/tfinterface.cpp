@@ -25,15 +25,15 @@
 namespace sonavel {
 
 TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, const QString& programFolder,
-                         QWidget* parent)
-    : QMainWindow(parent), midi_(midi), prompts_(prompts), dialogs_(dialogs) {
+                         Environment environment, QWidget* parent)
+    : QMainWindow(parent), midi_(midi), prompts_(prompts), dialogs_(dialogs), environment_(std::move(environment)) {
   setWindowTitle(QStringLiteral("Sonavel"));
   setProperty("helpContext", 1000);
 
-  mdiArea = new QMdiArea(this);
-  mdiArea->setObjectName("MdiArea");
-  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_ = new QMdiArea(this);
+  mdiArea_->setObjectName("MdiArea");
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   CreateProgressGauge();
   CreateTransportBar();
@@ -42,21 +42,21 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(mdiArea, 1);
-  layout->addWidget(progressGauge);
+  layout->addWidget(mdiArea_, 1);
+  layout->addWidget(progressGauge_);
   layout->addWidget(transportBar_);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
   // Menu hints are the bar's passing messages, on its left; the read-out of the current cell stays.
-  statusBar()->addPermanentWidget(new PitchReadoutLabel(*mdiArea, statusBar()));
+  statusBar()->addPermanentWidget(new PitchReadoutLabel(*mdiArea_, statusBar()));
   connect(statusBar(), &QStatusBar::messageChanged, this, &TFInterface::ShowWholeHint);
 
   CreateMenus();
 
-  playbackTimer.SetTickHandler([this] { playbackTick(); });
-  connect(mdiArea, &QMdiArea::subWindowActivated, this, &TFInterface::WindowActivated);
+  playbackTimer_.SetTickHandler([this] { playbackTick(); });
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TFInterface::WindowActivated);
 
-  sizeDialog = new TDVxCol(this);
+  sizeDialog_ = new TDVxCol(this);
   aboutDialog_ = new TFAPropos(programFolder, this);
   CreateCommands(programFolder);
 
@@ -73,18 +73,18 @@ TFInterface::TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, co
 }
 
 void TFInterface::CreateProgressGauge() {
-  progressGauge = new QFrame(this);
-  progressGauge->setObjectName("jauge");
-  progressGauge->setFrameShape(QFrame::Box);
-  progressGauge->setFixedHeight(4);
-  progressBar_ = new QWidget(progressGauge);
+  progressGauge_ = new QFrame(this);
+  progressGauge_->setObjectName("jauge");
+  progressGauge_->setFrameShape(QFrame::Box);
+  progressGauge_->setFixedHeight(4);
+  progressBar_ = new QWidget(progressGauge_);
   progressBar_->setObjectName("Pavancement");
   progressBar_->setAutoFillBackground(true);
   QPalette red = progressBar_->palette();
   red.setColor(QPalette::Window, Qt::red);
   progressBar_->setPalette(red);
   progressBar_->setGeometry(1, 1, 1, 2);
-  progressGauge->hide();
+  progressGauge_->hide();
 }
 
 void TFInterface::SayWhatTheOutputLacks() {
@@ -132,9 +132,9 @@ void TFInterface::ShowOutputNotice() {
 TFInterface::~TFInterface() {
   midi_.Backend().OnNotice(nullptr);
   if (tuningJob_.joinable()) tuningJob_.join();
-  playbackTimer.Stop();
+  playbackTimer_.Stop();
   // Close the tablature windows (and their models) while the controls they use still exist.
-  for (QMdiSubWindow* sub : mdiArea->findChildren<QMdiSubWindow*>()) {
+  for (QMdiSubWindow* sub : mdiArea_->findChildren<QMdiSubWindow*>()) {
     disconnect(sub, nullptr, this, nullptr);
     delete sub;
   }
@@ -254,22 +254,25 @@ void TFInterface::CreateOptionsMenu() {
   QAction* extension = actions_.fileType = AddItem(options, "extensionsnv1", "extension .snv", {}, "", 1009, nullptr);
   extension->setCheckable(true);
   extension->setChecked(true);
+  options->addSeparator();
+  AddItem(options, "RglagesMIDI1", "Réglages &MIDI…", {},
+          "méthode d'accord, diapason, sortie MIDI et banque de sons", 1016, [this] { midiSettings(); });
 }
 
 // The Windows menu: the arrangements, then one entry per tablature window.
 void TFInterface::CreateWindowMenu() {
   windowMenu_ = AddMenu("Fentres1", "Fenê&tres", "", 1000);
-  documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000, [this] { CascadeWindows(*mdiArea); });
-  documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*mdiArea); });
+  documentActions_ << AddItem(windowMenu_, "cascade1", "&cascade", {}, "", 1000, [this] { CascadeWindows(*mdiArea_); });
+  documentActions_ << AddItem(windowMenu_, "mosaque1", "&mosaïque", {}, "", 1000, [this] { TileHorizontally(*mdiArea_); });
   documentActions_ << AddItem(windowMenu_, "rorganiserlesicnes1", "&réorganiser les icônes", {}, "", 1000,
-                              [this] { ArrangeIcons(*mdiArea); });
+                              [this] { ArrangeIcons(*mdiArea_); });
   documentActions_ << AddItem(windowMenu_, "toutrduire1", "&tout réduire", {}, "", 1000, [this] {
     const QList<TFGrille*> windows = TablatureWindows();
     QList<QMdiSubWindow*> lastFirst;
     for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
       if (auto* sub = qobject_cast<QMdiSubWindow*>(windows[i]->parentWidget())) lastFirst.push_back(sub);
     }
-    MinimizeAll(*mdiArea, lastFirst);
+    MinimizeAll(*mdiArea_, lastFirst);
   });
   actions_.pitchView = AddItem(windowMenu_, "hauteursexactes1", "&hauteurs exactes", {},
                             "la hauteur exacte de chaque note sous la grille, et le treillis de la colonne", 1000,
@@ -307,7 +310,7 @@ void TFInterface::CreateUndoActions() {
   editMenu_->addSeparator();
   // What is being typed into a cell is an edit the items must see: the menu enters it.
   connect(editMenu_, &QMenu::aboutToShow, this, [this] {
-    if (TFGrille* window = ActiveTablatureWindow()) CommitCellEditor(*window->grid);
+    if (TFGrille* window = ActiveTablatureWindow()) CommitCellEditor(*window->Grid());
   });
 }
 
@@ -331,7 +334,7 @@ void TFInterface::CreateClipboardItems() {
     action->setProperty("helpContext", 1007);
     const auto member = item.action;
     connect(action, &QAction::triggered, this, [this, member] {
-      if (TFGrille* window = ActiveTablatureWindow()) (window->clipboard->*member)->trigger();
+      if (TFGrille* window = ActiveTablatureWindow()) (window->Clipboard()->*member)->trigger();
     });
   }
   editMenu_->addSeparator();
@@ -364,19 +367,19 @@ void TFInterface::RunCommand(const std::function<void()>& command) {
 }
 
 TFGrille* TFInterface::ActiveTablatureWindow() const {
-  QMdiSubWindow* sub = mdiArea->currentSubWindow();
+  QMdiSubWindow* sub = mdiArea_->currentSubWindow();
   auto* window = sub ? qobject_cast<TFGrille*>(sub->widget()) : nullptr;
   return window && !window->Closed() ? window : nullptr;
 }
 
 TConsort* TFInterface::ActiveConsort() const {
   TFGrille* window = ActiveTablatureWindow();
-  return window ? window->Consort.get() : nullptr;
+  return window ? window->Consort() : nullptr;
 }
 
 QList<TFGrille*> TFInterface::TablatureWindows() const {
   QList<TFGrille*> windows;
-  const QList<QMdiSubWindow*> subs = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+  const QList<QMdiSubWindow*> subs = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
     auto* window = qobject_cast<TFGrille*>((*it)->widget());
     if (window && !window->Closed()) windows.push_back(window);
@@ -401,7 +404,7 @@ void TFInterface::UpdateWindowMenu() {
   windowEntries_.clear();
   const TFGrille* active = ActiveTablatureWindow();
   int number = 1;
-  for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
     if (!window || window->Closed()) continue;
     const QString title = QString::fromStdString(window->Caption()) + (window->isWindowModified() ? "*" : "");
@@ -410,7 +413,7 @@ void TFInterface::UpdateWindowMenu() {
     QAction* entry = windowMenu_->addAction(caption);
     entry->setCheckable(true);
     entry->setChecked(window == active);
-    connect(entry, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
+    connect(entry, &QAction::triggered, this, [this, sub] { mdiArea_->setActiveSubWindow(sub); });
     windowEntries_.push_back(entry);
     ++number;
   }
@@ -419,7 +422,7 @@ void TFInterface::UpdateWindowMenu() {
 void TFInterface::WindowActivated(QMdiSubWindow* sub) {
   if (sub) {
     auto* window = qobject_cast<TFGrille*>(sub->widget());
-    if (window && !window->Closed()) undoGroup_->setActiveStack(window->undoStack);
+    if (window && !window->Closed()) undoGroup_->setActiveStack(window->History());
     if (window && !window->Closed() && window != lastActivated_) {
       lastActivated_ = window;
       RunCommand([window] { window->windowActivated(); });
@@ -430,12 +433,12 @@ void TFInterface::WindowActivated(QMdiSubWindow* sub) {
 
 TFGrille* TFInterface::CreateTablatureWindow() {
   auto* window = new TFGrille(*this, openFileName_.toStdString());
-  undoGroup_->addStack(window->undoStack);
-  const int index = static_cast<int>(mdiArea->subWindowList().size());
-  QMdiSubWindow* sub = mdiArea->addSubWindow(window);
+  undoGroup_->addStack(window->History());
+  const int index = static_cast<int>(mdiArea_->subWindowList().size());
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   // Cascaded within the visible workspace, each title bar in view.
-  const QSize workspace = mdiArea->viewport()->size();
+  const QSize workspace = mdiArea_->viewport()->size();
   sub->setGeometry(CascadePlace(workspace, QSize(std::max(480, workspace.width() * 3 / 4), 240), index));
   connect(sub, &QObject::destroyed, this, [this, window] {
     if (lastActivated_ == window) lastActivated_ = nullptr;
@@ -443,10 +446,10 @@ TFGrille* TFInterface::CreateTablatureWindow() {
   });
   connect(window, &QWidget::windowTitleChanged, this, &TFInterface::UpdateWindowMenu);
   sub->show();
-  mdiArea->setActiveSubWindow(sub);
-  undoGroup_->setActiveStack(window->undoStack);
+  mdiArea_->setActiveSubWindow(sub);
+  undoGroup_->setActiveStack(window->History());
   // The first activation makes the model, even when the frame is not the active window.
-  if (!window->Consort) {
+  if (!window->Consort()) {
     lastActivated_ = window;
     window->windowActivated();
   }
@@ -456,26 +459,26 @@ TFGrille* TFInterface::CreateTablatureWindow() {
 
 void TFInterface::ShowTablatureSettings(TFGrille& window, bool newModel) {
   if (newModel) {
-    pythagoreanButton->setChecked(false);
+    pythagoreanButton_->setChecked(false);
   } else {
     ShowTablatureSettingsAgain(window);
   }
 }
 
 void TFInterface::ShowTablatureSettingsAgain(TFGrille& window) {
-  TConsort& consort = *window.Consort;
+  TConsort& consort = *window.Consort();
   glissSpeedChanged();
   consort.SetGlissStep(glissStep_);
   // Putting the tablature's own tempo and instrument back on the controls changes nothing in it.
   const bool changed = window.ChangedBesideHistory();
-  if (consort.BeatMs > 0) {
-    const QSignalBlocker block(tempoSlider);
-    tempoSlider->setValue(window.TempoPosition());
+  if (consort.BeatMs() > 0) {
+    const QSignalBlocker block(tempoSlider_);
+    tempoSlider_->setValue(window.TempoPosition());
   }
   tempoChanged();
   {
-    const QSignalBlocker block(instrumentEdit);
-    instrumentEdit->SetValeur(window.Instrument);
+    const QSignalBlocker block(instrumentEdit_);
+    instrumentEdit_->SetValeur(window.Instrument());
   }
   instrumentChanged();
   window.SetChangedBesideHistory(changed);
@@ -532,7 +535,7 @@ void TFInterface::closeEvent(QCloseEvent* event) {
     }
   }
   for (TFGrille* window : windows) window->closeWithoutAsking();
-  playbackTimer.Stop();
+  playbackTimer_.Stop();
   finishClosing();
   event->accept();
 }

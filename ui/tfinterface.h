@@ -19,6 +19,7 @@
 #include "consort/playback.h"
 #include "consort/playback_timer.h"
 #include "consort/prompts.h"
+#include "settings/environment.h"
 #include "settings/settings.h"
 #include "tabfile/chaine_source.h"
 #include "ui/document_host.h"
@@ -39,15 +40,17 @@ class TBarreDOutils;
 class TDImportMIDI;
 class THelpWindow;
 class TGridSonavel;
+struct MidiChoices;
 
 class TFInterface : public QMainWindow, private DocumentHost {
   Q_OBJECT
  public:
   static constexpr int TempoMax = 200;
 
-  // The program's folder holds GPL.txt.
+  // The program's folder holds GPL.txt. environment: what the program read of its own (the desktop
+  // data folder, the soundfont, the measurements' cache).
   TFInterface(TMidi& midi, Prompts& prompts, FileDialogs& dialogs, const QString& programFolder,
-              QWidget* parent = nullptr);
+              Environment environment = {}, QWidget* parent = nullptr);
   ~TFInterface() override;
 
   // The glissando speed control's step, in cents: one value for the whole program, handed to each
@@ -128,27 +131,17 @@ class TFInterface : public QMainWindow, private DocumentHost {
   // The playback timer's tick: the active tablature moves on.
   void playbackTick();
 
+  // Options menu: the MIDI settings dialog; OK applies its values and writes them to the settings file.
+  void midiSettings();
+
   // The help window at a topic (0: the index), as F1 and the Help menu show it.
   void ShowHelpTopic(int topic);
 
-  QMdiArea* mdiArea;
-  QFrame* progressGauge;
-  QtPlaybackTimer playbackTimer;
-  // Checked when no transport button is: the buttons form an exclusive group.
-  QToolButton* idleButton;
-  QToolButton* playButton;
-  QToolButton* pythagoreanButton;
-  TNumEdit* glissEdit;
-  TNumEdit* instrumentEdit;
-  QSlider* tempoSlider;
-  QLabel* tempoLabel;
-  QLineEdit* tempoEdit = nullptr;
-  TDVxCol* sizeDialog;
-  TBarreDOutils* editToolbar = nullptr;
-  TDImportMIDI* importMidiDialog = nullptr;
-  THelpWindow* helpWindow = nullptr;
+  // The playback timer: whether playback runs and when it ticks next.
+  const QtPlaybackTimer& PlaybackClock() const { return playbackTimer_; }
   // The "importation" setting: whether the MIDI import runs.
-  bool importEnabled = true;
+  bool ImportEnabled() const { return importEnabled_; }
+  void SetImportEnabled(bool enabled) { importEnabled_ = enabled; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -159,7 +152,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
  private:
   // DocumentHost
   TMidi& Midi() override { return midi_; }
-  PlaybackTimer& Timer() override { return playbackTimer; }
+  PlaybackTimer& Timer() override { return playbackTimer_; }
   Prompts& UserPrompts() override { return prompts_; }
   FileDialogs& Dialogs() override { return dialogs_; }
   const SonavelSettings& Settings() const override { return settings_; }
@@ -259,10 +252,29 @@ class TFInterface : public QMainWindow, private DocumentHost {
   void finishClosing();
   bool toggleFileType();
   bool ApplyFileType(bool registered);
+  // The MIDI settings OK took: the tuning for the next playback, the exports and the read-out.
+  void ApplyMidiSettings(const MidiChoices& chosen);
   // Says, once, what the output has to say about its instruments (a soundfont that did not load,
   // tuning measurements that do not match it), in a message and in the status bar.
   void ShowOutputNotice();
 
+  QMdiArea* mdiArea_ = nullptr;
+  QFrame* progressGauge_ = nullptr;
+  QtPlaybackTimer playbackTimer_;
+  // Checked when no transport button is: the buttons form an exclusive group.
+  QToolButton* idleButton_ = nullptr;
+  QToolButton* playButton_ = nullptr;
+  QToolButton* pythagoreanButton_ = nullptr;
+  TNumEdit* glissEdit_ = nullptr;
+  TNumEdit* instrumentEdit_ = nullptr;
+  QSlider* tempoSlider_ = nullptr;
+  QLabel* tempoLabel_ = nullptr;
+  QLineEdit* tempoEdit_ = nullptr;
+  TDVxCol* sizeDialog_ = nullptr;
+  TBarreDOutils* editToolbar_ = nullptr;
+  TDImportMIDI* importMidiDialog_ = nullptr;
+  THelpWindow* helpWindow_ = nullptr;
+  bool importEnabled_ = true;
   TMidi& midi_;
   std::thread tuningJob_;  // measuring the keys of a piece about to play
   Prompts& prompts_;
@@ -320,6 +332,7 @@ class TFInterface : public QMainWindow, private DocumentHost {
   std::string programPath_;
   IniFile settingsFile_;
   SonavelSettings settings_;
+  Environment environment_;
   RendererMaker rendererMaker_;
 };
 

@@ -11,8 +11,8 @@ namespace sonavel {
 
 void TFInterface::CreateCommands(const QString& programFolder) {
   openFolder_ = QDir::homePath();
-  editToolbar = new TBarreDOutils(this);
-  importMidiDialog = new TDImportMIDI(this);
+  editToolbar_ = new TBarreDOutils(this);
+  importMidiDialog_ = new TDImportMIDI(this);
   CreateEditCommands();
   CreateHelp(programFolder);
 

@@ -88,7 +88,7 @@ void TFInterface::CreateEditCommands() {
     action->setShortcut(QKeySequence(item.Key));
     // The shortcut works wherever the main window or the toolbar is active, menu shown or not.
     addAction(action);
-    editToolbar->addAction(action);
+    editToolbar_->addAction(action);
     const CellCommand command = item.Command;
     const QString edit = QString::fromUtf8(item.Edit);
     connect(action, &QAction::triggered, this,
@@ -100,7 +100,7 @@ void TFInterface::CreateEditCommands() {
   play->setShortcut(QKeySequence(Qt::Key_Space));
   addAction(play);
   connect(play, &QAction::triggered, this, [this] {
-    if (!playbackTimer.Active()) RunCommand([this] { this->play(); });
+    if (!playbackTimer_.Active()) RunCommand([this] { this->play(); });
   });
 
   QList<QKeyCombination> keys;
@@ -109,26 +109,26 @@ void TFInterface::CreateEditCommands() {
                           actions_.deleteColumn, actions_.deleteVoice, actions_.fillEmptyCells, play}) {
     if (!action->shortcut().isEmpty()) keys.push_back(action->shortcut()[0]);
   }
-  qApp->installEventFilter(new GridKeyGate(this, keys, editToolbar));
+  qApp->installEventFilter(new GridKeyGate(this, keys, editToolbar_));
 
   // The edit toolbar.
   for (const ToolbarButton& button : ToolbarButtons) {
     const CellCommand command = button.Command;
     const QString edit = QString::fromUtf8(button.Edit);
-    connect(editToolbar->*button.Button, &QToolButton::clicked, this,
+    connect(editToolbar_->*button.Button, &QToolButton::clicked, this,
             [this, command, edit] { RunCommand([this, command, edit] { EditCell(command, edit); }); });
   }
-  connect(editToolbar, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { editToolbarActivated(); }); });
-  connect(editToolbar, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
+  connect(editToolbar_, &TBarreDOutils::Activated, this, [this] { RunCommand([this] { editToolbarActivated(); }); });
+  connect(editToolbar_, &TBarreDOutils::Closed, this, [this] { actions_.editToolbar->setChecked(false); });
   disconnect(actions_.editToolbar, &QAction::triggered, this, nullptr);
   connect(actions_.editToolbar, &QAction::triggered, this, [this](bool checked) { ShowEditToolbar(checked); });
 }
 
 void TFInterface::ShowEditToolbar(bool visible) {
   if (visible) {
-    editToolbar->ShowToolbar();
+    editToolbar_->ShowToolbar();
   } else {
-    editToolbar->hide();
+    editToolbar_->hide();
   }
 }
 
@@ -139,39 +139,39 @@ void TFInterface::toggleEditToolbar() {
 
 void TFInterface::EditCell(void (*command)(TConsort&), const QString& edit) {
   TFGrille* window = ActiveTablatureWindow();
-  if (!window || !window->Consort) return;
+  if (!window || !window->Consort()) return;
   // The durations have no note to change: a tablature without voices leaves the cursor there.
-  if (!edit.isEmpty() && window->grid->Row() == 0) return;
-  TConsort& consort = *window->Consort;
+  if (!edit.isEmpty() && window->Grid()->Row() == 0) return;
+  TConsort& consort = *window->Consort();
   window->EditCell(edit, [command, &consort] { command(consort); });
 }
 
 void TFInterface::editToolbarActivated() {
   // The buttons act on a voice cell: a cursor on the durations goes down to the first voice.
   TFGrille* window = ActiveTablatureWindow();
-  if (!window || !window->Consort) return;
-  TGridSonavel& grid = *window->grid;
+  if (!window || !window->Consort()) return;
+  TGridSonavel& grid = *window->Grid();
   if (grid.Row() == 0 && grid.RowCount() > 1) grid.SetCursor(grid.Col(), 1);
 }
 
 TFGrille* TFInterface::EditTarget() const {
   TFGrille* window = ActiveTablatureWindow();
-  return window && window->Consort ? window : nullptr;
+  return window && window->Consort() ? window : nullptr;
 }
 
 void TFInterface::ShapeChanged(TFGrille& window) {
-  window.Consort->EnsureCells();
+  window.Consort()->EnsureCells();
   window.UpdateVoiceList();
 }
 
 void TFInterface::ChangeShape(ShapeEdit edit, bool (TConsort::*command)()) {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TConsort& consort = *window->Consort;
+  TConsort& consort = *window->Consort();
   bool changed = false;
   window->EditShape(edit, [&] {
     // Columns and voices move under the playing cursor: playback stops first, as it does for typing.
-    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    if (playbackTimer_.Active() || consort.Gliding()) consort.Stop();
     changed = (consort.*command)();
     ShapeChanged(*window);
   });
@@ -188,18 +188,18 @@ void TFInterface::deleteVoice() { ChangeShape(ShapeEdit::DeleteVoice, &TConsort:
 void TFInterface::addSeveral() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TConsort& consort = *window->Consort;
-  CommitCellEditor(*window->grid);
-  sizeDialog->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
-  TNumEdit* cols = sizeDialog->columnsEdit;
-  TNumEdit* voices = sizeDialog->voicesEdit;
+  TConsort& consort = *window->Consort();
+  CommitCellEditor(*window->Grid());
+  sizeDialog_->setWindowTitle(QStringLiteral("Ajout de lignes et de colonnes"));
+  TNumEdit* cols = sizeDialog_->columnsEdit;
+  TNumEdit* voices = sizeDialog_->voicesEdit;
   cols->SetValeurMin(0);
   cols->SetValeur(0);
   voices->SetValeurMin(0);
   // A tablature never holds more voices than there are channels.
-  voices->SetValeurMax(std::max(1, MaxVoices - (window->grid->RowCount() - 1)));
+  voices->SetValeurMax(std::max(1, MaxVoices - (window->Grid()->RowCount() - 1)));
   voices->SetValeur(0);
-  const bool ok = sizeDialog->exec() == QDialog::Accepted;
+  const bool ok = sizeDialog_->exec() == QDialog::Accepted;
   const int addCols = cols->Valeur();
   const int addVoices = voices->Valeur();
   cols->SetValeurMin(1);
@@ -209,7 +209,7 @@ void TFInterface::addSeveral() {
   // The window may have closed while the dialog was open.
   if (EditTarget() != window) return;
   window->EditShape(ShapeEdit::AddSeveral, [&] {
-    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    if (playbackTimer_.Active() || consort.Gliding()) consort.Stop();
     consort.AddSeveral(addCols, addVoices);
     ShapeChanged(*window);
   });
@@ -218,7 +218,7 @@ void TFInterface::addSeveral() {
 void TFInterface::fillEmptyCells() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TConsort& consort = *window->Consort;
+  TConsort& consort = *window->Consort();
   window->EditFillEmptyCells([&consort] {
     if (consort.FillEmptyCells()) consort.MarkUnchecked();
   });
@@ -227,9 +227,9 @@ void TFInterface::fillEmptyCells() {
 void TFInterface::resolveColumns() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TConsort& consort = *window->Consort;
+  TConsort& consort = *window->Consort();
   window->EditResolveColumns([&] {
-    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    if (playbackTimer_.Active() || consort.Gliding()) consort.Stop();
     consort.ResolveColumns();
     ShapeChanged(*window);
   });
@@ -238,7 +238,7 @@ void TFInterface::resolveColumns() {
 void TFInterface::tuneJust() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   CommitCellEditor(grid);
   // A selection of one cell is where the cursor stands, not a choice of columns.
   const GridRect selection = grid.Selection();
@@ -250,15 +250,15 @@ void TFInterface::tuneJust() {
 }
 
 void TFInterface::TuneJustAsOneStep(TFGrille& window, int firstColumn, int lastColumn) {
-  TConsort& consort = *window.Consort;
-  TGridSonavel& grid = *window.grid;
+  TConsort& consort = *window.Consort();
+  TGridSonavel& grid = *window.Grid();
   CommitCellEditor(grid);
   JustRequest request;
   request.FirstColumn = firstColumn;
   request.LastColumn = lastColumn;
   JustOutcome outcome;
   window.EditJustTuning([&] {
-    if (playbackTimer.Active() || consort.Gliding()) consort.Stop();
+    if (playbackTimer_.Active() || consort.Gliding()) consort.Stop();
     std::vector<std::vector<std::string>> rows = GridRows(grid);
     outcome = TuneRowsJust(rows, request);
     bool changed = false;
@@ -280,9 +280,9 @@ void TFInterface::TuneJustAsOneStep(TFGrille& window, int firstColumn, int lastC
 void TFInterface::checkSyntax() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  CommitCellEditor(*window->grid);
+  CommitCellEditor(*window->Grid());
   // Silence would leave the user wondering whether the check ran at all.
-  if (CheckSyntaxShown(*window->Consort, prompts_) == 0) {
+  if (CheckSyntaxShown(*window->Consort(), prompts_) == 0) {
     statusBar()->showMessage(QStringLiteral("Aucune faute de syntaxe."), 5000);
   }
 }

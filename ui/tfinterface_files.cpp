@@ -39,22 +39,21 @@ class ReadingState {
 }  // namespace
 
 void TFInterface::newTablature() {
-  sizeDialog->setWindowTitle(QStringLiteral("Nouvelle tablature"));
+  sizeDialog_->setWindowTitle(QStringLiteral("Nouvelle tablature"));
   // A tablature holds at most 16 voices: one MIDI channel each.
-  sizeDialog->voicesEdit->SetValeurMax(MaxVoices);
-  if (sizeDialog->exec() != QDialog::Accepted) return;
-  const int cols = sizeDialog->columnsEdit->Valeur();
-  const int voices = std::min(sizeDialog->voicesEdit->Valeur(), MaxVoices);
+  sizeDialog_->voicesEdit->SetValeurMax(MaxVoices);
+  if (sizeDialog_->exec() != QDialog::Accepted) return;
+  const int cols = sizeDialog_->columnsEdit->Valeur();
+  const int voices = std::min(sizeDialog_->voicesEdit->Valeur(), MaxVoices);
 
   TFGrille* window = CreateTablatureWindow();
-  window->SetCaption(UntitledName);
-  window->FileName = UntitledName;
-  window->grid->SetRowCount(voices + 1);
-  window->grid->SetColCount(cols);
-  for (int row = 0; row < window->grid->RowCount(); ++row) {
-    for (int col = 0; col < window->grid->ColCount(); ++col) window->grid->SetCell(col, row, "");
+  window->NameUntitled();
+  window->Grid()->SetRowCount(voices + 1);
+  window->Grid()->SetColCount(cols);
+  for (int row = 0; row < window->Grid()->RowCount(); ++row) {
+    for (int col = 0; col < window->Grid()->ColCount(); ++col) window->Grid()->SetCell(col, row, "");
   }
-  window->Consort->EnsureCells();
+  window->Consort()->EnsureCells();
   tempoChanged();
   // Nothing typed yet: an untouched new tablature closes without a question.
   window->MarkSaved();
@@ -76,30 +75,30 @@ void TFInterface::openTablature(bool fromMenu) {
 void TFInterface::SetProgressWidth(int width) {
   if (width == progressBar_->width()) return;
   progressBar_->resize(std::max(width, 1), 2);
-  progressGauge->repaint();
+  progressGauge_->repaint();
 }
 
 TablatureRead TFInterface::ReadWithProgress(const std::string& text) {
   repaint();
   progressBar_->resize(1, 2);
   TChaineSource source(text);
-  return source.ReadTablature({progressGauge->width() - 2, [this](int width) { SetProgressWidth(width); }});
+  return source.ReadTablature({progressGauge_->width() - 2, [this](int width) { SetProgressWidth(width); }});
 }
 
 void TFInterface::ShowTempoAndInstrument(std::optional<int> tempoPosition, std::optional<int> instrument) {
   if (tempoPosition) {
-    tempoSlider->setValue(*tempoPosition);
+    tempoSlider_->setValue(*tempoPosition);
     tempoChanged();
   }
-  if (instrument) instrumentEdit->SetValeur(*instrument);
+  if (instrument) instrumentEdit_->SetValeur(*instrument);
 }
 
 QMdiSubWindow* TFInterface::WindowOfFile(const QString& path) const {
   const QString wanted = QFileInfo(path).canonicalFilePath();
   if (wanted.isEmpty()) return nullptr;
   for (TFGrille* window : TablatureWindows()) {
-    if (window->NeverSaved || window->FileName == UntitledName) continue;
-    const QString file = QString::fromStdString(window->Folder + window->FileName);
+    if (window->NeverSaved() || window->FileName() == UntitledName) continue;
+    const QString file = QString::fromStdString(window->Folder() + window->FileName());
     if (QFileInfo(file).canonicalFilePath() == wanted) return qobject_cast<QMdiSubWindow*>(window->parentWidget());
   }
   return nullptr;
@@ -109,12 +108,12 @@ void TFInterface::OpenFile(const QString& path) {
   // One window per file: two would each save over the other's changes.
   if (QMdiSubWindow* open = WindowOfFile(path)) {
     if (open->isMinimized()) open->showNormal();
-    mdiArea->setActiveSubWindow(open);
+    mdiArea_->setActiveSubWindow(open);
     return;
   }
   const std::string text = LoadTablatureText(std::filesystem::path(path.toStdString()));
   // The gauge and the wait cursor stay until the tablature is shown.
-  ReadingState reading(progressGauge);
+  ReadingState reading(progressGauge_);
   TablatureRead read = ReadWithProgress(text);
   // A file that is not a tablature, refused, leaves nothing behind: no window, no tempo changed.
   if (!AcceptSignature(read.SignatureFound, prompts_)) return;
@@ -124,7 +123,7 @@ void TFInterface::OpenFile(const QString& path) {
   window->ShowRows(std::move(read.Value.Rows));
   window->ShowGrid();
   tempoChanged();
-  window->Instrument = instrumentEdit->Valeur();
+  window->SetInstrument(instrumentEdit_->Valeur());
   window->MarkSaved();
 }
 

@@ -60,7 +60,7 @@ class HelpKeyFilter : public QObject {
 }  // namespace
 
 void TFInterface::CreateHelp(const QString& programFolder) {
-  helpWindow = new THelpWindow(HelpFolder(programFolder), this);
+  helpWindow_ = new THelpWindow(HelpFolder(programFolder), this);
   qApp->installEventFilter(new HelpKeyFilter(*this));
 }
 
@@ -69,14 +69,14 @@ void TFInterface::ShowHelpTopic(int topic) {
   // A modal dialog blocks every other window: help asked for from one is modal too, so that it can
   // be read, and closing it goes back to the dialog.
   QWidget* modal = QApplication::activeModalWidget();
-  const Qt::WindowModality wanted = modal && modal != helpWindow ? Qt::ApplicationModal : Qt::NonModal;
-  if (helpWindow->windowModality() != wanted && modal != helpWindow) {
-    helpWindow->hide();
-    helpWindow->setWindowModality(wanted);
+  const Qt::WindowModality wanted = modal && modal != helpWindow_ ? Qt::ApplicationModal : Qt::NonModal;
+  if (helpWindow_->windowModality() != wanted && modal != helpWindow_) {
+    helpWindow_->hide();
+    helpWindow_->setWindowModality(wanted);
   }
-  helpWindow->ShowTopic(topic);
+  helpWindow_->ShowTopic(topic);
 }
 
-void TFInterface::CloseHelp() { helpWindow->close(); }
+void TFInterface::CloseHelp() { helpWindow_->close(); }
 
 }  // namespace sonavel

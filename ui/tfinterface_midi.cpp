@@ -34,7 +34,9 @@ std::unique_ptr<OfflineFileSynth> TFInterface::MakeRenderer(const std::string& p
   if (rendererMaker_) return rendererMaker_(path);
   FluidWavRenderer::Options options;
   options.Calibration = settings_.Calibration;
-  options.SoundFont = ChosenSoundFont({}, settings_.SoundFont);
+  options.CalibrationAllowed = environment_.CalibrationAllowed;
+  options.CacheFolder = environment_.CacheFolder();
+  options.SoundFont = ChosenSoundFont({}, environment_.SoundFont, settings_.SoundFont);
   return std::make_unique<FluidWavRenderer>(path, options);
 }
 
@@ -58,21 +60,21 @@ std::optional<std::string> TFInterface::AskMidiFile() {
 }
 
 void TFInterface::importMidi() {
-  if (!importEnabled) {
+  if (!importEnabled_) {
     ShowHelpTopic(1016);
     return;
   }
-  if (importMidiDialog->exec() != QDialog::Accepted) return;
+  if (importMidiDialog_->exec() != QDialog::Accepted) return;
   const std::optional<std::string> path = AskMidiFile();
   if (!path) return;
 
   TFGrille* window = CreateTablatureWindow();
   window->SetChangedBesideHistory(true);
-  importMidiDialog->resolutionChosen();
+  importMidiDialog_->resolutionChosen();
   ImportedMidi imported;
   try {
-    imported = ImportMidiFile(*path, importMidiDialog->ImportResolution,
-                              importMidiDialog->bendsCheck->isChecked() ? BendReading::Read : BendReading::Ignore);
+    imported = ImportMidiFile(*path, importMidiDialog_->ImportResolution,
+                              importMidiDialog_->bendsCheck->isChecked() ? BendReading::Read : BendReading::Ignore);
   } catch (const std::exception& error) {
     // Nothing was imported: the window made for it goes, once the user has read why.
     prompts_.Message(error.what());
@@ -81,10 +83,10 @@ void TFInterface::importMidi() {
     return;
   }
   window->ShowRows(std::move(imported.Value.Rows));
-  importMidiDialog->ShowResolutionUsed(imported.Resolution);
+  importMidiDialog_->ShowResolutionUsed(imported.Resolution);
   ShowImported(*window, *path, imported.Value.TempoPosition, imported.Value.MeasureText);
   // The tuning is the first step of the new window's history: undone, the file's spelling is back.
-  if (importMidiDialog->justCheck->isChecked()) {
+  if (importMidiDialog_->justCheck->isChecked()) {
     if (imported.BendsSpelled) {
       statusBar()->showMessage(QString::fromStdString(Text(Message{MessageId::JustLeftAsSpelled, {}})));
     } else {
@@ -97,15 +99,13 @@ void TFInterface::importMidi() {
 void TFInterface::ShowImported(TFGrille& window, const std::string& path, std::optional<int> tempoPosition,
                                const std::string& measureLine) {
   const std::string name = WithExtension(NamePart(path), ".snv");
-  window.SetCaption(name);
-  window.FileName = name;
   // Not saved yet: its first save asks where, proposing this name.
-  window.NeverSaved = true;
+  window.NameImported(name);
   window.SetMeasure(measureLine);
-  tempoSlider->setValue(tempoPosition.value_or(TempoPositionOf(DefaultFileTempo)));
+  tempoSlider_->setValue(tempoPosition.value_or(TempoPositionOf(DefaultFileTempo)));
   tempoChanged();
-  window.Instrument = instrumentEdit->Valeur();
-  window.Consort->EnsureCells();
+  window.SetInstrument(instrumentEdit_->Valeur());
+  window.Consort()->EnsureCells();
   window.ShowGrid();
 }
 

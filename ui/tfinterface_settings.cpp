@@ -1,12 +1,17 @@
-// The settings kept from one run to the next (read once at start, written once at exit) and the
-// registration of the tablature file type with the desktop.
+// The settings kept from one run to the next (read once at start, written at exit and when the MIDI
+// settings dialog changes them) and the registration of the tablature file type with the desktop.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStatusBar>
 
+#include "midi/devices/alsa_backend.h"
+#include "midi/tmidi.h"
 #include "settings/file_type.h"
+#include "ui/midi_settings_dialog.h"
+#include "ui/pitch_readout.h"
 #include "ui/save_rules.h"
 #include "ui/tbarredoutils.h"
 #include "ui/tfinterface.h"
@@ -42,8 +47,8 @@ void TFInterface::ReadSettings(const IniFile& ini, const std::string& iniPath, c
 
   // The open dialog starts in the folder of the last tablature opened.
   openFolder_ = QString::fromStdString(settings.LastFolder);
-  instrumentEdit->SetValeur(settings.Instrument);
-  importEnabled = settings.ImportEnabled;
+  instrumentEdit_->SetValeur(settings.Instrument);
+  importEnabled_ = settings.ImportEnabled;
   const QRect place = OnScreen(QRect(settings.Left, settings.Top, settings.Width, settings.Height), WindowFrame(*this));
   move(place.topLeft());
   resize(place.size());
@@ -73,8 +78,8 @@ bool TFInterface::WriteSettings() {
   const std::string opened = openFileName_.toStdString();
   settings.LastFolder = opened.empty() ? std::string() : FolderPart(QDir::fromNativeSeparators(openFileName_)
                                                                          .toStdString());
-  settings.Instrument = instrumentEdit->Valeur();
-  settings.ImportEnabled = importEnabled;
+  settings.Instrument = instrumentEdit_->Valeur();
+  settings.ImportEnabled = importEnabled_;
   const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
   settings.Top = place.top();
   settings.Left = place.left();
@@ -94,7 +99,7 @@ bool TFInterface::WriteSettings() {
 void TFInterface::finishClosing() {
   WriteSettings();
   CloseHelp();
-  editToolbar->hide();
+  editToolbar_->hide();
 }
 
 bool TFInterface::toggleFileType() {
@@ -105,11 +110,38 @@ bool TFInterface::toggleFileType() {
 bool TFInterface::ApplyFileType(bool registered) {
   const std::string program =
       programPath_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programPath_;
-  const FileTypePaths paths = FileTypePaths::ForCurrentUser();
+  FileTypePaths paths{environment_.UserDataFolder()};
+  paths.ToolPath = environment_.Path;
   const Outcome done = registered ? RegisterFileType(paths, program) : UnregisterFileType(paths);
   // On failure the check mark stays as the user set it; the message says what went wrong.
   if (!done.Ok()) prompts_.Message(Text(done.Failure()));
   return done.Ok();
+}
+
+void TFInterface::midiSettings() {
+  const MidiChoices current{settings_.Tuning,   settings_.MpeRange,   settings_.MtsDevice,
+                            settings_.Diapason, settings_.MidiOutput, settings_.SoundFont};
+  MidiSettingsDialog dialog(current, ListAlsaPorts(), prompts_, dialogs_, this);
+  if (const std::optional<MidiChoices> chosen = dialog.Run()) ApplyMidiSettings(*chosen);
+}
+
+void TFInterface::ApplyMidiSettings(const MidiChoices& chosen) {
+  const TuningSetup tuning = TuningSetupOf(chosen.Tuning, chosen.MpeRange, chosen.MtsDevice, chosen.Diapason);
+  if (!(tuning == midi_.Tuning())) {
+    // A piece playing would go on with the old method's channels and keys: it stops first.
+    stop();
+    midi_.ChangeTuning(tuning);
+  }
+  settings_.Tuning = chosen.Tuning;
+  settings_.MpeRange = chosen.MpeRange;
+  settings_.MtsDevice = chosen.MtsDevice;
+  settings_.Diapason = chosen.Diapason;
+  settings_.MidiOutput = chosen.MidiOutput;
+  settings_.SoundFont = chosen.SoundFont;
+  // The read-out's frequencies follow the diapason now, not at the next move of the cursor.
+  if (auto* readout = statusBar()->findChild<PitchReadoutLabel*>()) readout->Follow(mdiArea_->currentSubWindow());
+  // Kept at once, as a desktop program's settings dialog does: a session that ends badly keeps them.
+  WriteSettings();
 }
 
 }  // namespace sonavel

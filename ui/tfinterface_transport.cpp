@@ -37,7 +37,7 @@ QToolButton* TransportButton(QWidget* parent, const char* name, const char* hint
 
 // Runs the syntax check unless the cells are known to be up to date.
 void CheckIfNeeded(TConsort& consort) {
-  if (!consort.SyntaxOk || !consort.LastCellOk) consort.CheckSyntax(false);
+  if (!consort.SyntaxOk() || !consort.LastCellOk()) consort.CheckSyntax(false);
 }
 
 }  // namespace
@@ -50,35 +50,35 @@ void TFInterface::CreateTransportBar() {
   auto* layout = new QHBoxLayout(transportBar_);
   layout->setContentsMargins(8, 2, 8, 2);
   layout->setSpacing(2);
-  layout->addWidget(idleButton);
-  layout->addWidget(playButton);
+  layout->addWidget(idleButton_);
+  layout->addWidget(playButton_);
   layout->addWidget(stopButton_);
   layout->addWidget(rewindButton_);
   layout->addSpacing(4);
   layout->addWidget(previousColumnButton_);
   layout->addWidget(nextColumnButton_);
   layout->addSpacing(10);
-  layout->addWidget(pythagoreanButton);
+  layout->addWidget(pythagoreanButton_);
   layout->addSpacing(8);
   layout->addWidget(glissLabel);
-  layout->addWidget(glissEdit);
+  layout->addWidget(glissEdit_);
   layout->addSpacing(8);
   layout->addWidget(instrLabel);
-  layout->addWidget(instrumentEdit);
+  layout->addWidget(instrumentEdit_);
   layout->addWidget(instrumentName_, 1);
   layout->addSpacing(8);
   layout->addWidget(tempoBar_);
-  layout->addWidget(tempoEdit);
+  layout->addWidget(tempoEdit_);
   layout->addStretch(1);
   ConnectTransportBar();
 }
 
 // The transport buttons, one of them checked at a time (the invisible one when none is), and π.
 void TFInterface::CreateTransportButtons() {
-  idleButton = TransportButton(transportBar_, "SpeedButtonInvisible", "", false);
-  idleButton->hide();
-  playButton = TransportButton(transportBar_, "SpeedButtonJoue", "Lecture", true);
-  playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  idleButton_ = TransportButton(transportBar_, "SpeedButtonInvisible", "", false);
+  idleButton_->hide();
+  playButton_ = TransportButton(transportBar_, "SpeedButtonJoue", "Lecture", true);
+  playButton_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   stopButton_ = TransportButton(transportBar_, "SpeedButtonStop", "arrêt", true);
   stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
   stopButton_->setToolTip(QStringLiteral("arrêt"));
@@ -94,20 +94,20 @@ void TFInterface::CreateTransportButtons() {
 
   transportGroup_ = new QButtonGroup(this);
   transportGroup_->setExclusive(true);
-  for (QToolButton* button : {idleButton, playButton, stopButton_, rewindButton_,
+  for (QToolButton* button : {idleButton_, playButton_, stopButton_, rewindButton_,
                               previousColumnButton_, nextColumnButton_}) {
     transportGroup_->addButton(button);
   }
-  idleButton->setChecked(true);
+  idleButton_->setChecked(true);
 
-  pythagoreanButton = TransportButton(transportBar_, "BoutonPi", "lecture en pythagoricien, sans les corrections syntoniques",
+  pythagoreanButton_ = TransportButton(transportBar_, "BoutonPi", "lecture en pythagoricien, sans les corrections syntoniques",
                              true);
-  pythagoreanButton->setText(QStringLiteral("π"));
-  QFont piFont = pythagoreanButton->font();
+  pythagoreanButton_->setText(QStringLiteral("π"));
+  QFont piFont = pythagoreanButton_->font();
   piFont.setPointSizeF(piFont.pointSizeF() * 1.3);
   piFont.setBold(true);
-  pythagoreanButton->setFont(piFont);
-  pythagoreanButton->setToolTip(pythagoreanButton->statusTip());
+  pythagoreanButton_->setFont(piFont);
+  pythagoreanButton_->setToolTip(pythagoreanButton_->statusTip());
 }
 
 // The glissando speed, the instrument and the tempo, with their labels.
@@ -115,25 +115,25 @@ std::pair<QLabel*, QLabel*> TFInterface::CreateTransportControls() {
   auto* glissLabel = new QLabel(QStringLiteral("vitesse\n&glissando"), transportBar_);
   glissLabel->setObjectName("LGlissando");
   glissLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  glissEdit = new TNumEdit(transportBar_);
-  glissEdit->setObjectName("NumEditGliss");
-  glissEdit->SetValeurMin(0);
-  glissEdit->SetValeurMax(50);
-  glissEdit->SetValeur(7);
-  glissEdit->setFixedWidth(34);
-  glissEdit->setProperty("helpContext", 1008);
-  glissLabel->setBuddy(glissEdit);
+  glissEdit_ = new TNumEdit(transportBar_);
+  glissEdit_->setObjectName("NumEditGliss");
+  glissEdit_->SetValeurMin(0);
+  glissEdit_->SetValeurMax(50);
+  glissEdit_->SetValeur(7);
+  glissEdit_->setFixedWidth(34);
+  glissEdit_->setProperty("helpContext", 1008);
+  glissLabel->setBuddy(glissEdit_);
 
   auto* instrLabel = new QLabel(QStringLiteral("&instrument"), transportBar_);
   instrLabel->setObjectName("Label2");
-  instrumentEdit = new TNumEdit(transportBar_);
-  instrumentEdit->setObjectName("NumEditInstr");
-  instrumentEdit->SetValeurMin(0);
-  instrumentEdit->SetValeurMax(128);
-  instrumentEdit->SetValeur(2);
-  instrumentEdit->setFixedWidth(38);
-  instrumentEdit->setProperty("helpContext", 1008);
-  instrLabel->setBuddy(instrumentEdit);
+  instrumentEdit_ = new TNumEdit(transportBar_);
+  instrumentEdit_->setObjectName("NumEditInstr");
+  instrumentEdit_->SetValeurMin(0);
+  instrumentEdit_->SetValeurMax(128);
+  instrumentEdit_->SetValeur(2);
+  instrumentEdit_->setFixedWidth(38);
+  instrumentEdit_->setProperty("helpContext", 1008);
+  instrLabel->setBuddy(instrumentEdit_);
   // What the number plays, in words: 20 is the church organ. Room for the longer names, but on a
   // small screen the name gives way before the controls do.
   instrumentName_ = new QLabel(transportBar_);
@@ -144,70 +144,70 @@ std::pair<QLabel*, QLabel*> TFInterface::CreateTransportControls() {
   instrumentName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   tempoBar_ = new TempoBar(transportBar_);
-  tempoSlider = tempoBar_->slider;
-  tempoLabel = tempoBar_->label;
+  tempoSlider_ = tempoBar_->slider;
+  tempoLabel_ = tempoBar_->label;
   // The tempo typed in beats per minute; it shows the exact tempo the bar takes for it.
-  tempoEdit = new QLineEdit(TempoText(tempoSlider->value()), transportBar_);
-  tempoEdit->setObjectName("EditTempo");
-  tempoEdit->setToolTip(QStringLiteral("tempo en noires par minute, tapé puis Entrée"));
-  tempoEdit->setStatusTip(tempoEdit->toolTip());
-  tempoEdit->setProperty("helpContext", 1008);
-  tempoEdit->setFixedWidth(tempoEdit->fontMetrics().horizontalAdvance(QStringLiteral("00,00")) + 10);
+  tempoEdit_ = new QLineEdit(TempoText(tempoSlider_->value()), transportBar_);
+  tempoEdit_->setObjectName("EditTempo");
+  tempoEdit_->setToolTip(QStringLiteral("tempo en noires par minute, tapé puis Entrée"));
+  tempoEdit_->setStatusTip(tempoEdit_->toolTip());
+  tempoEdit_->setProperty("helpContext", 1008);
+  tempoEdit_->setFixedWidth(tempoEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00,00")) + 10);
   return {glissLabel, instrLabel};
 }
 
 void TFInterface::ConnectTransportBar() {
-  connect(playButton, &QToolButton::clicked, this, [this] { RunCommand([this] { play(); }); });
+  connect(playButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { play(); }); });
   connect(stopButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { stop(); }); });
   connect(rewindButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { rewind(); }); });
   connect(previousColumnButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { playPreviousColumn(); }); });
   connect(nextColumnButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { playNextColumn(); }); });
-  connect(pythagoreanButton, &QToolButton::clicked, this, [this] { RunCommand([this] { togglePythagorean(); }); });
-  connect(glissEdit, &TNumEdit::Change, this, &TFInterface::glissSpeedChanged);
-  connect(instrumentEdit, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
-  connect(instrumentEdit, &TNumEdit::Change, this, [this] {
+  connect(pythagoreanButton_, &QToolButton::clicked, this, [this] { RunCommand([this] { togglePythagorean(); }); });
+  connect(glissEdit_, &TNumEdit::Change, this, &TFInterface::glissSpeedChanged);
+  connect(instrumentEdit_, &TNumEdit::Change, this, &TFInterface::ShowInstrumentName);
+  connect(instrumentEdit_, &TNumEdit::Change, this, [this] {
     // A new instrument chosen by the user is a change of the tablature.
     TFGrille* window = ActiveTablatureWindow();
-    if (window && window->Consort && window->Instrument != instrumentEdit->Valeur()) {
-      window->Instrument = instrumentEdit->Valeur();
+    if (window && window->Consort() && window->Instrument() != instrumentEdit_->Valeur()) {
+      window->SetInstrument(instrumentEdit_->Valeur());
       window->SetChangedBesideHistory(true);
     }
     instrumentChanged();
   });
-  connect(tempoSlider, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
-  connect(tempoEdit, &QLineEdit::editingFinished, this, &TFInterface::tempoTyped);
+  connect(tempoSlider_, &QSlider::valueChanged, this, &TFInterface::tempoChanged);
+  connect(tempoEdit_, &QLineEdit::editingFinished, this, &TFInterface::tempoTyped);
   ShowInstrumentName();
 }
 
 void TFInterface::tempoChanged() {
   // The typed tempo follows the bar, also when a window shows its own tempo again.
-  if (tempoEdit) tempoEdit->setText(TempoText(tempoSlider->value()));
+  if (tempoEdit_) tempoEdit_->setText(TempoText(tempoSlider_->value()));
   TFGrille* window = ActiveTablatureWindow();
-  if (!window || !window->Consort) return;
-  TConsort& consort = *window->Consort;
-  consort.BeatMs = BeatMsOfPosition(tempoSlider->value());
-  tempoLabel->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs)));
+  if (!window || !window->Consort()) return;
+  TConsort& consort = *window->Consort();
+  consort.SetBeatMs(BeatMsOfPosition(tempoSlider_->value()));
+  tempoLabel_->setText(QStringLiteral("T° %1").arg(ShownTempo(consort.BeatMs())));
   tempoBar_->PlaceLabel();
   // The file keeps the tempo, but the history does not: it is a transport control.
   window->SetChangedBesideHistory(true);
 }
 
 void TFInterface::tempoTyped() {
-  const std::optional<double> bpm = ReadTypedTempo(tempoEdit->text());
+  const std::optional<double> bpm = ReadTypedTempo(tempoEdit_->text());
   if (!bpm) {
     // Said where the eye is, without a box in the way of the typing; the tempo stays.
     statusBar()->showMessage(QStringLiteral("Tempo illisible : « %1 ». Tapez des noires par minute, par exemple 90.")
-                                 .arg(tempoEdit->text()), 8000);
-    tempoEdit->setText(TempoText(tempoSlider->value()));
+                                 .arg(tempoEdit_->text()), 8000);
+    tempoEdit_->setText(TempoText(tempoSlider_->value()));
     return;
   }
-  tempoSlider->setValue(NearestTempoPosition(*bpm));
+  tempoSlider_->setValue(NearestTempoPosition(*bpm));
   // The exact tempo taken, also when the position did not change.
-  tempoEdit->setText(TempoText(tempoSlider->value()));
+  tempoEdit_->setText(TempoText(tempoSlider_->value()));
 }
 
 void TFInterface::glissSpeedChanged() {
-  glissStep_ = glissEdit->Valeur() * 0.01;
+  glissStep_ = glissEdit_->Valeur() * 0.01;
   if (TConsort* consort = ActiveConsort()) consort->SetGlissStep(glissStep_);
 }
 
@@ -216,15 +216,15 @@ double TFInterface::ShownGlissStep() {
   return glissStep_;
 }
 
-int TFInterface::ShownInstrument() const { return instrumentEdit->Valeur(); }
+int TFInterface::ShownInstrument() const { return instrumentEdit_->Valeur(); }
 
 void TFInterface::instrumentChanged() {
   ShowInstrumentName();
-  if (TConsort* consort = ActiveConsort()) consort->SetInstrument(instrumentEdit->Valeur());
+  if (TConsort* consort = ActiveConsort()) consort->SetInstrument(instrumentEdit_->Valeur());
 }
 
 void TFInterface::ShowInstrumentName() {
-  const std::string_view name = InstrumentName(instrumentEdit->Valeur());
+  const std::string_view name = InstrumentName(instrumentEdit_->Valeur());
   instrumentName_->setText(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   instrumentName_->setToolTip(instrumentName_->text());
 }
@@ -232,18 +232,18 @@ void TFInterface::ShowInstrumentName() {
 void TFInterface::togglePythagorean() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  consort->Pythagorean = pythagoreanButton->isChecked();
+  consort->SetPythagorean(pythagoreanButton_->isChecked());
   consort->CheckSyntax(false);
-  if (TFGrille* window = ActiveTablatureWindow()) window->pitchPane->Rebuild();
+  if (TFGrille* window = ActiveTablatureWindow()) window->RebuildPitchPane();
 }
 
 void TFInterface::play() {
   TConsort* consort = ActiveConsort();
   if (!consort) {
-    idleButton->setChecked(true);
+    idleButton_->setChecked(true);
     return;
   }
-  playButton->setChecked(true);
+  playButton_->setChecked(true);
   instrumentChanged();
   glissSpeedChanged();
   CheckIfNeeded(*consort);
@@ -251,9 +251,9 @@ void TFInterface::play() {
 }
 
 void TFInterface::StartPlaying(TConsort& consort) {
-  consort.StepMode = false;
+  consort.SetStepMode(false);
   consort.StartTimer();
-  consort.PlayColumn(consort.CurrentColumn);
+  consort.PlayColumn(consort.CurrentColumn());
 }
 
 // No key sounds before its correction is known: keys of the piece that the soundfont's measurements
@@ -262,12 +262,12 @@ void TFInterface::StartPlaying(TConsort& consort) {
 bool TFInterface::PrepareTuning(TConsort& consort) {
   if (tuningJob_.joinable()) return false;  // already measuring: playback starts when it is done
   MidiBackend& output = midi_.Backend();
-  const int instrument = instrumentEdit->Valeur();
+  const int instrument = instrumentEdit_->Valeur();
   const int program = std::clamp(instrument, 1, 128) - 1;
-  const int voices = consort.Grid.RowCount() - 1;
+  const int voices = consort.Grid().RowCount() - 1;
   RenderSettings played = PlaybackRenderSettings(consort, instrument, GlissStep());
   played.Tuning = midi_.Tuning();  // the diapason may move the keys
-  const std::bitset<128> keys = KeysPlayed(consort.Grid, played);
+  const std::bitset<128> keys = KeysPlayed(consort.Grid(), played);
   const int missing = output.KeysToLearn(program, keys);
   if (missing == 0) {
     output.PrepareToPlay(program, voices, keys, std::chrono::milliseconds(200));
@@ -288,58 +288,58 @@ void TFInterface::TuningReady() {
   statusBar()->clearMessage();
   TConsort* consort = ActiveConsort();
   // Stopped, or another window chosen, meanwhile: nothing starts by itself.
-  if (!consort || !playButton->isChecked()) return;
+  if (!consort || !playButton_->isChecked()) return;
   StartPlaying(*consort);
 }
 
 void TFInterface::playbackTick() {
   TConsort* consort = ActiveConsort();
   if (!consort) return;
-  if (!consort->StepMode) consort->Advance();
+  if (!consort->StepMode()) consort->Advance();
 }
 
 void TFInterface::stop() {
   if (TConsort* consort = ActiveConsort()) consort->Stop();
-  idleButton->setChecked(true);
+  idleButton_->setChecked(true);
 }
 
 void TFInterface::rewind() {
-  idleButton->setChecked(true);
+  idleButton_->setChecked(true);
   TFGrille* window = ActiveTablatureWindow();
-  if (!window || !window->Consort) return;
-  window->Consort->Rewind();
-  window->tacetLabel->setText(QStringLiteral("%1 tacet").arg(window->grid->Col() + 1));
+  if (!window || !window->Consort()) return;
+  window->Consort()->Rewind();
+  window->ShowColumn(window->Grid()->Col());
 }
 
 void TFInterface::playNextColumn() {
-  idleButton->setChecked(true);
+  idleButton_->setChecked(true);
   TConsort* consort = ActiveConsort();
   if (!consort) return;
   glissSpeedChanged();
   CheckIfNeeded(*consort);
-  consort->StepMode = true;
+  consort->SetStepMode(true);
   consort->StopTimer();
   consort->SetEditing(false);
-  consort->PlayColumn(consort->CurrentColumn);
-  if (consort->CurrentColumn < consort->Grid.ColCount() - 1) ++consort->CurrentColumn;
+  consort->PlayColumn(consort->CurrentColumn());
+  if (consort->CurrentColumn() < consort->Grid().ColCount() - 1) consort->GoToColumn(consort->CurrentColumn() + 1);
 }
 
 void TFInterface::playPreviousColumn() {
-  idleButton->setChecked(true);
+  idleButton_->setChecked(true);
   TConsort* consort = ActiveConsort();
-  if (!consort || consort->CurrentColumn == 0) return;
-  consort->StepMode = true;
-  --consort->CurrentColumn;
+  if (!consort || consort->CurrentColumn() == 0) return;
+  consort->SetStepMode(true);
+  consort->GoToColumn(consort->CurrentColumn() - 1);
   consort->SetEditing(false);
   CheckIfNeeded(*consort);
-  consort->PlayColumn(consort->CurrentColumn);
+  consort->PlayColumn(consort->CurrentColumn());
 }
 
 void TFInterface::PaintPending() {
   // Only the highlighted column and the one before it: an onset never waits for the whole grid.
-  if (TFGrille* window = ActiveTablatureWindow()) window->grid->PaintCursorColumnNow();
+  if (TFGrille* window = ActiveTablatureWindow()) window->Grid()->PaintCursorColumnNow();
 }
 
-void TFInterface::ReleasePlayButton() { idleButton->setChecked(true); }
+void TFInterface::ReleasePlayButton() { idleButton_->setChecked(true); }
 
 }  // namespace sonavel

@@ -12,7 +12,7 @@ void TFInterface::ShowPitchViews(bool shown) {
   // Windows opened from now on read it from the settings.
   settings_.PitchView = shown;
   for (TFGrille* window : TablatureWindows()) {
-    window->pitchPane->setVisible(shown);
+    window->ShowPitchPane(shown);
     window->ApplyViewShares();
   }
 }

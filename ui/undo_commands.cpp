@@ -88,8 +88,8 @@ GridTexts WithBlock(GridTexts texts, GridCursor at, const GridTexts& block) {
 CellsReplacedCommand::CellsReplacedCommand(TFGrille& window, const QString& caption, GridCursor at,
                                            const GridTexts& block)
     : GridChangeCommand(window, caption,
-                        GridChange::Between(TextsOf(*window.grid), WithBlock(TextsOf(*window.grid), at, block)),
-                        GridCursor{window.grid->Col(), window.grid->Row()}, at) {}
+                        GridChange::Between(TextsOf(*window.Grid()), WithBlock(TextsOf(*window.Grid()), at, block)),
+                        GridCursor{window.Grid()->Col(), window.Grid()->Row()}, at) {}
 
 void CellsReplacedCommand::redo() {
   FirstRedo();

@@ -54,8 +54,8 @@ constexpr std::array Commands = {
             "FICHIER [--midi-out NOM] [--tempo P] [--instrument N] [--glissando N] [--pythagorean] "
             "[--soundfont FICHIER] [--tuning bend|mpe|mts|mts1] [--diapason HZ]",
             "joue la tablature en temps réel sur la sortie MIDI (embedded par défaut, alsa:PORT, recording)",
-            &RunPlay},
-    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100] [--soundfont FICHIER] [--diapason HZ]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", &RunRender},
+            nullptr, &RunPlay},
+    Command{"render", "FICHIER SORTIE.wav [--instrument N] [--pythagorean] [--rate 44100] [--soundfont FICHIER] [--diapason HZ]", "joue la tablature hors temps réel par le synthétiseur intégré calibré dans un fichier WAV 16 bits stéréo", nullptr, &RunRender},
 #endif
 };
 }  // namespace

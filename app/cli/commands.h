@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/environment.h"
+
 namespace sonavel::cli {
 
 // Exit statuses shared by the commands.
@@ -19,12 +21,17 @@ inline constexpr int ExitError = 2;   // wrong usage, or a file that could not b
 
 using Arguments = std::vector<std::string>;
 using CommandFunction = int (*)(const Arguments& args, std::ostream& out, std::ostream& err);
+// A command that also needs what the tool read of its environment (the output, the soundfont, the
+// measurements' cache).
+using EnvironmentCommandFunction = int (*)(const Arguments& args, const Environment& environment, std::ostream& out,
+                                           std::ostream& err);
 
 struct Command {
   std::string_view Name;
   std::string_view Usage;    // arguments after the name, e.g. "FICHIER [--pythagorean]"
   std::string_view Summary;  // one line for --help
-  CommandFunction Run;
+  CommandFunction Run;       // null for a command run with its environment
+  EnvironmentCommandFunction RunWithEnvironment = nullptr;
 };
 
 std::span<const Command> CommandTable();
@@ -39,8 +46,8 @@ int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunJust(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunScore(const Arguments& args, std::ostream& out, std::ostream& err);
 #ifdef SONAVEL_CLI_PLAY
-int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err);
-int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunPlay(const Arguments& args, const Environment& environment, std::ostream& out, std::ostream& err);
+int RunRender(const Arguments& args, const Environment& environment, std::ostream& out, std::ostream& err);
 #endif
 
 }  // namespace sonavel::cli

@@ -58,7 +58,7 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   LoadedTablature tablature(reader.Files()[0], err);
   TConsort& consort = tablature.Consort();
-  consort.Pythagorean = pythagorean;
+  consort.SetPythagorean(pythagorean);
   consort.CheckSyntax(false);
   const TabGrid& grid = tablature.Grid;
 

@@ -45,14 +45,14 @@ int RunExportMidi(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   LoadedTablature tablature(source, err);
   TConsort& consort = tablature.Consort();
-  consort.Pythagorean = pythagorean;
+  consort.SetPythagorean(pythagorean);
   if (instrument < 0) instrument = tablature.Instrument;
   // An unreadable measure line ends the command before any file is made.
   MidiExport how = MidiExportOf(consort, tablature.MeasureText, instrument);
   how.Tuning = tuning;
 
   consort.CheckSyntax(false);
-  if (!consort.SyntaxOk && !yes) {
+  if (!consort.SyntaxOk() && !yes) {
     err << ExportFaultsQuestion << " Non (--yes pour exporter quand même)\n";
     return ExitFaults;
   }

@@ -38,7 +38,7 @@ void LoadedTablature::Read(const std::filesystem::path& path) {
   MeasureText = std::move(read.Value.MeasureText);
   FillGrid(Grid, std::move(read.Value.Rows));
   consort_ = std::make_unique<TConsort>(Grid, MeasureText, *answers_);
-  consort_->BeatMs = BeatMsFromTempoPosition(TempoPosition);
+  consort_->SetBeatMs(BeatMsFromTempoPosition(TempoPosition));
 }
 
 LoadedTablature::~LoadedTablature() = default;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/commands.h"
+#include "app/read_environment.h"
 #include "files/file_error.h"
 #ifdef SONAVEL_CLI_PLAY
 #include "midi/devices/alsa_log.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   }
   argc = static_cast<int>(kept.size());
   argv = kept.data();
+  // The environment, read once here and handed to the commands that need it.
+  const sonavel::Environment environment = sonavel::ReadEnvironment();
 #ifdef SONAVEL_CLI_PLAY
   sonavel::NullStream quiet;
   std::ostream& libraryLog = verbose ? std::cerr : quiet;
@@ -92,7 +95,8 @@ int main(int argc, char** argv) {
       }
     }
     try {
-      return WithOutputWritten(command.Run(args, std::cout, std::cerr));
+      return WithOutputWritten(command.Run ? command.Run(args, std::cout, std::cerr)
+                                           : command.RunWithEnvironment(args, environment, std::cout, std::cerr));
     } catch (const std::bad_alloc&) {
       std::cerr << "sonavel-cli: mémoire insuffisante\n";
     } catch (const std::filesystem::filesystem_error& error) {

@@ -56,7 +56,7 @@ struct PlayOptions {
 };
 
 // The options, or nothing when they are wrong (the error stream told).
-std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& err) {
+std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, const Environment& environment, std::ostream& err) {
   PlayOptions options;
   // The output is chosen as the desktop program chooses it: the option, else the environment.
   std::vector<std::string> outputOptions;
@@ -81,7 +81,8 @@ std::optional<PlayOptions> ReadPlayOptions(const Arguments& args, std::ostream& 
   options.File = reader.Files()[0];
   std::vector<const char*> outputArgs{"sonavel-cli"};
   for (const std::string& word : outputOptions) outputArgs.push_back(word.c_str());
-  options.OutputName = MidiBackendNameFromArgsAndEnv(static_cast<int>(outputArgs.size()), outputArgs.data());
+  options.OutputName =
+      ChosenMidiBackendName(static_cast<int>(outputArgs.size()), outputArgs.data(), environment.MidiOut);
   if (!IsMidiBackendName(options.OutputName)) {
     err << "sonavel-cli: sortie MIDI inconnue « " << options.OutputName << " » (embedded, alsa:PORT ou recording)\n";
     return std::nullopt;
@@ -152,8 +153,8 @@ bool OpenOutput(TMidi& midi, FluidSynthBackend* synth, std::ostream& err) {
 double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOptions& options, FluidSynthBackend* synth,
                     std::ostream& err) {
   TConsort& consort = tablature.Consort();
-  if (options.Tempo >= 0) consort.BeatMs = BeatMsFromTempoPosition(options.Tempo);
-  consort.Pythagorean = options.Pythagorean;
+  if (options.Tempo >= 0) consort.SetBeatMs(BeatMsFromTempoPosition(options.Tempo));
+  consort.SetPythagorean(options.Pythagorean);
   consort.SetGlissStep(options.Glissando * 0.01);
   // The instrument on every voice, the cells brought up to date, then the first column; every tick
   // plays the next one, the tick after the last one stops.
@@ -173,9 +174,9 @@ double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOpti
     synth->PrepareToPlay(std::clamp(instrument, 1, 128) - 1, tablature.Grid.RowCount() - 1, keys, announce,
                          std::chrono::seconds(5));
   }
-  consort.StepMode = false;
+  consort.SetStepMode(false);
   loop.OnTick = [&consort] {
-    if (!consort.StepMode) consort.Advance();
+    if (!consort.StepMode()) consort.Advance();
   };
   const auto start = std::chrono::steady_clock::now();
   consort.StartTimer();
@@ -186,10 +187,10 @@ double PlayToTheEnd(LoadedTablature& tablature, SteadyLoop& loop, const PlayOpti
 
 }  // namespace
 
-int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
-  const std::optional<PlayOptions> options = ReadPlayOptions(args, err);
+int RunPlay(const Arguments& args, const Environment& environment, std::ostream& out, std::ostream& err) {
+  const std::optional<PlayOptions> options = ReadPlayOptions(args, environment, err);
   if (!options) return ExitError;
-  const std::string soundFont = ChosenSoundFont(options->SoundFont);
+  const std::string soundFont = ChosenSoundFont(options->SoundFont, environment.SoundFont);
   if (options->OutputName == DefaultMidiBackendName && SaysSoundFontProblem(soundFont, err)) return ExitError;
   const std::string timesFile = FirstNoteTimesFile();
   FirstNoteClock firstNote;
@@ -197,12 +198,18 @@ int RunPlay(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!timesFile.empty() && options->OutputName == DefaultMidiBackendName) {
     FluidSynthBackend::Options synthOptions;
     synthOptions.SoundFont = soundFont;
+    synthOptions.CalibrationAllowed = environment.CalibrationAllowed;
+    synthOptions.CacheFolder = environment.CacheFolder();
     synthOptions.SilentOnly = true;
     auto timed = std::make_unique<FluidSynthBackend>(std::move(synthOptions));
     timed->ObserveApplied(&firstNote);
     backend = std::move(timed);
   } else {
-    backend = MakeMidiBackend(options->OutputName, true, soundFont);
+    FluidSynthBackend::Options embedded;
+    embedded.SoundFont = soundFont;
+    embedded.CalibrationAllowed = environment.CalibrationAllowed;
+    embedded.CacheFolder = environment.CacheFolder();
+    backend = MakeMidiBackend(options->OutputName, std::move(embedded));
   }
   auto* synth = dynamic_cast<FluidSynthBackend*>(backend.get());
   auto* recorder = dynamic_cast<RecordingBackend*>(backend.get());

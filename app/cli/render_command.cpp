@@ -99,7 +99,7 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
-int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
+int RunRender(const Arguments& args, const Environment& environment, std::ostream& out, std::ostream& err) {
   int instrument = 0;  // 0: the tablature's own
   int rate = 44100;
   bool pythagorean = false;
@@ -118,13 +118,13 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
                 DiapasonExpected);
   if (!reader.Read(args, 2, err)) return ExitError;
   std::vector<const std::string*> files{&reader.Files()[0], &reader.Files()[1]};
-  const std::string soundFont = ChosenSoundFont(soundfont);
+  const std::string soundFont = ChosenSoundFont(soundfont, environment.SoundFont);
   if (OverwritesAnInput(*files[1], {*files[0], soundFont}, err)) return ExitError;
 
   // From before the temporary file exists to after it has gone.
   const InterruptCatcher signals;
   LoadedTablature tablature(*files[0], err);
-  tablature.Consort().Pythagorean = pythagorean;
+  tablature.Consort().SetPythagorean(pythagorean);
   RenderSettings settings = PlaybackRenderSettings(
       tablature.Consort(), instrument != 0 ? instrument : std::max(tablature.Instrument, 1), RenderSettings{}.GlissStep);
   settings.Tuning.DiapasonHz = diapason;
@@ -132,6 +132,8 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
   FluidWavRenderer::Options options;
   options.SampleRate = rate;
   options.SoundFont = soundFont;
+  options.CalibrationAllowed = environment.CalibrationAllowed;
+  options.CacheFolder = environment.CacheFolder();
   FluidWavRenderer synth(*files[1], options);
   if (!synth.Ok()) {
     synth.Abandon();

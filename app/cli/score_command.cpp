@@ -39,12 +39,12 @@ int RunScore(const Arguments& args, std::ostream& out, std::ostream& err) {
 
   LoadedTablature tablature(source, err);
   TConsort& consort = tablature.Consort();
-  consort.Pythagorean = pythagorean;
+  consort.SetPythagorean(pythagorean);
   // An unreadable measure line ends the command before any file is made.
   const ScoreExport how = ScoreExportOf(consort, tablature.MeasureText, tablature.Instrument,
                                         title ? *title : std::filesystem::path(source).stem().string());
   consort.CheckSyntax(false);
-  if (!consort.SyntaxOk && !yes) {
+  if (!consort.SyntaxOk() && !yes) {
     err << ExportFaultsQuestion << " Non (--yes pour exporter quand même)\n";
     return ExitFaults;
   }

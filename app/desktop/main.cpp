@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/desktop/command_line.h"
+#include "app/read_environment.h"
 #include "midi/devices/alsa_log.h"
 #include "midi/devices/quiet_log.h"
 #include "midi/devices/backend_factory.h"
@@ -41,13 +42,15 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  // The environment, read once here and handed down.
+  const sonavel::Environment environment = sonavel::ReadEnvironment();
   // The settings, read once: the MIDI output named there (unless the command line or the environment
   // names another), then the main window's.
   const std::string programPath = QApplication::applicationFilePath().toStdString();
-  const std::string settingsPath = sonavel::SettingsPath(programPath);
+  const std::string settingsPath = sonavel::SettingsPath(programPath, environment.ConfigFolder());
   const sonavel::IniFile settings = sonavel::IniFile::Load(settingsPath);
-  const std::string output = sonavel::MidiBackendNameFromArgsAndEnv(
-      argc, argv, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
+  const std::string output = sonavel::ChosenMidiBackendName(
+      argc, argv, environment.MidiOut, settings.ReadString("Midi", sonavel::MidiOutSettingKey, std::string()));
 
   // Before any synthesizer or audio driver: the sound libraries' messages (in English) go through the
   // program, shown only when asked for.
@@ -56,19 +59,23 @@ int main(int argc, char* argv[]) {
   const sonavel::FluidLog fluidLog(libraryLog);
   const sonavel::AlsaLog alsaLog(libraryLog);
   sonavel::QtPrompts prompts;
-  // The embedded synthesizer corrects the tuning of its instruments unless the settings say no.
-  const bool calibration = settings.ReadBool("Options", "calibrage", true);
+  sonavel::FluidSynthBackend::Options embedded;
+  // The embedded synthesizer corrects the tuning of its instruments unless the settings or the
+  // environment say no.
+  embedded.Calibration = settings.ReadBool("Options", "calibrage", true);
+  embedded.CalibrationAllowed = environment.CalibrationAllowed;
+  embedded.CacheFolder = environment.CacheFolder();
   // The soundfont: SONAVEL_SOUNDFONT, else the setting "banque" of section "Midi", else the default.
-  const std::string soundfont =
-      sonavel::ChosenSoundFont({}, settings.ReadString("Midi", sonavel::SoundFontSettingKey, std::string()));
-  sonavel::TMidi midi(sonavel::MakeMidiBackend(output, calibration, soundfont));
+  embedded.SoundFont = sonavel::ChosenSoundFont({}, environment.SoundFont,
+                                                settings.ReadString("Midi", sonavel::SoundFontSettingKey, std::string()));
+  sonavel::TMidi midi(sonavel::MakeMidiBackend(output, std::move(embedded)));
   const sonavel::SonavelSettings chosen = sonavel::ReadSettings(settings, sonavel::SonavelSettings{});
   midi.SetTuning(sonavel::TuningSetupOf(chosen.Tuning, chosen.MpeRange, chosen.MtsDevice, chosen.Diapason));
   if (!midi.OpenDevice()) prompts.Message(sonavel::NoMidiInstrumentMessage);
 
   sonavel::QtFileDialogs dialogs;
   // The main window says so and ends the program when the output did not open.
-  sonavel::TFInterface window(midi, prompts, dialogs, QApplication::applicationDirPath());
+  sonavel::TFInterface window(midi, prompts, dialogs, QApplication::applicationDirPath(), environment);
   prompts.SetParent(&window);
   dialogs.SetParent(&window);
   window.SetArguments(arguments);

@@ -1,7 +1,5 @@
 #include "midi/devices/backend_factory.h"
 
-#include <cstdlib>
-
 #include "midi/devices/alsa_backend.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/recording_backend.h"
@@ -32,21 +30,16 @@ bool IsMidiBackendName(std::string_view name) {
   return name == "embedded" || name == "recording" || name == "alsa" || name.substr(0, kAlsaPrefix.size()) == kAlsaPrefix;
 }
 
-std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration,
-                                             const std::string& soundfont) {
-  if (name == "embedded") {
-    FluidSynthBackend::Options options;
-    options.Calibration = calibration;
-    options.SoundFont = ChosenSoundFont(soundfont);
-    return std::make_unique<FluidSynthBackend>(std::move(options));
-  }
+std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, FluidSynthBackend::Options embedded) {
+  if (name == "embedded") return std::make_unique<FluidSynthBackend>(std::move(embedded));
   if (name == "recording") return std::make_unique<RecordingBackend>();
   if (name == "alsa") return std::make_unique<AlsaBackend>("");
   if (name.starts_with(kAlsaPrefix)) return std::make_unique<AlsaBackend>(name.substr(kAlsaPrefix.size()));
   return std::make_unique<RecordingBackend>(/*outputs=*/0);
 }
 
-std::string MidiBackendNameFromArgsAndEnv(int argc, const char* const* argv, const std::string& setting) {
+std::string ChosenMidiBackendName(int argc, const char* const* argv, const std::string& environment,
+                                  const std::string& setting) {
   std::string chosen;
   bool found = false;
   for (int i = 1; i < argc; ++i) {
@@ -58,7 +51,7 @@ std::string MidiBackendNameFromArgsAndEnv(int argc, const char* const* argv, con
     }
   }
   if (found) return chosen;
-  if (const char* env = std::getenv(MidiOutEnvironment); env && *env) return env;
+  if (!environment.empty()) return environment;
   if (!setting.empty()) return setting;
   return DefaultMidiBackendName;
 }

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/midi_backend.h"
 
 namespace sonavel {
 
 inline constexpr const char* DefaultMidiBackendName = "embedded";
 inline constexpr const char* MidiOutOption = "--midi-out";
-inline constexpr const char* MidiOutEnvironment = "SONAVEL_MIDI_OUT";
 // The settings key, in section "Midi", that names the output.
 inline constexpr const char* MidiOutSettingKey = "sortie";
 
@@ -22,14 +22,15 @@ bool IsMidiBackendName(std::string_view name);
 
 // The backend of that name. An unknown name gives an output with no instrument, so that the program
 // says "Aucun instrument MIDI n'a été trouvé"; check IsMidiBackendName first for a better message.
-// calibration: the tuning correction of the embedded synthesizer (the setting "calibrage");
-// soundfont: the embedded synthesizer's (empty: ChosenSoundFont()).
-std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, bool calibration = true,
-                                             const std::string& soundfont = {});
+// embedded: the embedded synthesizer's options (soundfont, tuning correction, cache folder), used
+// only when name is "embedded".
+std::unique_ptr<MidiBackend> MakeMidiBackend(const std::string& name, FluidSynthBackend::Options embedded = {});
 
-// The name chosen by "--midi-out NAME" or "--midi-out=NAME" among the arguments, else by the
-// environment, else by the setting, else "embedded".
-std::string MidiBackendNameFromArgsAndEnv(int argc, const char* const* argv, const std::string& setting = {});
+// The name chosen by "--midi-out NAME" or "--midi-out=NAME" among the arguments, else by
+// environment (the value of SONAVEL_MIDI_OUT; empty when unset), else by the setting, else
+// "embedded".
+std::string ChosenMidiBackendName(int argc, const char* const* argv, const std::string& environment = {},
+                                  const std::string& setting = {});
 
 // The arguments (the program's name included) without the --midi-out option and its value.
 std::vector<std::string> ArgsWithoutMidiOut(int argc, const char* const* argv);

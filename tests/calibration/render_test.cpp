@@ -30,7 +30,6 @@
 #include "files/limits.h"
 #include "midi/wav_file.h"
 #include "tests/app/cli_runner.h"
-#include "tests/support/environment_guard.h"
 #include "tests/support/temp_folder.h"
 
 namespace sonavel {
@@ -489,25 +488,24 @@ TEST(FluidWavRenderer, TheDiapasonMovesA3) {
 TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAndTheCache) {
   constexpr const char* kOtherFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!fs::exists(kSoundFont) || !fs::exists(kOtherFont)) GTEST_SKIP() << "soundfonts absent";
-  testing::EnvironmentGuard environment;
   const auto folder = TempPath("cache");
-  fs::create_directories(folder / "sonavel");
-  environment.Set("XDG_CACHE_HOME", folder.string());
-  environment.Unset("SONAVEL_CALIBRATION");
+  const auto cache = folder / "sonavel";
+  fs::create_directories(cache);
   const auto target = TempPath("measure.wav");
   FluidWavRenderer::Options on;
   on.SoundFont = kOtherFont;
+  on.CacheFolder = cache.string();
   FluidWavRenderer::Options off = on;
   off.Calibration = false;
-  FluidWavRenderer::Options shipped;
+  FluidWavRenderer::Options forbidden = on;
+  forbidden.CalibrationAllowed = false;
+  FluidWavRenderer::Options shipped = on;
   shipped.SoundFont = kSoundFont;
 
   EXPECT_TRUE(FluidWavRenderer(target, on).NeedsMeasurement(0));
   EXPECT_FALSE(FluidWavRenderer(target, off).NeedsMeasurement(0));
   EXPECT_FALSE(FluidWavRenderer(target, shipped).NeedsMeasurement(19));
-  environment.Set("SONAVEL_CALIBRATION", "0");
-  EXPECT_FALSE(FluidWavRenderer(target, on).NeedsMeasurement(0));
-  environment.Unset("SONAVEL_CALIBRATION");
+  EXPECT_FALSE(FluidWavRenderer(target, forbidden).NeedsMeasurement(0));
 
   // Program 19 whole in the cache: measured already, program 0 still not.
   const auto font = SoundfontIdentity::Of(kOtherFont);
@@ -516,10 +514,14 @@ TEST(FluidWavRenderer, NeedsMeasurementFollowsTheSettingTheShippedMeasurementsAn
   auto whole = std::make_shared<ProgramErrors>();
   for (auto& key : whole->Keys) key.Refusal = KeyRefusal::Silent;
   table[19] = whole;
-  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(DefaultCacheFolder(), "TimGM6mb", *font), *font, table).Ok());
+  ASSERT_TRUE(SaveCalibrationFile(CacheFileFor(cache, "TimGM6mb", *font), *font, table).Ok());
   FluidWavRenderer synth(target, on);
   EXPECT_FALSE(synth.NeedsMeasurement(19));
   EXPECT_TRUE(synth.NeedsMeasurement(0));
+  // Without a cache folder, nothing measured before is known.
+  FluidWavRenderer::Options memoryOnly = on;
+  memoryOnly.CacheFolder.clear();
+  EXPECT_TRUE(FluidWavRenderer(target, memoryOnly).NeedsMeasurement(19));
   EXPECT_FALSE(fs::exists(target));
   fs::remove_all(folder);
 }

@@ -53,8 +53,8 @@ TEST(CellBlock, CopyThenPasteElsewhere) {
   EXPECT_FALSE(RefusedEdit(paste));
   ApplyCellEdit(*f.consort, paste);
   EXPECT_EQ(Texts(f.grid), (Rows{{"1", "1/2", "2"}, {"C4", "=", "="}, {"E-1", "S", "S"}}));
-  EXPECT_TRUE(f.consort->Modified);
-  EXPECT_FALSE(f.consort->SyntaxOk || f.consort->LastCellOk);
+  EXPECT_TRUE(f.consort->IsModified());
+  EXPECT_FALSE(f.consort->SyntaxOk() || f.consort->LastCellOk());
 }
 
 // Pasting, then applying the edit that takes it back, gives the grid of before, shape included;

@@ -20,11 +20,14 @@ void RunCases(const char* name, const std::vector<EditCase>& cases) {
   for (const auto& c : cases) {
     ConsortFixture f({{"1"}, {c.before}});
     f.grid.SetCursor(0, 1);
-    f.consort->SyntaxOk = f.consort->LastCellOk = true;
+    // Checked first, so that the flag shows whether the command made it stale (a cell that does not
+    // read has it false from the start).
+    f.consort->CheckSyntax(false);
+    const bool syntaxOk = f.consort->SyntaxOk();
     c.command(*f.consort);
     EXPECT_EQ(f.Text(0, 1), c.after) << name << " on '" << c.before << "'";
-    EXPECT_EQ(f.consort->Modified, c.marks) << name << " on '" << c.before << "'";
-    EXPECT_EQ(f.consort->SyntaxOk, !c.marks) << name << " on '" << c.before << "'";
+    EXPECT_EQ(f.consort->IsModified(), c.marks) << name << " on '" << c.before << "'";
+    EXPECT_EQ(f.consort->SyntaxOk(), syntaxOk && !c.marks) << name << " on '" << c.before << "'";
   }
 }
 
@@ -82,7 +85,7 @@ TEST(CellEditing, StepComma) {
     f.grid.SetCursor(0, 1);
     f.consort->StepComma(true);
     EXPECT_EQ(f.Text(0, 1), bad);
-    EXPECT_FALSE(f.consort->Modified);
+    EXPECT_FALSE(f.consort->IsModified());
     ASSERT_EQ(f.prompts.AskedList().size(), 1u) << bad;
     EXPECT_EQ(f.prompts.AskedList()[0].Text, std::string("Impossible d'interpréter le texte ") + bad);
   }
@@ -179,7 +182,7 @@ TEST(CellEditing, MoveColumnAndVoice) {
   f.consort->MoveColumn(true);
   EXPECT_EQ(f.grid.Col(), 2);
   EXPECT_EQ(f.grid.Row(), 2);
-  EXPECT_FALSE(f.consort->Modified);
+  EXPECT_FALSE(f.consort->IsModified());
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(ExportMidi, VoicesAsTracks) {
 TEST(ExportMidi, PythagoreanModeLeavesTheCommasOut) {
   for (const bool pythagorean : {false, true}) {
     ConsortFixture f({{"1"}, {"A3+1"}});
-    f.consort->Pythagorean = pythagorean;
+    f.consort->SetPythagorean(pythagorean);
     const auto events = Events(TrackBody(Export(f).file, 2));
     const std::int64_t bend = events[7].data1 + 128 * events[7].data2;
     EXPECT_EQ(bend, pythagorean ? 8192 : BendValue(Tuning().SyntonicComma)) << pythagorean;
@@ -231,7 +231,7 @@ TEST(ExportMidi, EveryVoiceUpToSixteen) {
   std::vector<std::vector<std::string>> rows = {{"1", "1/3", "2/3"}};
   for (int v = 1; v <= 18; ++v) rows.push_back({"C3", "=", "D3"});
   ConsortFixture f(rows);
-  f.consort->Mute[2] = true;  // muted voices are exported too
+  f.consort->SetMuted(2, true);  // muted voices are exported too
   TEnregistreurMidi writer("x.mid", 4, 4, 120);
   EXPECT_TRUE(f.consort->ExportMidi(writer, 0));
   EXPECT_EQ(writer.TrackCount, 17);

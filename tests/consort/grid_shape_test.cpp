@@ -19,8 +19,8 @@ TEST(GridShape, InsertColumnAtTheSelectionsLeftEdge) {
   f.grid.SetSelection({2, 1, 2, 1});
   f.consort->InsertColumn();
   EXPECT_EQ(AllRows(f), (Rows{{"1", "2", "", "3", "4"}, {"A", "B", "", "C", "D"}}));
-  EXPECT_TRUE(f.consort->Modified);
-  EXPECT_FALSE(f.consort->SyntaxOk);
+  EXPECT_TRUE(f.consort->IsModified());
+  EXPECT_FALSE(f.consort->SyntaxOk());
 
   ConsortFixture g({{"1", "2", "3", "4"}, {"A", "B", "C", "D"}});
   g.grid.SetSelection({1, 1, 3, 1});  // spanning 1..3, cursor at 3
@@ -42,7 +42,7 @@ TEST(GridShape, InsertVoice) {
 TEST(GridShape, NoMoreThanSixteenVoices) {
   Rows rows(17, std::vector<std::string>{"A"});
   ConsortFixture f(rows);
-  f.consort->SyntaxOk = true;
+  f.consort->CheckSyntax(false);
   EXPECT_FALSE(f.consort->AddVoice());
   EXPECT_FALSE(f.consort->InsertVoice());
   f.consort->AddSeveral(2, 5);
@@ -58,22 +58,22 @@ TEST(GridShape, NoMoreThanSixteenVoices) {
 TEST(GridShape, DeleteColumn) {
   ConsortFixture f({{"1", "2", "3"}, {"A", "B", "C"}});
   f.grid.SetSelection({2, 1, 2, 1});
-  f.consort->CurrentColumn = 2;
-  f.consort->SyntaxOk = f.consort->LastCellOk = true;
+  f.consort->GoToColumn(2);
+  f.consort->CheckSyntax(false);
   f.consort->DeleteColumn();
   EXPECT_EQ(AllRows(f), (Rows{{"1", "2"}, {"A", "B"}}));
-  EXPECT_EQ(f.consort->CurrentColumn, 1);
-  EXPECT_TRUE(f.consort->SyntaxOk);  // a deletion leaves the syntax flag, clears the last-cell flag
-  EXPECT_FALSE(f.consort->LastCellOk);
+  EXPECT_EQ(f.consort->CurrentColumn(), 1);
+  EXPECT_TRUE(f.consort->SyntaxOk());  // a deletion leaves the syntax flag, clears the last-cell flag
+  EXPECT_FALSE(f.consort->LastCellOk());
 
   f.grid.SetSelection({0, 1, 1, 1});  // spanning two columns: one is deleted
   f.consort->DeleteColumn();
   EXPECT_EQ(AllRows(f), (Rows{{"2"}, {"B"}}));
   f.consort->DeleteColumn();  // the only column stays
   EXPECT_EQ(AllRows(f), (Rows{{"2"}, {"B"}}));
-  EXPECT_TRUE(f.consort->Modified);
+  EXPECT_TRUE(f.consort->IsModified());
   f.consort->CheckSyntax(false);  // the links are rebuilt over what is left
-  EXPECT_TRUE(f.consort->SyntaxOk);
+  EXPECT_TRUE(f.consort->SyntaxOk());
 }
 
 TEST(GridShape, DeleteVoice) {
@@ -111,22 +111,22 @@ TEST(GridShape, AddColumnVoiceAndSeveral) {
   EXPECT_EQ(f.grid.RowCount(), 4);
 
   ConsortFixture g({{"1"}, {"A"}});
-  g.consort->SyntaxOk = g.consort->LastCellOk = true;
+  g.consort->CheckSyntax(false);
   g.consort->AddSeveral(0, 0);
   EXPECT_EQ(AllRows(g), (Rows{{"1"}, {"A"}}));
-  EXPECT_TRUE(g.consort->Modified);
-  EXPECT_FALSE(g.consort->SyntaxOk);
+  EXPECT_TRUE(g.consort->IsModified());
+  EXPECT_FALSE(g.consort->SyntaxOk());
 }
 
 TEST(GridShape, FillEmptyCellsMarksModifiedOnlyWhenItWrote) {
   ConsortFixture f({{"", "1"}, {"", "A"}, {"C", ""}});
   EXPECT_TRUE(f.consort->FillEmptyCells());
   EXPECT_EQ(AllRows(f), (Rows{{"", "1"}, {"=", "A"}, {"C", "="}}));
-  EXPECT_TRUE(f.consort->Modified);
+  EXPECT_TRUE(f.consort->IsModified());
 
   ConsortFixture g({{"1"}, {"A"}});
   EXPECT_FALSE(g.consort->FillEmptyCells());
-  EXPECT_FALSE(g.consort->Modified);
+  EXPECT_FALSE(g.consort->IsModified());
 }
 
 }  // namespace

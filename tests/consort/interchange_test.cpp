@@ -29,7 +29,7 @@ struct Onset {
 // The struck notes and glide targets of each voice, with the time they start and the pitch they sound.
 std::vector<Onset> Onsets(ConsortFixture& f) {
   f.consort->CheckSyntax(false);
-  EXPECT_TRUE(f.consort->SyntaxOk);
+  EXPECT_TRUE(f.consort->SyntaxOk());
   std::vector<Onset> out;
   for (int v = 1; v < f.grid.RowCount(); ++v) {
     double beat = 0;
@@ -54,7 +54,7 @@ struct Sounding {
 
 std::vector<Sounding> Notes(ConsortFixture& f) {
   f.consort->CheckSyntax(false);
-  EXPECT_TRUE(f.consort->SyntaxOk);
+  EXPECT_TRUE(f.consort->SyntaxOk());
   std::vector<Sounding> out;
   for (int v = 1; v < f.grid.RowCount(); ++v) {
     double beat = 0;

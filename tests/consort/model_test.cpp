@@ -25,9 +25,9 @@ TEST(Model, ConstructorAttachesACellToEveryVoicePosition) {
     }
   }
   EXPECT_EQ(cells, 12);
-  EXPECT_EQ(f.consort->CurrentColumn, 0);
-  EXPECT_EQ(f.consort->BeatMs, 0);
-  EXPECT_FALSE(f.consort->Modified || f.consort->SyntaxOk || f.consort->LastCellOk);
+  EXPECT_EQ(f.consort->CurrentColumn(), 0);
+  EXPECT_EQ(f.consort->BeatMs(), 0);
+  EXPECT_FALSE(f.consort->IsModified() || f.consort->SyntaxOk() || f.consort->LastCellOk());
 
   // The first cell of voice 3 inherits nothing from voice 1: octave 3.
   f.grid.SetCell(0, 1, "A5");
@@ -44,14 +44,14 @@ TEST(Model, AModelWithoutOutputOrTimerChecksAndTransportCommandsOnlyReleaseTheGr
   EXPECT_FALSE(model.HasPlayback());
   model.SetInstrument(5);  // no output: nothing to send, nothing to fail
   model.CheckSyntax(false);
-  EXPECT_FALSE(model.SyntaxOk);
-  model.CurrentColumn = 2;
+  EXPECT_FALSE(model.SyntaxOk());
+  model.GoToColumn(2);
   grid.SetEditing(false);
   model.PlayColumn(2);
   model.Advance();
-  EXPECT_EQ(model.CurrentColumn, 2);
+  EXPECT_EQ(model.CurrentColumn(), 2);
   model.Rewind();
-  EXPECT_EQ(model.CurrentColumn, 0);
+  EXPECT_EQ(model.CurrentColumn(), 0);
   EXPECT_EQ(grid.Col(), 0);
   EXPECT_TRUE(grid.Editing());
   EXPECT_FALSE(model.Gliding());
@@ -96,7 +96,7 @@ TEST(Model, VoicesBeyondSixteenAreCheckedButGetNoChannel) {
   EXPECT_TRUE(f.consort->IsMuted(17));
   EXPECT_TRUE(f.consort->IsMuted(0));
   f.consort->CheckSyntax(false);
-  EXPECT_FALSE(f.consort->SyntaxOk);
+  EXPECT_FALSE(f.consort->SyntaxOk());
 }
 
 TEST(Model, CheckSyntaxShowsEveryFaultyCellVoiceByVoice) {
@@ -127,8 +127,8 @@ TEST(Model, CheckSyntaxShowsEveryFaultyCellVoiceByVoice) {
   EXPECT_EQ(shown[1].text, "Note exprimée plusieurs fois");
   EXPECT_EQ(shown[2].col, 2); EXPECT_EQ(shown[2].row, 2); EXPECT_EQ(shown[2].left, 2);
   EXPECT_EQ(shown[2].text, "glissando mal employé");
-  EXPECT_FALSE(model.SyntaxOk);
-  EXPECT_TRUE(model.LastCellOk);  // the last cell parsed, 'D', passed
+  EXPECT_FALSE(model.SyntaxOk());
+  EXPECT_TRUE(model.LastCellOk());  // the last cell parsed, 'D', passed
 }
 
 TEST(Model, CheckSyntaxWithoutShowLeavesTheSelectionAlone) {
@@ -138,12 +138,12 @@ TEST(Model, CheckSyntaxWithoutShowLeavesTheSelectionAlone) {
   f.consort->CheckSyntax(false);
   EXPECT_TRUE(f.prompts.AskedList().empty());
   EXPECT_EQ(f.grid.Selection(), before);
-  EXPECT_FALSE(f.consort->SyntaxOk);
+  EXPECT_FALSE(f.consort->SyntaxOk());
 
   f.grid.SetCell(0, 1, "A");
   f.consort->CheckSyntax(false);
-  EXPECT_TRUE(f.consort->SyntaxOk);
-  EXPECT_TRUE(f.consort->LastCellOk);
+  EXPECT_TRUE(f.consort->SyntaxOk());
+  EXPECT_TRUE(f.consort->LastCellOk());
 }
 
 TEST(Model, SelectColumnOrCell) {
@@ -166,7 +166,7 @@ TEST(Model, ColumnDuration) {
                       {"2147483647", 2000, 2000.0 * 2147483647.0, 2147483647.0}};
   for (const auto& r : rows) {
     ConsortFixture f({{r.text}, {"A"}});
-    f.consort->BeatMs = r.beatMs;
+    f.consort->SetBeatMs(r.beatMs);
     EXPECT_DOUBLE_EQ(f.consort->ColumnDuration(0, false), r.ms) << r.text;
     EXPECT_DOUBLE_EQ(f.consort->ColumnDuration(0, true), r.beats) << r.text;
   }

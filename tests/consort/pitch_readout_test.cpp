@@ -63,10 +63,10 @@ TEST(PitchReadout, FollowsTheTextsAndThePythagoreanMode) {
   ASSERT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 5/4 au-dessus, +386,314 cents");
 
   // Played Pythagorean, the comma is left out: the third is 81/64.
-  f.consort->Pythagorean = true;
+  f.consort->SetPythagorean(true);
   EXPECT_EQ(readout.Lines(0, 2).at(0), "Voix 2, colonne 1 : E3");
   EXPECT_EQ(readout.Lines(0, 2).at(2), "voix 1 (C3) : 81/64 au-dessus, +407,820 cents");
-  f.consort->Pythagorean = false;
+  f.consort->SetPythagorean(false);
 
   // A changed octave carries on to the hold of the next column.
   f.grid.SetCell(0, 1, "C2");
@@ -138,10 +138,10 @@ TEST(FaultMarks, FromTheCheckUntilCorrected) {
   ConsortFixture f({{"1", "1", "1", "1"}, {"A", "H", "A~", "A"}, {"C", "D", "E", "AB"}});
   FaultMarks marks;
   int checks = 0;
-  f.consort->Checked = [&] {
+  f.consort->OnChecked([&] {
     ++checks;
     marks.Collect(*f.consort);
-  };
+  });
   f.consort->CheckSyntax(false);
   EXPECT_EQ(checks, 1);
   ASSERT_EQ(marks.Count(), 3u);
@@ -190,10 +190,10 @@ TEST(SyntaxCheckShown, EachBoxNamesItsPlace) {
 TEST(SyntaxCheckShown, DurationsAndAGlideWithNowhereToGo) {
   ConsortFixture f({{"1", "1,5", "0"}, {"A", "B", "C~"}});
   FaultMarks marks;
-  f.consort->Checked = [&] { marks.Collect(*f.consort); };
+  f.consort->OnChecked([&] { marks.Collect(*f.consort); });
   ScriptedPrompts prompts;
   EXPECT_EQ(CheckSyntaxShown(*f.consort, prompts), 3);
-  EXPECT_FALSE(f.consort->SyntaxOk);
+  EXPECT_FALSE(f.consort->SyntaxOk());
   const auto& asked = prompts.AskedList();
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].Text, BadDurationMessage);

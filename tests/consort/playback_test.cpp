@@ -43,21 +43,21 @@ struct Message {
 struct Player : ConsortFixture {
   explicit Player(const std::vector<std::vector<std::string>>& rows, int beatMs = 500)
       : ConsortFixture(rows), host(*recorder) {
-    consort->BeatMs = beatMs;
+    consort->SetBeatMs(beatMs);
     consort->SetHost(&host);
     consort->CheckSyntax(false);
     recorder->SetClock([this] { return timer.Now * 1000; });
     recorder->Clear();
     timer.OnTick = [this] {
       timer.Now += tickLatenessUs;
-      if (!consort->StepMode) consort->Advance();
+      if (!consort->StepMode()) consort->Advance();
     };
   }
   // The play button: timer on, current column played.
   void Play() {
-    consort->StepMode = false;
+    consort->SetStepMode(false);
     consort->StartTimer();
-    consort->PlayColumn(consort->CurrentColumn);
+    consort->PlayColumn(consort->CurrentColumn());
   }
   std::vector<Message> Messages() const {
     std::vector<Message> out;
@@ -181,23 +181,23 @@ TEST_F(PlaybackTest, TickArmedByAnotherTablatureStartsANewChain) {
   ScriptedPrompts prompts;
   TConsort a(gridA, "a", 1, timer, midi, prompts), b(gridB, "b", 1, timer, midi, prompts);
   for (TConsort* c : {&a, &b}) {
-    c->BeatMs = 100;
+    c->SetBeatMs(100);
     c->CheckSyntax(false);
   }
   TConsort* active = &a;
   timer.OnTick = [&] {
     timer.Now += 2'000;
-    if (!active->StepMode) active->Advance();
+    if (!active->StepMode()) active->Advance();
   };
   timer.Start();
   a.PlayColumn(0);
   active = &b;  // the user activates the other window
   timer.RunUntil(100'000);
-  EXPECT_EQ(b.CurrentColumn, 1);
+  EXPECT_EQ(b.CurrentColumn(), 1);
   EXPECT_EQ(b.LastOnsetUs(), 102'000) << "b has no chain of its own to follow";
   active = &a;
   timer.RunUntil(202'000);
-  EXPECT_EQ(a.CurrentColumn, 1);
+  EXPECT_EQ(a.CurrentColumn(), 1);
   EXPECT_EQ(a.LastOnsetUs(), 204'000) << "a's old chain is stale";
 }
 
@@ -205,7 +205,7 @@ TEST_F(PlaybackTest, TickArmedByAnotherTablatureStartsANewChain) {
 
 TEST_F(PlaybackTest, NoteHoldSilenceAndMutedVoice) {
   Player p({{"1", "1"}, {"C", "A"}, {"C", "="}, {"C", "S"}, {"C", "D"}});
-  p.consort->Mute[4] = true;
+  p.consort->SetMuted(4, true);
   p.consort->PlayColumn(1);
   EXPECT_EQ(p.Packed(), (std::vector<std::uint32_t>{AllOff(1), Bend(1, 0.0), NoteOn(1, 69), AllOff(3)}));
 }
@@ -312,7 +312,7 @@ TEST_F(PlaybackTest, TwoVoicesGlideInTheSamePasses) {
 
 TEST_F(PlaybackTest, MutedVoiceDoesNotGlide) {
   Player p({{"1", "1"}, {"A~", "A+1"}, {"A~", "A-1"}});
-  p.consort->Mute[1] = true;
+  p.consort->SetMuted(1, true);
   p.consort->PlayColumn(1);
   p.timer.RunAll();
   for (auto m : p.Packed()) EXPECT_EQ(m & 0x0F, 1u) << "only channel 2";
@@ -348,7 +348,7 @@ TEST_F(PlaybackTest, CommandDuringAGlideLandsItOnItsTarget) {
 TEST_F(PlaybackTest, StopSendsSixteenAllNotesOffAndReleasesTheTransport) {
   Player p({{"1", "1"}, {"A", "B"}});
   p.Play();
-  p.consort->CurrentColumn = 1;
+  p.consort->GoToColumn(1);
   p.consort->Stop();
   std::vector<std::uint32_t> expected;
   for (int c = 1; c <= 16; ++c) expected.push_back(AllOff(c));
@@ -357,31 +357,31 @@ TEST_F(PlaybackTest, StopSendsSixteenAllNotesOffAndReleasesTheTransport) {
   EXPECT_FALSE(p.timer.Active());
   EXPECT_TRUE(p.grid.Editing());
   EXPECT_EQ(p.host.releases, 1);
-  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.consort->CurrentColumn(), 1);
 }
 
 TEST_F(PlaybackTest, AdvancePlaysTheNextColumnOrStopsOnTheLast) {
   Player p({{"1", "1"}, {"A", "B"}});
   p.consort->Advance();
-  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.consort->CurrentColumn(), 1);
   EXPECT_EQ(p.grid.Selection(), (GridRect{1, 0, 1, 1}));
   EXPECT_EQ(p.Packed().size(), 3u);
   p.recorder->Clear();
   p.consort->Advance();
-  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.consort->CurrentColumn(), 1);
   EXPECT_EQ(p.Packed().size(), 16u) << "only Stop's all-notes-off";
   EXPECT_EQ(p.host.releases, 1);
 }
 
 TEST_F(PlaybackTest, PlayOnTheLastColumnStopsAtTheFirstTick) {
   Player p({{"1", "1"}, {"A", "B"}}, 100);
-  p.consort->CurrentColumn = 1;
+  p.consort->GoToColumn(1);
   p.Play();
   EXPECT_EQ(p.NoteOnTimes().size(), 1u);
   EXPECT_EQ(p.timer.RunAll(), 1);
   EXPECT_EQ(p.timer.Now, 100'000);
   EXPECT_FALSE(p.timer.Active());
-  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.consort->CurrentColumn(), 1);
   EXPECT_EQ(p.Packed().size(), 3u + 16u);
 }
 
@@ -393,22 +393,22 @@ TEST_F(PlaybackTest, TickDuringAGlideThenStopPlaysNothingMore) {
   p.recorder->Clear();
   p.timer.RunAll();
   EXPECT_TRUE(p.Packed().empty());
-  EXPECT_EQ(p.consort->CurrentColumn, 1);
+  EXPECT_EQ(p.consort->CurrentColumn(), 1);
 }
 
 TEST_F(PlaybackTest, StepModeTicksAreIgnoredButGlidesGoOn) {
   Player p({{"1", "1", "1"}, {"A~", "A+1", "B"}}, 10);
-  p.consort->StepMode = true;  // "previous" leaves the timer running; its ticks are ignored
+  p.consort->SetStepMode(true);  // "previous" leaves the timer running; its ticks are ignored
   p.consort->StartTimer();
   p.consort->PlayColumn(1);
   p.timer.RunAll();
   EXPECT_EQ(p.Packed().size(), 309u);
-  EXPECT_EQ(p.consort->CurrentColumn, 0);
+  EXPECT_EQ(p.consort->CurrentColumn(), 0);
 }
 
 TEST_F(PlaybackTest, PlayingAColumnThatNoLongerExistsStops) {
   Player p({{"1", "1"}, {"A", "B"}});
-  p.consort->CurrentColumn = 5;  // the grid lost columns since
+  p.consort->GoToColumn(5);  // the grid lost columns since
   p.Play();
   EXPECT_FALSE(p.timer.Active());
   EXPECT_TRUE(p.grid.Editing());
@@ -419,12 +419,12 @@ TEST_F(PlaybackTest, PlayingAColumnThatNoLongerExistsStops) {
 TEST_F(PlaybackTest, RewindStopsAndGoesBackToTheFirstColumn) {
   Player p({{"1", "1", "1", "1"}, {"A", "B", "C", "D"}});
   p.grid.SetVisibleColCount(2);
-  p.consort->CurrentColumn = 3;
+  p.consort->GoToColumn(3);
   p.consort->PlayColumn(3);
   p.recorder->Clear();
   p.consort->Rewind();
   EXPECT_EQ(p.Packed().size(), 16u);
-  EXPECT_EQ(p.consort->CurrentColumn, 0);
+  EXPECT_EQ(p.consort->CurrentColumn(), 0);
   EXPECT_EQ(p.grid.LeftCol(), 0);
   EXPECT_EQ(p.grid.Col(), 0);
   EXPECT_EQ(p.grid.Selection(), (GridRect{0, 0, 0, 1}));
@@ -472,7 +472,7 @@ TEST_F(PlaybackTest, HandedOverAheadTheSameMessagesSoundAtTheSameTimes) {
   Player now(rows, 100);
   ScheduledPlayer ahead(rows, 100);
   for (Player* p : {&now, static_cast<Player*>(&ahead)}) {
-    p->consort->Mute[3] = true;
+    p->consort->SetMuted(3, true);
     p->Play();
     p->timer.RunAll();
   }
@@ -486,7 +486,7 @@ TEST_F(PlaybackTest, HandedOverAheadTheSameMessagesSoundAtTheSameTimes) {
   EXPECT_FALSE(ahead.timer.Active());
   EXPECT_EQ(ahead.host.releases, 1);
   EXPECT_TRUE(ahead.grid.Editing());
-  EXPECT_EQ(ahead.consort->CurrentColumn, 5);
+  EXPECT_EQ(ahead.consort->CurrentColumn(), 5);
 }
 
 TEST_F(PlaybackTest, AStalledTickDelaysNoNoteWithinTheLookahead) {
@@ -520,12 +520,12 @@ TEST_F(PlaybackTest, TheHighlightFollowsTheSoundAfterTheOutputLatency) {
   p.Play();
   EXPECT_EQ(p.paints, (std::vector<ScheduledPlayer::Paint>{{0, 0}})) << "play shows its column at once";
   p.timer.RunUntil(104'000);
-  EXPECT_EQ(p.consort->CurrentColumn, 0) << "column 1 is handed over but not heard yet";
+  EXPECT_EQ(p.consort->CurrentColumn(), 0) << "column 1 is handed over but not heard yet";
   EXPECT_EQ(p.HeardNoteOns(), (std::vector<std::int64_t>{0, 100'000}));
   p.timer.RunAll();
   EXPECT_EQ(p.paints, (std::vector<ScheduledPlayer::Paint>{{0, 0}, {105'000, 1}, {205'000, 2}}));
   EXPECT_EQ(p.timer.Now, 305'000) << "released when the end is heard";
-  EXPECT_EQ(p.consort->CurrentColumn, 2);
+  EXPECT_EQ(p.consort->CurrentColumn(), 2);
   EXPECT_EQ(p.host.releases, 1);
 }
 
@@ -543,13 +543,13 @@ TEST_F(PlaybackTest, StopAndStepCommandsDropWhatWasHandedOverAndSoundAtOnce) {
     for (int c = 1; c <= 16; ++c) expected.push_back(AllOff(c));
     EXPECT_EQ(std::vector<std::uint32_t>(packed.end() - 16, packed.end()), expected);
     EXPECT_FALSE(p.consort->Gliding());
-    EXPECT_EQ(p.consort->CurrentColumn, 0) << "the column heard last";
+    EXPECT_EQ(p.consort->CurrentColumn(), 0) << "the column heard last";
   }
   {
     ScheduledPlayer p({{"1", "1", "1"}, {"A", "B", "C"}});
     p.Play();
     p.timer.RunUntil(60'000);
-    p.consort->StepMode = true;
+    p.consort->SetStepMode(true);
     p.consort->PlayColumn(2);  // a clicked column
     p.timer.RunAll();
     EXPECT_EQ(p.HeardNoteOns(), (std::vector<std::int64_t>{0, 60'000}));
@@ -576,7 +576,7 @@ TEST_F(PlaybackTest, AnOutputThatDisappearsStopsPlaybackCleanly) {
     output->SetClock([&timer] { return timer.Now * 1000; });
     ScriptedPrompts prompts;
     TConsort consort(grid, "", 1, timer, midi, prompts);
-    consort.BeatMs = 100;
+    consort.SetBeatMs(100);
     consort.CheckSyntax(false);
     timer.OnTick = [&] { consort.Advance(); };
     timer.Start();
@@ -601,7 +601,7 @@ TEST(SteadyLoop, PlaysATablatureOnTheRealClock) {
   SteadyLoop loop;
   ScriptedPrompts prompts;
   TConsort consort(grid, "", 1, loop, midi, prompts);
-  consort.BeatMs = 2;
+  consort.SetBeatMs(2);
   consort.CheckSyntax(false);
   loop.OnTick = [&] { consort.Advance(); };
   const std::int64_t start = loop.NowUs();
@@ -610,7 +610,7 @@ TEST(SteadyLoop, PlaysATablatureOnTheRealClock) {
   loop.Run();
   EXPECT_GE(loop.NowUs() - start, 12'000);
   EXPECT_FALSE(loop.Active());
-  EXPECT_EQ(consort.CurrentColumn, 5);
+  EXPECT_EQ(consort.CurrentColumn(), 5);
 }
 
 TEST(ManualTimer, AlarmsAndTickRunInDeadlineOrder) {

@@ -31,14 +31,18 @@ TEST(ResolveColumns, Cases) {
   for (const auto& c : cases) {
     ConsortFixture f(c.before);
     const bool expectMerge = c.before[0].size() != c.after[0].size();
-    f.consort->SyntaxOk = f.consort->LastCellOk = true;
+    // Checked first, so that the flags show whether the command made them stale (a tablature that
+    // does not read has them false from the start).
+    f.consort->CheckSyntax(false);
+    const bool syntaxOk = f.consort->SyntaxOk();
+    const bool lastCellOk = f.consort->LastCellOk();
     EXPECT_EQ(f.consort->ResolveColumns(), expectMerge) << c.name;
     ASSERT_EQ(f.grid.ColCount(), static_cast<int>(c.after[0].size())) << c.name;
     for (std::size_t r = 0; r < c.after.size(); ++r) EXPECT_EQ(f.Row(static_cast<int>(r)), c.after[r]) << c.name;
     // A merge is an edit: it leaves the cells unchecked and the tablature modified.
-    EXPECT_EQ(f.consort->Modified, expectMerge) << c.name;
-    EXPECT_EQ(f.consort->SyntaxOk, !expectMerge) << c.name;
-    EXPECT_EQ(f.consort->LastCellOk, !expectMerge) << c.name;
+    EXPECT_EQ(f.consort->IsModified(), expectMerge) << c.name;
+    EXPECT_EQ(f.consort->SyntaxOk(), syntaxOk && !expectMerge) << c.name;
+    EXPECT_EQ(f.consort->LastCellOk(), lastCellOk && !expectMerge) << c.name;
   }
 }
 
@@ -52,13 +56,13 @@ TEST(ResolveColumns, SumThatDoesNotFitIsLeftUnmerged) {
 
 TEST(ResolveColumns, CurrentColumnStaysInsideTheGrid) {
   ConsortFixture f({{"1", "1", "1", "1"}, {"A", "=", "=", "="}});
-  f.consort->CurrentColumn = 3;
+  f.consort->GoToColumn(3);
   f.consort->ResolveColumns();
   EXPECT_EQ(f.grid.ColCount(), 1);
-  EXPECT_EQ(f.consort->CurrentColumn, 0);
+  EXPECT_EQ(f.consort->CurrentColumn(), 0);
   // The cells of the lost columns are gone; the next check rebuilds the links.
   f.consort->CheckSyntax(false);
-  EXPECT_TRUE(f.consort->SyntaxOk);
+  EXPECT_TRUE(f.consort->SyntaxOk());
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include "midi/devices/fluidsynth/soundfont_check.h"
 #include "midi/recording_backend.h"
 #include "midi/tmidi.h"
-#include "tests/support/environment_guard.h"
 
 namespace sonavel {
 namespace {
@@ -52,15 +51,9 @@ TEST(MidiBackendName, OptionThenEnvironmentThenSettingThenEmbedded) {
       {{"sonavel", "--midi-out=alsa:A", "--midi-out", "embedded"}, nullptr, "", "embedded"},
       {{"sonavel", "--midi-out"}, nullptr, "", ""},  // no value: an unknown name
   };
-  testing::EnvironmentGuard environment;
   for (const auto& c : cases) {
-    if (c.environment) {
-      environment.Set(MidiOutEnvironment, c.environment);
-    } else {
-      environment.Unset(MidiOutEnvironment);
-    }
-    EXPECT_EQ(MidiBackendNameFromArgsAndEnv(static_cast<int>(c.args.size()), c.args.data(), c.setting),
-              c.expected)
+    const std::string environment = c.environment ? c.environment : "";
+    EXPECT_EQ(ChosenMidiBackendName(static_cast<int>(c.args.size()), c.args.data(), environment, c.setting), c.expected)
         << c.args.size() << " arguments, setting " << c.setting;
   }
 }

@@ -350,5 +350,86 @@ TEST(TMidiTuning, TheDiapasonMovesEveryPitch) {
   }
 }
 
+
+// A method changed while the output is open, after notes and glides of the old one: the new method's
+// notes sound as they would on an output opened with it, whatever the old one left on the receiver.
+TEST(TMidiTuning, ChangingTheMethodWhileOpenLeavesNothingOfTheOldOne) {
+  const TuningMethod methods[] = {TuningMethod::Bend, TuningMethod::Mpe, TuningMethod::Mts, TuningMethod::Mts1};
+  auto play = [](TMidi& midi) {
+    midi.ProgramChange(1, 20);
+    midi.NoteOn(1, 9, 3, 100, 3.91);    // key 69
+    midi.NoteOn(2, 4, 3, 100, -13.69);  // key 64
+    midi.PitchBend(1, 21.5);            // the first voice glides, and stays there
+  };
+  for (const TuningMethod from : methods) {
+    for (const TuningMethod to : methods) {
+      SCOPED_TRACE(std::string(TuningMethodName(from)) + " then " + std::string(TuningMethodName(to)));
+      TuningSetup before;
+      before.Method = from;
+      before.DiapasonHz = 452.0;  // bends near their end, keys moved
+      TuningSetup after;
+      after.Method = to;
+      Output changed, fresh;
+      changed.midi.SetTuning(before);
+      changed.midi.OpenDevice();
+      play(changed.midi);
+      changed.midi.ChangeTuning(after);
+      fresh.midi.SetTuning(after);
+      fresh.midi.OpenDevice();
+      // Keys the old method retuned or bent, struck again.
+      for (Output* o : {&changed, &fresh}) {
+        o->midi.NoteOn(1, 9, 3, 100, 0.0);
+        o->midi.NoteOn(2, 4, 3, 100, 0.0);
+        o->midi.NoteOn(3, 0, 4, 100, 0.0);
+      }
+      test::TuningReceiver heardChanged, heardFresh;
+      heardChanged.TakeStream(changed.recorder->Bytes());
+      heardFresh.TakeStream(fresh.recorder->Bytes());
+      EXPECT_EQ(heardChanged.Malformed, 0);
+      auto lastStruck = [](const test::TuningReceiver& r) {
+        std::vector<test::HeardPitch> struck;
+        for (const auto& h : r.Heard)
+          if (h.Struck) struck.push_back(h);
+        return std::vector<test::HeardPitch>(struck.end() - std::min<std::size_t>(3, struck.size()), struck.end());
+      };
+      const auto got = lastStruck(heardChanged);
+      const auto want = lastStruck(heardFresh);
+      ASSERT_EQ(got.size(), 3u);
+      ASSERT_EQ(want.size(), 3u);
+      const double expected[] = {6900.0, 6400.0, 7200.0};  // A3, E3, C4
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].Channel, want[i].Channel) << i;
+        EXPECT_EQ(got[i].Key, want[i].Key) << i;
+        EXPECT_NEAR(got[i].Cents, expected[i], 0.3) << i;
+        EXPECT_NEAR(got[i].Cents, want[i].Cents, 1e-9) << i;
+      }
+    }
+  }
+}
+
+TEST(TMidiTuning, TheSameSetupOrAClosedOutputSendsNothing) {
+  Output out;
+  TuningSetup mts;
+  mts.Method = TuningMethod::Mts;
+  out.midi.ChangeTuning(mts);  // not open: taken for the opening
+  EXPECT_TRUE(out.recorder->Bytes().empty());
+  out.midi.OpenDevice();
+  const Bytes opened = out.recorder->Bytes();
+  const Bytes programSelected{0xB0, 0x64, 0x03};
+  EXPECT_NE(std::search(opened.begin(), opened.end(), programSelected.begin(), programSelected.end()), opened.end())
+      << "the tuning program is selected when the output opens";
+  out.recorder->Clear();
+  out.midi.ChangeTuning(mts);
+  EXPECT_TRUE(out.recorder->Bytes().empty());
+  // A device number alone is a change: the next retuning goes to the new device.
+  mts.Device = 5;
+  out.midi.ChangeTuning(mts);
+  out.recorder->Clear();
+  out.midi.NoteOn(1, 9, 3, 100, 3.0);
+  const Bytes note = out.recorder->Bytes();
+  ASSERT_GE(note.size(), 4u);
+  EXPECT_EQ((Bytes{note[0], note[1], note[2], note[3]}), (Bytes{0xF0, 0x7F, 0x05, 0x08}));
+}
+
 }  // namespace
 }  // namespace sonavel

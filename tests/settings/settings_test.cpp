@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "settings/environment.h"
 #include "settings/settings.h"
-#include "tests/support/environment_guard.h"
 #include "tests/support/temp_folder.h"
 
 namespace sonavel {
@@ -128,12 +128,13 @@ TEST(Settings, PathAndSave) {
   const testing::TempFolder folder("sonavel-settings");
   const fs::path home = folder.Path();
   fs::create_directories(home / "bin");
-  testing::EnvironmentGuard environment;
-  environment.Set("XDG_CONFIG_HOME", (home / "config").string());
+  Environment environment;
+  environment.ConfigHome = (home / "config").string();
   const std::string program = (home / "bin" / "sonavel").string();
-  EXPECT_EQ(SettingsPath(program), (home / "config" / "sonavel" / "sonavel.ini").string());
+  EXPECT_EQ(SettingsPath(program, environment.ConfigFolder()), (home / "config" / "sonavel" / "sonavel.ini").string());
   std::ofstream(home / "bin" / "sonavel.ini") << "[Midi]\n";
-  EXPECT_EQ(SettingsPath(program), (home / "bin" / "sonavel.ini").string());  // a portable copy
+  // a portable copy
+  EXPECT_EQ(SettingsPath(program, environment.ConfigFolder()), (home / "bin" / "sonavel.ini").string());
 
   IniFile ini;
   ini.Set("Options", "installées", "1");
@@ -151,6 +152,33 @@ TEST(Settings, PathAndSave) {
 
 // The settings file is read whatever is at its path, never more than a megabyte, never from a
 // stream that would block the start or never end; a stream there is never written either.
+// The folders the program derives from HOME and the XDG variables: a relative XDG folder is ignored,
+// as the base directory rules say; the cache needs an absolute HOME, else it stays in memory.
+TEST(Environment, FoldersFromHomeAndTheXdgVariables) {
+  const std::string temp = fs::temp_directory_path().string();
+  struct Case {
+    const char* home;
+    const char* xdg;  // the same value given to the three XDG variables
+    std::string config, data, cache;
+  };
+  const Case cases[] = {
+      {"/home/u", "", "/home/u/.config", "/home/u/.local/share", "/home/u/.cache/sonavel"},
+      {"/home/u", "/x", "/x", "/x", "/x/sonavel"},
+      {"/home/u", "relative", "/home/u/.config", "/home/u/.local/share", "/home/u/.cache/sonavel"},
+      {"", "/x", "/x", "/x", "/x/sonavel"},
+      {"", "", temp, (fs::path(temp) / "sonavel-data").string(), ""},
+      {"home", "", "home/.config", "home/.local/share", ""},
+  };
+  for (const Case& c : cases) {
+    Environment environment;
+    environment.Home = c.home;
+    environment.ConfigHome = environment.DataHome = environment.CacheHome = c.xdg;
+    EXPECT_EQ(environment.ConfigFolder(), c.config) << "HOME=" << c.home << " XDG=" << c.xdg;
+    EXPECT_EQ(environment.UserDataFolder(), c.data) << "HOME=" << c.home << " XDG=" << c.xdg;
+    EXPECT_EQ(environment.CacheFolder(), c.cache) << "HOME=" << c.home << " XDG=" << c.xdg;
+  }
+}
+
 TEST(Settings, HostileSettingsFilesGiveTheDefaults) {
   const testing::TempFolder folder("sonavel-hostile-ini");
   const fs::path home = folder.Path();

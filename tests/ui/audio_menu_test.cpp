@@ -10,13 +10,12 @@
 #include <optional>
 
 #include "commands_fixture.h"
+#include "settings/ini_file.h"
 #include "midi/devices/fluidsynth/output_limiter.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 #include "midi/devices/fluidsynth/fluidsynth_backend.h"
 #include "midi/offline_synth.h"
 #include "midi/wav_file.h"
-#include "tests/support/environment_guard.h"
 
 namespace sonavel::testing {
 namespace {
@@ -52,9 +51,10 @@ class SilentWavSynth : public OfflineFileSynth {
 // The rendering tests keep to the raw soundfont: measuring an instrument takes many seconds.
 class AudioMenuTest : public CommandsTest {
  protected:
-  void SetUp() override {
-    environment_.Set("SONAVEL_CALIBRATION", "0");
-    CommandsTest::SetUp();
+  Environment MakeEnvironment() const override {
+    Environment environment = CommandsTest::MakeEnvironment();
+    environment.CalibrationAllowed = false;
+    return environment;
   }
   static bool HaveSoundFont() { return QFileInfo::exists(QString::fromLatin1(DefaultSoundFont)); }
   // The window's renderings go to a SilentWavSynth, which keeps in sent_ what it is sent.
@@ -72,9 +72,6 @@ class AudioMenuTest : public CommandsTest {
     files.removeIf([](const QString& name) { return name.endsWith(".snv"); });
     return files;
   }
-
- private:
-  sonavel::testing::EnvironmentGuard environment_;
 };
 
 struct WavInfo {
@@ -127,12 +124,12 @@ TEST_F(AudioMenuTest, TheItemFollowsTheMidiExport) {
   EXPECT_TRUE(item->isEnabled());
   TFGrille* second = New("2", "1");
   ASSERT_NE(second, nullptr);
-  second->Consort->Modified = false;
+  second->Consort()->MarkSaved();
   main_->closeTablature();
   Settle();
   same("one of two closed");
   EXPECT_TRUE(item->isEnabled());
-  first->Consort->Modified = false;
+  first->Consort()->MarkSaved();
   main_->closeTablature();
   Settle();
   same("all closed");
@@ -149,11 +146,11 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   ASSERT_NE(window, nullptr);
   // Playing when the command comes: it stops first.
   main_->play();
-  ASSERT_TRUE(main_->playbackTimer.Active());
+  ASSERT_TRUE(main_->PlaybackClock().Active());
 
   dialogs_.Script(FileChoice{Path("air"), 0});  // typed without extension
   main_->findChild<QAction*>("Enregistrerenaudio1")->trigger();
-  EXPECT_FALSE(main_->playbackTimer.Active());
+  EXPECT_FALSE(main_->PlaybackClock().Active());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "air.wav");
   EXPECT_EQ(QDir(dialogs_.Requests()[0].Folder).canonicalPath(), QDir(dir_.path()).canonicalPath());
@@ -174,8 +171,8 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_LE(wav->Loudest, PcmSample(OutputLimiter::Ceiling));
 
   // Every voice muted in the window: the same length, in silence.
-  for (int row = 0; row < window->muteList->count(); ++row) window->muteList->item(row)->setCheckState(Qt::Checked);
-  ASSERT_TRUE(window->Consort->Mute[1] && window->Consort->Mute[2]);
+  for (int row = 0; row < MuteListOf(window)->count(); ++row) MuteListOf(window)->item(row)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(window->Consort()->IsMuted(1) && window->Consort()->IsMuted(2));
   prompts_.Clear();
   dialogs_.Script(FileChoice{Path("muet.wav"), 0});
   main_->renderAudio();
@@ -185,8 +182,8 @@ TEST_F(AudioMenuTest, RendersTheTablatureAsPlaybackSoundsIt) {
   EXPECT_EQ(muted->Frames, wav->Frames);
   EXPECT_EQ(muted->Loudest, 0);
   // The tablature itself is untouched.
-  EXPECT_FALSE(window->Consort->Modified);
-  EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
+  EXPECT_FALSE(window->Consort()->IsModified());
+  EXPECT_EQ(window->Grid()->Cell(1, 2), "E-1");
 }
 
 // What the window hands the synthesizer is what playback sends: the tablature's own instrument on
@@ -195,7 +192,7 @@ TEST_F(AudioMenuTest, TheRenderingSendsWhatPlaybackSends) {
   RenderSilently();
   TFGrille* window = OpenSmall("air.snv");  // instrument 20, 3.5 beats at one beat a second
   ASSERT_NE(window, nullptr);
-  window->muteList->item(1)->setCheckState(Qt::Checked);
+  MuteListOf(window)->item(1)->setCheckState(Qt::Checked);
   dialogs_.Script(FileChoice{Path("air.wav"), 0});
   main_->renderAudio();
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{PathStd("air.wav") + " enregistré"});
@@ -211,6 +208,22 @@ TEST_F(AudioMenuTest, TheRenderingSendsWhatPlaybackSends) {
   EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 69}, {1, 72}}));
   EXPECT_EQ(programs[0], 20);
   EXPECT_EQ(programs[1], 20);
+}
+
+// The rendering sounds at the diapason of the settings, as playback does: at 415 Hz, A3 sounds on the
+// key below its own.
+TEST_F(AudioMenuTest, TheRenderingTakesTheDiapason) {
+  RenderSilently();
+  main_->ReadSettings(IniFile::Parse("[Options]\ninstallées=1\n[Midi]\ndiapason=415\n"), PathStd("sonavel.ini"),
+                      "/opt/sonavel/bin/sonavel");
+  ASSERT_NE(OpenSmall("air.snv"), nullptr);
+  dialogs_.Script(FileChoice{Path("la415.wav"), 0});
+  main_->renderAudio();
+  std::vector<int> keys;
+  for (const std::uint32_t m : sent_)
+    if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0) keys.push_back(int((m >> 8) & 0x7F));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 68);
 }
 
 TEST_F(AudioMenuTest, CancellingLeavesNoFile) {

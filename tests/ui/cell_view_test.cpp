@@ -23,7 +23,7 @@ class CellViewTest : public CommandsTest {
     return label ? label->text() : QString("(no read-out)");
   }
   static QVariant Data(TFGrille* window, int col, int row, int role) {
-    return window->grid->model()->data(window->grid->model()->index(row, col), role);
+    return window->Grid()->model()->data(window->Grid()->model()->index(row, col), role);
   }
 };
 
@@ -46,19 +46,19 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
       {"the durations", 1, 0, "Colonne 2 : durée 1 temps"},
   };
   for (const Case& c : cases) {
-    window->grid->SetCursor(c.col, c.row);
+    window->Grid()->SetCursor(c.col, c.row);
     EXPECT_EQ(StatusReadout(), QString::fromUtf8(c.readout)) << c.name;
   }
 
   // Typing changes what the current cell sounds against.
-  window->grid->SetCursor(0, 2);
-  window->grid->SetCell(0, 1, "G2");
+  window->Grid()->SetCursor(0, 2);
+  window->Grid()->SetCell(0, 1, "G2");
   EXPECT_EQ(StatusReadout(), QStringLiteral("Voix 2, colonne 1 : E3-1 ; 325,93 Hz, -19,551 cents du tempéré (E3) ; "
                                             "voix 1 (G2) : 5/3 au-dessus, +884,359 cents"));
   // Played Pythagorean, the comma is left out.
-  main_->pythagoreanButton->click();
+  PythagoreanButtonOf(*main_)->click();
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("voix 1 (G2) : 27/16 au-dessus")));
-  main_->pythagoreanButton->click();
+  PythagoreanButtonOf(*main_)->click();
 
   // A tooltip tells the same of any cell, one fact a line.
   EXPECT_EQ(Data(window, 1, 2, Qt::ToolTipRole).toString(),
@@ -66,7 +66,7 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
                            "voix 1 (G2) : 5/3 au-dessus, +884,359 cents"));
 
   // Without a tablature window the read-out is empty.
-  window->Consort->Modified = false;
+  window->Consort()->MarkSaved();
   main_->closeTablature();
   Settle();
   EXPECT_EQ(StatusReadout(), QString());
@@ -75,9 +75,9 @@ TEST_F(CellViewTest, ReadoutOfTheCurrentCell) {
 TEST_F(CellViewTest, ReadoutFollowsTheActiveWindow) {
   TFGrille* a = Make({{"1"}, {"C3"}, {"G3"}});
   TFGrille* b = Make({{"1"}, {"D3"}, {"F#3"}});
-  b->grid->SetCursor(0, 2);
+  b->Grid()->SetCursor(0, 2);
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("81/64")));
-  a->grid->SetCursor(0, 2);
+  a->Grid()->SetCursor(0, 2);
   Activate(a);
   EXPECT_TRUE(StatusReadout().contains(QStringLiteral("3/2 au-dessus")));
 }
@@ -106,14 +106,14 @@ TEST_F(CellViewTest, FaultsMarkedFromTheCheckUntilCorrected) {
   EXPECT_TRUE(Data(window, 2, 2, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : glissando mal employé")));
 
   // Corrected where the "~" was written, the glide's mark goes; the other stays until corrected.
-  window->grid->SetCell(1, 2, "A");
+  window->Grid()->SetCell(1, 2, "A");
   EXPECT_FALSE(Data(window, 2, 2, Qt::BackgroundRole).isValid());
   EXPECT_TRUE(Data(window, 4, 2, Qt::BackgroundRole).isValid());
-  window->grid->SetCell(4, 2, "E");
+  window->Grid()->SetCell(4, 2, "E");
   EXPECT_FALSE(Data(window, 4, 2, Qt::BackgroundRole).isValid());
 
   // A check run by playing marks too, without a box.
-  window->grid->SetCell(0, 1, "X");
+  window->Grid()->SetCell(0, 1, "X");
   main_->play();
   main_->stop();
   EXPECT_TRUE(Data(window, 0, 1, Qt::BackgroundRole).isValid());
@@ -131,7 +131,7 @@ TEST_F(CellViewTest, BadlyWrittenDurationsAreMarkedUntilCorrected) {
   EXPECT_TRUE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
   EXPECT_FALSE(Data(window, 0, 0, Qt::BackgroundRole).isValid());
   EXPECT_TRUE(Data(window, 1, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Faute : Durée mal écrite")));
-  window->grid->SetCell(1, 0, "3/2");
+  window->Grid()->SetCell(1, 0, "3/2");
   EXPECT_FALSE(Data(window, 1, 0, Qt::BackgroundRole).isValid());
 }
 
@@ -141,8 +141,8 @@ TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
   // A window too low for its thirteen voices, as a cascade leaves it.
   window->parentWidget()->resize(520, 260);
   QCoreApplication::processEvents();
-  TGridSonavel& grid = *window->grid;
-  QListWidget& list = *window->muteList;
+  TGridSonavel& grid = *window->Grid();
+  QListWidget& list = *MuteListOf(window);
   // The entry beside the middle of grid row `row`, as the window shows them; null when the row is
   // out of view.
   auto entryBeside = [&](int row) -> QListWidgetItem* {
@@ -177,12 +177,12 @@ TEST_F(CellViewTest, MuteListStaysBesideItsVoices) {
   QListWidgetItem* entry = entryBeside(6);
   ASSERT_NE(entry, nullptr);
   entry->setCheckState(Qt::Checked);
-  EXPECT_TRUE(window->Consort->Mute[6]);
-  EXPECT_FALSE(window->Consort->Mute[5] || window->Consort->Mute[7]);
+  EXPECT_TRUE(window->Consort()->IsMuted(6));
+  EXPECT_FALSE(window->Consort()->IsMuted(5) || window->Consort()->IsMuted(7));
 }
 
 TEST_F(CellViewTest, NewWindowsOpenInsideTheWorkspace) {
-  const QRect workspace = main_->mdiArea->viewport()->rect();
+  const QRect workspace = MdiAreaOf(*main_)->viewport()->rect();
   for (int i = 0; i < 6; ++i) {
     TFGrille* window = New("4", i % 2 ? "3" : "12");
     ASSERT_NE(window, nullptr);
@@ -191,16 +191,16 @@ TEST_F(CellViewTest, NewWindowsOpenInsideTheWorkspace) {
                                            << place.width() << "x" << place.height();
   }
   // Cascaded: the windows do not all stand at the same place.
-  const auto windows = main_->mdiArea->subWindowList();
+  const auto windows = MdiAreaOf(*main_)->subWindowList();
   EXPECT_NE(windows[0]->pos(), windows[1]->pos());
 }
 
 TEST_F(CellViewTest, MosaicGivesEachWindowTheWholeWidth) {
   for (int i = 0; i < 3; ++i) ASSERT_NE(New("4", "2"), nullptr);
   main_->findChild<QAction*>("mosaque1")->trigger();
-  const QSize room = main_->mdiArea->viewport()->size();
+  const QSize room = MdiAreaOf(*main_)->viewport()->size();
   int top = 0;
-  QList<QMdiSubWindow*> windows = main_->mdiArea->subWindowList();
+  QList<QMdiSubWindow*> windows = MdiAreaOf(*main_)->subWindowList();
   std::sort(windows.begin(), windows.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
   for (QMdiSubWindow* sub : windows) {
     EXPECT_EQ(sub->x(), 0);
@@ -213,7 +213,7 @@ TEST_F(CellViewTest, MosaicGivesEachWindowTheWholeWidth) {
 
 TEST_F(CellViewTest, ColumnsWidenToTheirLongestText) {
   TFGrille* window = Make({{"1", "1", "1"}, {"A", "B", "C"}});
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   const int usual = grid.horizontalHeader()->defaultSectionSize();
   EXPECT_EQ(grid.columnWidth(1), usual);
   grid.SetCell(1, 1, "AbCDEFGAbCDEFG");
@@ -242,13 +242,13 @@ TEST_F(CellViewTest, InstrumentNamedBesideItsNumber) {
     const char* name;
   } cases[] = {{20, "Orgue d'église"}, {1, "Piano acoustique"}, {41, "Violon"}, {0, "Piano acoustique"}};
   for (const Case& c : cases) {
-    main_->instrumentEdit->SetValeur(c.program);
+    InstrumentEditOf(*main_)->SetValeur(c.program);
     EXPECT_EQ(name->text(), QString::fromUtf8(c.name)) << c.program;
   }
   // A tablature's own instrument, put back on the control when its window comes back.
   TFGrille* a = OpenSmall("a.snv");  // instrument 20
   TFGrille* b = New("2", "2");
-  main_->instrumentEdit->SetValeur(41);
+  InstrumentEditOf(*main_)->SetValeur(41);
   Activate(a);
   EXPECT_EQ(name->text(), QStringLiteral("Orgue d'église"));
   Activate(b);

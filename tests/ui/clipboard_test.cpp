@@ -16,23 +16,23 @@ void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setTe
 
 TEST_F(ClipboardTest, CopyThenPasteGrowsTheTablature) {
   TFGrille* window = Make({{"1", "1/2", "2"}, {"A3", "C4", "="}, {"C3", "E-1", "S"}});
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.SetSelection({0, 1, 1, 2});
-  window->clipboard->copy();
+  window->Clipboard()->copy();
   EXPECT_EQ(ClipboardText(), QStringLiteral("A3\tC4\nC3\tE-1\n"));
 
   // Pasted from the last column: one column is added for the block's second.
   grid.SetSelection({2, 1, 2, 1});
-  window->clipboard->paste();
+  window->Clipboard()->paste();
   EXPECT_EQ(Texts(window), (Rows{{"1", "1/2", "2", ""}, {"A3", "C4", "A3", "C4"}, {"C3", "E-1", "C3", "E-1"}}));
   EXPECT_EQ(grid.Selection(), (GridRect{2, 1, 3, 2}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
 
   // Pasted from the last voice: voices are added, and the mute list follows them.
   grid.SetSelection({0, 2, 0, 2});
-  window->clipboard->paste();
+  window->Clipboard()->paste();
   EXPECT_EQ(grid.RowCount(), 4);
-  EXPECT_EQ(window->muteList->count(), 3);
+  EXPECT_EQ(MuteListOf(window)->count(), 3);
   EXPECT_EQ(Texts(window)[3], (std::vector<std::string>{"C3", "E-1", "", ""}));
 }
 
@@ -47,31 +47,31 @@ TEST_F(ClipboardTest, TextFromASpreadsheetOrAnEditor) {
       {"short lines padded", "G\nH\tI\n", {{"1", "1"}, {"G", ""}, {"H", "I"}}},
   };
   for (const Case& c : cases) {
-    window->grid->SetSelection({0, 1, 0, 1});
+    window->Grid()->SetSelection({0, 1, 0, 1});
     SetClipboardText(QString::fromUtf8(c.text));
-    window->clipboard->paste();
+    window->Clipboard()->paste();
     EXPECT_EQ(Texts(window), c.after) << c.name;
   }
   // Nothing on the clipboard: nothing changes.
   SetClipboardText({});
-  window->clipboard->paste();
+  window->Clipboard()->paste();
   EXPECT_EQ(Texts(window), cases[1].after);
 }
 
 TEST_F(ClipboardTest, PastedTextTheFileCannotHoldIsRefused) {
   TFGrille* window = Make({{"1", "1"}, {"A", "B"}});
-  window->grid->SetSelection({0, 1, 0, 1});
+  window->Grid()->SetSelection({0, 1, 0, 1});
   SetClipboardText(QStringLiteral("C\t<b>D</b>\nE\tF"));
-  window->clipboard->paste();
+  window->Clipboard()->paste();
   EXPECT_EQ(prompts_.Texts(),
             std::vector<std::string>{"La cellule ne peut être enregistrée (voix 1, colonne 2) : elle contient « < »"});
   EXPECT_EQ(Texts(window), (Rows{{"1", "1"}, {"A", "B"}}));
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
 }
 
 TEST_F(ClipboardTest, KeysAndContextMenu) {
   TFGrille* window = Make({{"1", "1", "1"}, {"A", "B", "C"}, {"D", "E", "F"}});
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   ActivateMain();
   grid.setFocus();
   struct Case {
@@ -126,7 +126,7 @@ TEST_F(ClipboardTest, KeysAndContextMenu) {
 
 TEST_F(ClipboardTest, KeysInAnOpenCellStayWithItsText) {
   TFGrille* window = Make({{"1", "1"}, {"A", "B4"}});
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   ActivateMain();
   grid.setFocus();
   grid.SetCursor(1, 1);
@@ -144,7 +144,7 @@ TEST_F(ClipboardTest, KeysInAnOpenCellStayWithItsText) {
 TEST_F(ClipboardTest, EachPasteCutAndClearIsOneStepOfTheHistory) {
   const Rows original{{"1", "1"}, {"A", "B"}};
   TFGrille* window = Make(original);
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   struct Case {
     const char* name;
     void (*command)(ClipboardCommands&);
@@ -161,19 +161,19 @@ TEST_F(ClipboardTest, EachPasteCutAndClearIsOneStepOfTheHistory) {
   for (const Case& c : cases) {
     grid.SetSelection(c.selection);
     if (*c.clipboard) SetClipboardText(QString::fromUtf8(c.clipboard));
-    c.command(*window->clipboard);
+    c.command(*window->Clipboard());
     EXPECT_EQ(Texts(window), c.after) << c.name;
-    EXPECT_EQ(window->undoStack->count(), 1) << c.name;
-    EXPECT_EQ(window->undoStack->undoText(), QString::fromUtf8(c.undoCaption).mid(8)) << c.name;
-    EXPECT_TRUE(window->Consort->Modified) << c.name;
-    window->undoStack->undo();
+    EXPECT_EQ(window->History()->count(), 1) << c.name;
+    EXPECT_EQ(window->History()->undoText(), QString::fromUtf8(c.undoCaption).mid(8)) << c.name;
+    EXPECT_TRUE(window->Consort()->IsModified()) << c.name;
+    window->History()->undo();
     EXPECT_EQ(Texts(window), original) << c.name;
-    EXPECT_EQ(window->muteList->count(), 1) << c.name;
-    EXPECT_FALSE(window->Consort->Modified) << c.name;
-    window->undoStack->redo();
+    EXPECT_EQ(MuteListOf(window)->count(), 1) << c.name;
+    EXPECT_FALSE(window->Consort()->IsModified()) << c.name;
+    window->History()->redo();
     EXPECT_EQ(Texts(window), c.after) << c.name;
-    window->undoStack->undo();
-    window->undoStack->clear();
+    window->History()->undo();
+    window->History()->clear();
   }
 }
 

@@ -17,17 +17,17 @@ class CommandsTest : public UiTest {
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-      for (int col = 0; col < static_cast<int>(rows[row].size()); ++col) window->grid->SetCell(col, row, rows[row][col]);
+      for (int col = 0; col < static_cast<int>(rows[row].size()); ++col) window->Grid()->SetCell(col, row, rows[row][col]);
     }
-    window->Consort->EnsureCells();
+    window->Consort()->EnsureCells();
     // The starting point, as if just saved: the history and the mark start from here.
     window->MarkSaved();
     return window;
   }
   static Rows Texts(const TFGrille* window) {
-    Rows rows(static_cast<std::size_t>(window->grid->RowCount()));
-    for (int row = 0; row < window->grid->RowCount(); ++row) {
-      for (int col = 0; col < window->grid->ColCount(); ++col) rows[row].push_back(window->grid->Cell(col, row));
+    Rows rows(static_cast<std::size_t>(window->Grid()->RowCount()));
+    for (int row = 0; row < window->Grid()->RowCount(); ++row) {
+      for (int col = 0; col < window->Grid()->ColCount(); ++col) rows[row].push_back(window->Grid()->Cell(col, row));
     }
     return rows;
   }

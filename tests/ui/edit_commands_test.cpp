@@ -20,7 +20,7 @@ const Rows FourByThree = {{"1", "1", "1/2", "2"},
                           {"E3", "F#", "=", "A"}};
 
 TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
-  TBarreDOutils* bar = main_->editToolbar;
+  TBarreDOutils* bar = EditToolbarOf(*main_);
   EXPECT_TRUE(bar->windowFlags() & Qt::Tool);
   EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(bar->size(), QSize(140, 40));
@@ -39,7 +39,7 @@ TEST_F(EditCommandsTest, ToolbarHasTwelvePictureButtonsInItsGrid) {
 }
 
 TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly) {
-  TBarreDOutils* bar = main_->editToolbar;
+  TBarreDOutils* bar = EditToolbarOf(*main_);
   // Each button and shortcut against the model's own command on the same cell.
   struct Case {
     QToolButton* button;
@@ -72,20 +72,20 @@ TEST_F(EditCommandsTest, ButtonsAndShortcutsRunTheirCommandOnTheActiveWindowOnly
     for (const bool byShortcut : {false, true}) {
       if (byShortcut && !c.shortcut) continue;
       for (TFGrille* w : {expected, window}) {
-        w->Consort->CheckSyntax(false);
-        w->grid->SetCursor(1, 2);
+        w->Consort()->CheckSyntax(false);
+        w->Grid()->SetCursor(1, 2);
       }
-      c.command(*expected->Consort);
+      c.command(*expected->Consort());
       Activate(window);
       byShortcut ? main_->findChild<QAction*>(QString::fromLatin1(c.shortcut))->trigger() : c.button->click();
       const std::string name = c.button->objectName().toStdString();
       EXPECT_EQ(Texts(window), Texts(expected)) << name << (byShortcut ? " (shortcut)" : "");
-      EXPECT_EQ(window->grid->Col(), expected->grid->Col()) << name;
-      EXPECT_EQ(window->grid->Row(), expected->grid->Row()) << name;
+      EXPECT_EQ(window->Grid()->Col(), expected->Grid()->Col()) << name;
+      EXPECT_EQ(window->Grid()->Row(), expected->Grid()->Row()) << name;
       Activate(expected);
       for (TFGrille* w : {expected, window}) {
         for (int row = 0; row < 4; ++row) {
-          for (int col = 0; col < 4; ++col) w->grid->SetCell(col, row, FourByThree[row][col]);
+          for (int col = 0; col < 4; ++col) w->Grid()->SetCell(col, row, FourByThree[row][col]);
         }
       }
     }
@@ -117,58 +117,58 @@ struct KeyCounter : QObject {
 TEST_F(EditCommandsTest, CtrlPInTheGridAddsACommaWithoutTheGridSeeingTheKey) {
   TFGrille* window = Make(FourByThree);
   ActivateMain();
-  window->grid->SetCursor(0, 1);
-  window->grid->setFocus();
+  window->Grid()->SetCursor(0, 1);
+  window->Grid()->setFocus();
   KeyCounter keys;
-  window->grid->installEventFilter(&keys);
-  QTest::keyClick(window->grid, Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(window->grid->Cell(0, 1), "A3+1");
+  window->Grid()->installEventFilter(&keys);
+  QTest::keyClick(window->Grid(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "A3+1");
   EXPECT_EQ(keys.letters, 0);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   // Ctrl+A, which a cell editor would take for "select all", reaches its command too.
-  QTest::keyClick(window->grid, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(window->grid->Cell(0, 1), "B3+1");
+  QTest::keyClick(window->Grid(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "B3+1");
   EXPECT_EQ(keys.letters, 0);
   // In an open cell editor Ctrl+A is the editor's "select all" (see grid_keys_test.cpp).
 }
 
 TEST_F(EditCommandsTest, ToolbarActivationLeavesTheDurationRow) {
   TFGrille* window = Make(FourByThree);
-  window->grid->SetCursor(2, 0);
+  window->Grid()->SetCursor(2, 0);
   main_->editToolbarActivated();
-  EXPECT_EQ(window->grid->Row(), 1);
-  EXPECT_EQ(window->grid->Col(), 2);
+  EXPECT_EQ(window->Grid()->Row(), 1);
+  EXPECT_EQ(window->Grid()->Col(), 2);
   // A cursor on a voice stays where it is.
-  window->grid->SetCursor(3, 3);
+  window->Grid()->SetCursor(3, 3);
   main_->editToolbarActivated();
-  EXPECT_EQ(window->grid->Row(), 3);
+  EXPECT_EQ(window->Grid()->Row(), 3);
 
   // The real way: the toolbar window becomes the active one, then its button acts on the tablature
   // window that was active before.
-  window->grid->SetCursor(1, 0);
+  window->Grid()->SetCursor(1, 0);
   ActivateMain();
   QCoreApplication::processEvents();
-  main_->editToolbar->ShowToolbar();
-  QApplication::setActiveWindow(main_->editToolbar);
+  EditToolbarOf(*main_)->ShowToolbar();
+  QApplication::setActiveWindow(EditToolbarOf(*main_));
   QCoreApplication::processEvents();
-  ASSERT_EQ(QApplication::activeWindow(), main_->editToolbar);
-  EXPECT_EQ(window->grid->Row(), 1);
-  main_->editToolbar->commaUpButton->click();
-  EXPECT_EQ(window->grid->Cell(1, 1), "B+1");
+  ASSERT_EQ(QApplication::activeWindow(), EditToolbarOf(*main_));
+  EXPECT_EQ(window->Grid()->Row(), 1);
+  EditToolbarOf(*main_)->commaUpButton->click();
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "B+1");
 }
 
 TEST_F(EditCommandsTest, ToolbarCloseBoxClearsTheOptionsCheckMark) {
   QAction* item = main_->findChild<QAction*>("Barredoutilsddition1");
   QCoreApplication::processEvents();  // the first activation shows the toolbar, as the item is ticked
-  EXPECT_TRUE(main_->editToolbar->isVisible());
-  main_->editToolbar->close();
-  EXPECT_FALSE(main_->editToolbar->isVisible());
+  EXPECT_TRUE(EditToolbarOf(*main_)->isVisible());
+  EditToolbarOf(*main_)->close();
+  EXPECT_FALSE(EditToolbarOf(*main_)->isVisible());
   EXPECT_FALSE(item->isChecked());
   item->trigger();
   EXPECT_TRUE(item->isChecked());
-  EXPECT_TRUE(main_->editToolbar->isVisible());
+  EXPECT_TRUE(EditToolbarOf(*main_)->isVisible());
   item->trigger();
-  EXPECT_FALSE(main_->editToolbar->isVisible());
+  EXPECT_FALSE(EditToolbarOf(*main_)->isVisible());
 }
 
 TEST_F(EditCommandsTest, EditMenuItemsHaveTheirShortcutsAndHelp) {
@@ -222,21 +222,20 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
   };
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
-    window->grid->SetSelection(c.selection);
-    window->Consort->SyntaxOk = true;
-    window->Consort->LastCellOk = true;
+    window->Grid()->SetSelection(c.selection);
+    window->Consort()->CheckSyntax(false);
     (main_.get()->*c.command)();
     EXPECT_EQ(Texts(window), c.expected) << c.what;
-    EXPECT_TRUE(window->Consort->Modified) << c.what;
-    EXPECT_FALSE(window->Consort->LastCellOk) << c.what;
+    EXPECT_TRUE(window->Consort()->IsModified()) << c.what;
+    EXPECT_FALSE(window->Consort()->LastCellOk()) << c.what;
     // The mute list follows the voices, and every voice cell has its object again.
-    EXPECT_EQ(window->muteList->count(), window->grid->RowCount() - 1) << c.what;
-    for (int row = 1; row < window->grid->RowCount(); ++row) {
-      for (int col = 0; col < window->grid->ColCount(); ++col) {
-        EXPECT_NE(window->grid->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
+    EXPECT_EQ(MuteListOf(window)->count(), window->Grid()->RowCount() - 1) << c.what;
+    for (int row = 1; row < window->Grid()->RowCount(); ++row) {
+      for (int col = 0; col < window->Grid()->ColCount(); ++col) {
+        EXPECT_NE(window->Grid()->Object(col, row), nullptr) << c.what << " at " << col << "," << row;
       }
     }
-    window->Consort->Modified = false;
+    window->Consort()->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -245,22 +244,22 @@ TEST_F(EditCommandsTest, ShapeCommandsMoveTheTexts) {
 
 TEST_F(EditCommandsTest, DeletingTheCurrentLastColumnMovesCurrentColumn) {
   TFGrille* window = Make(FourByThree);
-  window->grid->SetCursor(3, 1);
-  window->Consort->CurrentColumn = 3;
+  window->Grid()->SetCursor(3, 1);
+  window->Consort()->GoToColumn(3);
   main_->deleteColumn();
-  EXPECT_EQ(window->grid->ColCount(), 3);
-  EXPECT_EQ(window->Consort->CurrentColumn, 2);
+  EXPECT_EQ(window->Grid()->ColCount(), 3);
+  EXPECT_EQ(window->Consort()->CurrentColumn(), 2);
 }
 
 TEST_F(EditCommandsTest, DeleteVoiceLimits) {
   // One voice: nothing.
   TFGrille* one = Make({{"1", "1"}, {"A", "B"}});
   main_->deleteVoice();
-  EXPECT_EQ(one->grid->RowCount(), 2);
-  EXPECT_FALSE(one->Consort->Modified);
+  EXPECT_EQ(one->Grid()->RowCount(), 2);
+  EXPECT_FALSE(one->Consort()->IsModified());
   // Selection from the duration row with the cursor on the last voice: the message, nothing deleted.
   TFGrille* window = Make(FourByThree);
-  window->grid->SetSelection({1, 0, 1, 3});
+  window->Grid()->SetSelection({1, 0, 1, 3});
   main_->deleteVoice();
   EXPECT_EQ(Texts(window), FourByThree);
   ASSERT_EQ(prompts_.Texts().size(), 1u);
@@ -273,19 +272,19 @@ TEST_F(EditCommandsTest, SixteenVoicesAtMost) {
   TFGrille* window = Make(sixteen);
   for (void (TFInterface::*command)() : {&TFInterface::addVoice, &TFInterface::insertVoice}) {
     (main_.get()->*command)();
-    EXPECT_EQ(window->grid->RowCount(), 17);
-    EXPECT_FALSE(window->Consort->Modified);
+    EXPECT_EQ(window->Grid()->RowCount(), 17);
+    EXPECT_FALSE(window->Consort()->IsModified());
   }
   // The batch dialog adds columns but no voice.
   QTimer::singleShot(0, [this] {
-    main_->sizeDialog->columnsEdit->setText("2");
-    main_->sizeDialog->voicesEdit->setText("5");
-    main_->sizeDialog->accept();
+    SizeDialogOf(*main_)->columnsEdit->setText("2");
+    SizeDialogOf(*main_)->voicesEdit->setText("5");
+    SizeDialogOf(*main_)->accept();
   });
   main_->addSeveral();
-  EXPECT_EQ(window->grid->RowCount(), 17);
-  EXPECT_EQ(window->grid->ColCount(), 3);
-  EXPECT_EQ(window->muteList->count(), 16);
+  EXPECT_EQ(window->Grid()->RowCount(), 17);
+  EXPECT_EQ(window->Grid()->ColCount(), 3);
+  EXPECT_EQ(MuteListOf(window)->count(), 16);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 
@@ -299,10 +298,9 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
   } cases[] = {{"0", "0", true, 4, 4, true}, {"2", "1", true, 6, 5, true}, {"3", "3", false, 4, 4, false}};
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
-    window->Consort->SyntaxOk = true;
-    window->Consort->LastCellOk = true;
+    window->Consort()->CheckSyntax(false);
     QTimer::singleShot(0, [this, c] {
-      TDVxCol* dialog = main_->sizeDialog;
+      TDVxCol* dialog = SizeDialogOf(*main_);
       EXPECT_EQ(dialog->windowTitle(), "Ajout de lignes et de colonnes");
       EXPECT_EQ(dialog->columnsEdit->ValeurMin(), 0);
       EXPECT_EQ(dialog->columnsEdit->Valeur(), 0);
@@ -312,14 +310,14 @@ TEST_F(EditCommandsTest, BatchAddsAtTheEndsAndRestoresTheDialog) {
       c.ok ? dialog->accept() : dialog->reject();
     });
     main_->addSeveral();
-    EXPECT_EQ(window->grid->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->grid->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Consort->Modified, c.modified) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->Consort->SyntaxOk, !c.modified) << c.cols << "/" << c.voices;
-    EXPECT_EQ(window->grid->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
-    EXPECT_EQ(main_->sizeDialog->columnsEdit->ValeurMin(), 1);
-    EXPECT_EQ(main_->sizeDialog->voicesEdit->ValeurMin(), 1);
-    window->Consort->Modified = false;
+    EXPECT_EQ(window->Grid()->ColCount(), c.expectCols) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Grid()->RowCount(), c.expectRows) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort()->IsModified(), c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Consort()->SyntaxOk(), !c.modified) << c.cols << "/" << c.voices;
+    EXPECT_EQ(window->Grid()->Cell(c.expectCols - 1, c.expectRows - 1), c.expectCols > 4 ? "" : "A");
+    EXPECT_EQ(SizeDialogOf(*main_)->columnsEdit->ValeurMin(), 1);
+    EXPECT_EQ(SizeDialogOf(*main_)->voicesEdit->ValeurMin(), 1);
+    window->Consort()->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -329,7 +327,7 @@ TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) 
   TFGrille* window = Make({{"1", ""}, {"A", ""}, {"", "B"}});
   main_->fillEmptyCells();
   EXPECT_EQ(Texts(window), (Rows{{"1", ""}, {"A", "="}, {"=", "B"}}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   // Closing now asks whether to save the fill.
   prompts_.Script(Answer::Cancel);
   main_->closeTablature();
@@ -338,16 +336,16 @@ TEST_F(EditCommandsTest, FillingEmptyCellsMarksTheTablatureModifiedWhenItWrote) 
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNoCancel);
   EXPECT_EQ(main_->ActiveTablatureWindow(), window);
   // Nothing to fill: nothing changes, nothing is marked.
-  window->Consort->Modified = false;
+  window->Consort()->MarkSaved();
   main_->fillEmptyCells();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
 }
 
 TEST_F(EditCommandsTest, MergingHoldColumns) {
   TFGrille* window = Make({{"1", "1/2", "1/4"}, {"A", "=", "B"}, {"C", "=", "="}});
   main_->resolveColumns();
   EXPECT_EQ(Texts(window), (Rows{{"3/2", "1/4"}, {"A", "B"}, {"C", "="}}));
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
 }
 
 TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
@@ -359,12 +357,12 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
   for (const Case& c : cases) {
     TFGrille* window = Make(FourByThree);
     ActivateMain();
-    window->grid->SetCursor(1, 2);
-    window->grid->setFocus();
-    QTest::keyClick(window->grid, c.key.key(), c.key.keyboardModifiers());
-    EXPECT_EQ(window->grid->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
-    EXPECT_EQ(window->grid->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
-    window->Consort->Modified = false;
+    window->Grid()->SetCursor(1, 2);
+    window->Grid()->setFocus();
+    QTest::keyClick(window->Grid(), c.key.key(), c.key.keyboardModifiers());
+    EXPECT_EQ(window->Grid()->ColCount(), c.cols) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(window->Grid()->RowCount(), c.rows) << QKeySequence(c.key).toString().toStdString();
+    window->Consort()->MarkSaved();
     main_->closeTablature();
     Settle();
   }
@@ -372,26 +370,26 @@ TEST_F(EditCommandsTest, ShortcutsOfTheEditMenu) {
   {
     TFGrille* window = Make(FourByThree);
     ActivateMain();
-    window->grid->edit(window->grid->Model().index(1, 1));
-    QLineEdit* editor = window->grid->viewport()->findChild<QLineEdit*>();
+    window->Grid()->edit(window->Grid()->Model().index(1, 1));
+    QLineEdit* editor = window->Grid()->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     editor->setText("B");
     QTest::keyClick(editor, 'T', Qt::ShiftModifier);
-    EXPECT_EQ(window->grid->ColCount(), 4);
+    EXPECT_EQ(window->Grid()->ColCount(), 4);
     EXPECT_EQ(editor->text(), "BT");
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(window->grid->Cell(1, 1), "B");
-    window->Consort->Modified = false;
+    EXPECT_EQ(window->Grid()->Cell(1, 1), "B");
+    window->Consort()->MarkSaved();
     main_->closeTablature();
     Settle();
   }
   // Ctrl+= fills the empty cells.
   TFGrille* window = Make({{"1", "1"}, {"A", ""}});
   ActivateMain();
-  window->grid->setFocus();
-  QTest::keyClick(window->grid, Qt::Key_Equal, Qt::ControlModifier);
-  EXPECT_EQ(window->grid->Cell(1, 1), "=");
+  window->Grid()->setFocus();
+  QTest::keyClick(window->Grid(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "=");
 }
 
 TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
@@ -400,35 +398,35 @@ TEST_F(EditCommandsTest, SyntaxCheckShowsEachFaultyCellAndCanBeStopped) {
   main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 1u);
   EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::Ok);
-  EXPECT_EQ(window->grid->Col(), 1);
-  EXPECT_EQ(window->grid->Row(), 1);
-  EXPECT_FALSE(window->Consort->SyntaxOk);
+  EXPECT_EQ(window->Grid()->Col(), 1);
+  EXPECT_EQ(window->Grid()->Row(), 1);
+  EXPECT_FALSE(window->Consort()->SyntaxOk());
 
   // Three faulty cells: each box offers "Arrêter"; stopping at the second ends the series there.
   prompts_.Clear();
-  window->grid->SetCell(2, 2, "");
-  window->grid->SetCell(0, 2, "CC");
+  window->Grid()->SetCell(2, 2, "");
+  window->Grid()->SetCell(0, 2, "CC");
   prompts_.Script(Answer::Ok);
   prompts_.Script(Answer::Stop);
   main_->checkSyntax();
   ASSERT_EQ(prompts_.AskedList().size(), 2u);
   for (const auto& asked : prompts_.AskedList()) EXPECT_EQ(asked.Choices, Buttons::OkStop);
-  EXPECT_EQ(window->grid->Col(), 0);
-  EXPECT_EQ(window->grid->Row(), 2);
+  EXPECT_EQ(window->Grid()->Col(), 0);
+  EXPECT_EQ(window->Grid()->Row(), 2);
 
   // Answered OK throughout, every box comes, in the order of the check.
   prompts_.Clear();
   main_->checkSyntax();
   EXPECT_EQ(prompts_.AskedList().size(), 3u);
-  EXPECT_EQ(window->grid->Col(), 2);
-  EXPECT_EQ(window->grid->Row(), 2);
+  EXPECT_EQ(window->Grid()->Col(), 2);
+  EXPECT_EQ(window->Grid()->Row(), 2);
   // Faults shown leave nothing in the status bar; a correct tablature says so there, without a box.
   EXPECT_EQ(main_->statusBar()->currentMessage(), "");
   prompts_.Clear();
-  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->grid->SetCell(col, row, "A");
+  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {0, 2}}) window->Grid()->SetCell(col, row, "A");
   main_->checkSyntax();
   EXPECT_TRUE(prompts_.AskedList().empty());
-  EXPECT_TRUE(window->Consort->SyntaxOk);
+  EXPECT_TRUE(window->Consort()->SyntaxOk());
   EXPECT_EQ(main_->statusBar()->currentMessage(), "Aucune faute de syntaxe.");
 }
 

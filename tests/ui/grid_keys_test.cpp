@@ -14,7 +14,7 @@ class GridKeysTest : public CommandsTest {
   // Two columns, three voices; the cursor's cell has a note, and one cell is empty.
   TFGrille* MakeSmall() {
     TFGrille* window = Make({{"1", "1"}, {"A3", "B"}, {"C3", "E-1"}, {"E3", ""}});
-    window->grid->SetCursor(1, 2);
+    window->Grid()->SetCursor(1, 2);
     return window;
   }
   // Gives the focus to widget, in its window made active, as a user's click does.
@@ -25,12 +25,12 @@ class GridKeysTest : public CommandsTest {
     QCoreApplication::processEvents();
   }
   static bool EditorOpen(TFGrille* window) {
-    const auto* editor = window->grid->viewport()->findChild<QLineEdit*>();
+    const auto* editor = window->Grid()->viewport()->findChild<QLineEdit*>();
     return editor && editor->isVisible();
   }
   QLineEdit* OpenCellEditor(TFGrille* window) {
-    window->grid->edit(window->grid->Model().index(window->grid->Row(), window->grid->Col()));
-    auto* editor = window->grid->viewport()->findChild<QLineEdit*>();
+    window->Grid()->edit(window->Grid()->Model().index(window->Grid()->Row(), window->Grid()->Col()));
+    auto* editor = window->Grid()->viewport()->findChild<QLineEdit*>();
     if (editor) FocusOn(editor);
     return editor;
   }
@@ -74,16 +74,16 @@ TEST_F(GridKeysTest, EditingShortcutsActInTheGridOnly) {
       const std::string name = std::string(key.name) + " dans " + where;
       TFGrille* window = MakeSmall();
       const Rows before = Texts(window);
-      main_->instrumentEdit->SetValeur(2);
+      InstrumentEditOf(*main_)->SetValeur(2);
       QWidget* target = nullptr;
       switch (place) {
-        case Grid: target = window->grid; break;
+        case Grid: target = window->Grid(); break;
         case CellEditor: target = OpenCellEditor(window); break;
-        case MeasureLine: target = window->measureEdit; break;
-        case InstrumentField: target = main_->instrumentEdit; break;
+        case MeasureLine: target = MeasureEditOf(window); break;
+        case InstrumentField: target = InstrumentEditOf(*main_); break;
         case DialogField:
-          main_->sizeDialog->show();
-          target = main_->sizeDialog->columnsEdit;
+          SizeDialogOf(*main_)->show();
+          target = SizeDialogOf(*main_)->columnsEdit;
           break;
       }
       ASSERT_NE(target, nullptr) << name;
@@ -95,9 +95,9 @@ TEST_F(GridKeysTest, EditingShortcutsActInTheGridOnly) {
         EXPECT_NE(Texts(window), before) << name;
       } else {
         EXPECT_EQ(Texts(window), before) << name;
-        EXPECT_EQ(main_->instrumentEdit->Valeur(), 2) << name;
+        EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 2) << name;
       }
-      main_->sizeDialog->hide();
+      SizeDialogOf(*main_)->hide();
       window->closeWithoutAsking();
       QCoreApplication::processEvents();
     }
@@ -108,23 +108,23 @@ TEST_F(GridKeysTest, EditingShortcutsActInTheGridOnly) {
 TEST_F(GridKeysTest, TextFieldsKeepTheirOwnKeys) {
   TFGrille* window = MakeSmall();
   const Rows before = Texts(window);
-  window->measureEdit->setText("4/4");
-  FocusOn(window->measureEdit);
-  window->measureEdit->end(false);
-  QTest::keyClicks(window->measureEdit, " Valse Triste");
-  EXPECT_EQ(window->measureEdit->text(), "4/4 Valse Triste");
+  MeasureEditOf(window)->setText("4/4");
+  FocusOn(MeasureEditOf(window));
+  MeasureEditOf(window)->end(false);
+  QTest::keyClicks(MeasureEditOf(window), " Valse Triste");
+  EXPECT_EQ(MeasureEditOf(window)->text(), "4/4 Valse Triste");
   // Select all, then type over it.
-  QTest::keyClick(window->measureEdit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(window->measureEdit, "3/4");
-  EXPECT_EQ(window->measureEdit->text(), "3/4");
+  QTest::keyClick(MeasureEditOf(window), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(MeasureEditOf(window), "3/4");
+  EXPECT_EQ(MeasureEditOf(window)->text(), "3/4");
 
-  FocusOn(main_->instrumentEdit);
-  QTest::keyClick(main_->instrumentEdit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(main_->instrumentEdit, "41");
-  EXPECT_EQ(main_->instrumentEdit->Valeur(), 41);
+  FocusOn(InstrumentEditOf(*main_));
+  QTest::keyClick(InstrumentEditOf(*main_), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(InstrumentEditOf(*main_), "41");
+  EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 41);
 
   // A cell being typed: Shift+T types T, Ctrl+A selects what is typed.
-  window->grid->SetCursor(0, 1);
+  window->Grid()->SetCursor(0, 1);
   QLineEdit* editor = OpenCellEditor(window);
   ASSERT_NE(editor, nullptr);
   editor->setText("C4");
@@ -133,7 +133,7 @@ TEST_F(GridKeysTest, TextFieldsKeepTheirOwnKeys) {
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(editor->selectedText(), "C4T");
   EXPECT_EQ(Texts(window), before);
-  EXPECT_EQ(window->grid->ColCount(), 2);
+  EXPECT_EQ(window->Grid()->ColCount(), 2);
 }
 
 TEST_F(GridKeysTest, AKeyDuringPlaybackOnlyStopsIt) {
@@ -142,43 +142,43 @@ TEST_F(GridKeysTest, AKeyDuringPlaybackOnlyStopsIt) {
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_G), Qt::CTRL | Qt::Key_A, Qt::SHIFT | Qt::Key_T,
                                     QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Space)}) {
     const std::string name = QKeySequence(key).toString().toStdString();
-    FocusOn(window->grid);
+    FocusOn(window->Grid());
     main_->play();
-    ASSERT_TRUE(main_->playbackTimer.Active()) << name;
-    const int row = window->grid->Row();
-    Press(window->grid, key);
-    EXPECT_FALSE(main_->playbackTimer.Active()) << name;
+    ASSERT_TRUE(main_->PlaybackClock().Active()) << name;
+    const int row = window->Grid()->Row();
+    Press(window->Grid(), key);
+    EXPECT_FALSE(main_->PlaybackClock().Active()) << name;
     EXPECT_EQ(Texts(window), before) << name;
     EXPECT_FALSE(EditorOpen(window)) << name;
-    EXPECT_EQ(window->grid->Row(), row) << name;
+    EXPECT_EQ(window->Grid()->Row(), row) << name;
   }
   // Stopped, the keys work again.
-  window->grid->SetCursor(1, 2);
-  Press(window->grid, Qt::CTRL | Qt::Key_A);
-  EXPECT_EQ(window->grid->Cell(1, 2), "F-1");
+  window->Grid()->SetCursor(1, 2);
+  Press(window->Grid(), Qt::CTRL | Qt::Key_A);
+  EXPECT_EQ(window->Grid()->Cell(1, 2), "F-1");
 }
 
 TEST_F(GridKeysTest, SpacePlaysFromTheGridAndAnyKeyStops) {
   TFGrille* window = MakeSmall();
-  FocusOn(window->grid);
-  Press(window->grid, QKeyCombination(Qt::Key_Space));
-  EXPECT_TRUE(main_->playbackTimer.Active());
+  FocusOn(window->Grid());
+  Press(window->Grid(), QKeyCombination(Qt::Key_Space));
+  EXPECT_TRUE(main_->PlaybackClock().Active());
   EXPECT_FALSE(EditorOpen(window));
-  Press(window->grid, QKeyCombination(Qt::Key_Space));
-  EXPECT_FALSE(main_->playbackTimer.Active());
+  Press(window->Grid(), QKeyCombination(Qt::Key_Space));
+  EXPECT_FALSE(main_->PlaybackClock().Active());
   // In a cell being typed, Space is a space.
   QLineEdit* editor = OpenCellEditor(window);
   ASSERT_NE(editor, nullptr);
   editor->setText("E");
   Press(editor, QKeyCombination(Qt::Key_Space));
-  EXPECT_FALSE(main_->playbackTimer.Active());
+  EXPECT_FALSE(main_->PlaybackClock().Active());
   EXPECT_EQ(editor->text(), "E ");
 }
 
 TEST_F(GridKeysTest, EnterKeepsTheTextAndMovesToTheNextVoice) {
   TFGrille* window = MakeSmall();
-  window->grid->SetCursor(0, 1);
-  FocusOn(window->grid);
+  window->Grid()->SetCursor(0, 1);
+  FocusOn(window->Grid());
   struct Step {
     const char* typed;
     Qt::KeyboardModifiers modifiers;
@@ -191,19 +191,19 @@ TEST_F(GridKeysTest, EnterKeepsTheTextAndMovesToTheNextVoice) {
       {"", Qt::ShiftModifier, 1, 1},
   };
   for (const Step& step : steps) {
-    const int col = window->grid->Col();
-    const int row = window->grid->Row();
+    const int col = window->Grid()->Col();
+    const int row = window->Grid()->Row();
     if (*step.typed) {
-      QTest::keyClicks(window->grid, step.typed);
+      QTest::keyClicks(window->Grid(), step.typed);
       QWidget* editor = QApplication::focusWidget();
-      ASSERT_NE(editor, window->grid) << step.typed;
+      ASSERT_NE(editor, window->Grid()) << step.typed;
       QTest::keyClick(editor, Qt::Key_Return, step.modifiers);
-      EXPECT_EQ(window->grid->Cell(col, row), QString(step.typed).toUpper().toStdString()) << step.typed;
+      EXPECT_EQ(window->Grid()->Cell(col, row), QString(step.typed).toUpper().toStdString()) << step.typed;
     } else {
-      QTest::keyClick(window->grid, Qt::Key_Return, step.modifiers);
+      QTest::keyClick(window->Grid(), Qt::Key_Return, step.modifiers);
     }
-    EXPECT_EQ(window->grid->Col(), step.col) << step.typed;
-    EXPECT_EQ(window->grid->Row(), step.row) << step.typed;
+    EXPECT_EQ(window->Grid()->Col(), step.col) << step.typed;
+    EXPECT_EQ(window->Grid()->Row(), step.row) << step.typed;
     EXPECT_FALSE(EditorOpen(window)) << step.typed;
   }
 }
@@ -213,21 +213,21 @@ TEST_F(GridKeysTest, EnterKeepsTheTextAndMovesToTheNextVoice) {
 TEST_F(GridKeysTest, OctaveButtonsMoveTheNoteThatSoundsInOneStep) {
   TFGrille* window = Make({{"1", "1"}, {"E3-1", "G"}});
   const Rows before = Texts(window);
-  window->grid->SetCursor(0, 1);
-  main_->editToolbar->octaveUpButton->click();
+  window->Grid()->SetCursor(0, 1);
+  EditToolbarOf(*main_)->octaveUpButton->click();
   EXPECT_EQ(Texts(window)[1], (std::vector<std::string>{"E4-1", "G3"}));
-  EXPECT_EQ(window->Consort->CellAt(1, 0)->Octave, 4);
-  EXPECT_EQ(window->Consort->CellAt(1, 1)->Octave, 3);
-  EXPECT_TRUE(window->Consort->Modified);
-  EXPECT_EQ(window->undoStack->count(), 1);
-  EXPECT_EQ(window->undoStack->undoText(), "l'octave +");
-  window->undoStack->undo();
+  EXPECT_EQ(window->Consort()->CellAt(1, 0)->Octave, 4);
+  EXPECT_EQ(window->Consort()->CellAt(1, 1)->Octave, 3);
+  EXPECT_TRUE(window->Consort()->IsModified());
+  EXPECT_EQ(window->History()->count(), 1);
+  EXPECT_EQ(window->History()->undoText(), "l'octave +");
+  window->History()->undo();
   EXPECT_EQ(Texts(window), before);
-  EXPECT_FALSE(window->Consort->Modified);
-  window->undoStack->redo();
+  EXPECT_FALSE(window->Consort()->IsModified());
+  window->History()->redo();
   EXPECT_EQ(Texts(window)[1], (std::vector<std::string>{"E4-1", "G3"}));
-  main_->editToolbar->octaveDownButton->click();
-  main_->editToolbar->octaveDownButton->click();
+  EditToolbarOf(*main_)->octaveDownButton->click();
+  EditToolbarOf(*main_)->octaveDownButton->click();
   EXPECT_EQ(Texts(window)[1], (std::vector<std::string>{"E2-1", "G3"}));
 }
 

@@ -46,7 +46,7 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
                {"", "a<3", "A3"}, {"E", "<", "E"}};
   TFGrille* window = New("3", "2");
   ASSERT_NE(window, nullptr);
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setFocus();
   for (const Case& c : cases) {
     grid.SetCell(1, 1, c.before);
@@ -61,7 +61,7 @@ TEST_F(GridTest, TypingFollowsTheNoteRules) {
 
 TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
   TFGrille* window = New("3", "2");
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setFocus();
   grid.SetCell(0, 1, "E");
   grid.SetCursor(0, 1);
@@ -73,12 +73,12 @@ TEST_F(GridTest, TypingInsideAnEditedCellFollowsItsText) {
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(grid.Cell(0, 1), "Eb-1");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
 }
 
 TEST_F(GridTest, RowZeroIsBold) {
   TFGrille* window = OpenSmall();
-  const QAbstractItemModel* model = window->grid->model();
+  const QAbstractItemModel* model = window->Grid()->model();
   EXPECT_TRUE(model->data(model->index(0, 1), Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(model->data(model->index(0, 1), Qt::DisplayRole).toString(), "1/2");
@@ -86,12 +86,12 @@ TEST_F(GridTest, RowZeroIsBold) {
 
 TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
   TFGrille* window = New("6", "3");
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.SetSelection({4, 3, 1, 0});  // reversed corners
   EXPECT_EQ(grid.Selection(), (GridRect{1, 0, 4, 3}));
   EXPECT_EQ(grid.Col(), 1);  // the cursor goes to the rectangle's Right/Bottom as given
   EXPECT_EQ(grid.Row(), 0);
-  window->Consort->Select(-1, 4);
+  window->Consort()->Select(-1, 4);
   EXPECT_EQ(grid.Selection(), (GridRect{4, 0, 4, 3}));
   EXPECT_EQ(grid.Col(), 4);
   EXPECT_EQ(grid.Row(), 3);
@@ -108,85 +108,85 @@ TEST_F(GridTest, SelectionAndCursorAsTheModelSeesThem) {
 
 TEST_F(GridTest, CursorMovesShowTheColumnAndSetTheCurrentColumn) {
   TFGrille* window = New("8", "2");
-  window->grid->SetCursor(4, 1);
-  EXPECT_EQ(window->tacetLabel->text(), "5 tacet");
-  EXPECT_EQ(window->Consort->CurrentColumn, 4);
+  window->Grid()->SetCursor(4, 1);
+  EXPECT_EQ(TacetLabelOf(window)->text(), "5 tacet");
+  EXPECT_EQ(window->Consort()->CurrentColumn(), 4);
 }
 
 // A key stops playback and makes the cells unchecked, but only a text typed marks the tablature
 // modified: switching windows by the keyboard leaves a saved tablature saved.
 TEST_F(GridTest, AnyKeyStopsPlaybackButOnlyTypedTextMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
-  TConsort& consort = *window->Consort;
-  ASSERT_FALSE(consort.Modified);
+  TConsort& consort = *window->Consort();
+  ASSERT_FALSE(consort.IsModified());
   main_->play();
-  ASSERT_TRUE(main_->playbackTimer.Active());
-  consort.SyntaxOk = consort.LastCellOk = true;
+  ASSERT_TRUE(main_->PlaybackClock().Active());
+  consort.CheckSyntax(false);
   backend_->Clear();
-  window->grid->setFocus();
-  QTest::keyClick(window->grid, Qt::Key_Right);
-  EXPECT_FALSE(main_->playbackTimer.Active());
-  EXPECT_FALSE(consort.Modified);
-  EXPECT_FALSE(consort.SyntaxOk);
-  EXPECT_FALSE(consort.LastCellOk);
+  window->Grid()->setFocus();
+  QTest::keyClick(window->Grid(), Qt::Key_Right);
+  EXPECT_FALSE(main_->PlaybackClock().Active());
+  EXPECT_FALSE(consort.IsModified());
+  EXPECT_FALSE(consort.SyntaxOk());
+  EXPECT_FALSE(consort.LastCellOk());
   for (int channel = 1; channel <= 16; ++channel) EXPECT_EQ(AllNotesOffOn(channel), 1) << channel;
-  EXPECT_TRUE(main_->idleButton->isChecked());
-  EXPECT_TRUE(window->grid->Editing());
+  EXPECT_TRUE(IdleButtonOf(*main_)->isChecked());
+  EXPECT_TRUE(window->Grid()->Editing());
   // A modifier alone counts as a key too.
-  consort.SyntaxOk = consort.LastCellOk = true;
-  QTest::keyPress(window->grid, Qt::Key_Control);
-  QTest::keyRelease(window->grid, Qt::Key_Control);
-  EXPECT_FALSE(consort.SyntaxOk);
-  EXPECT_FALSE(consort.Modified);
+  consort.CheckSyntax(false);
+  QTest::keyPress(window->Grid(), Qt::Key_Control);
+  QTest::keyRelease(window->Grid(), Qt::Key_Control);
+  EXPECT_FALSE(consort.SyntaxOk());
+  EXPECT_FALSE(consort.IsModified());
   // The text typed, once the cell editor closes.
-  const int col = window->grid->Col();
-  const int row = window->grid->Row();
-  QTest::keyClick(KeyTarget(*window->grid), Qt::Key_G);
-  EXPECT_FALSE(consort.Modified);
-  QTest::keyClick(KeyTarget(*window->grid), Qt::Key_Return);
+  const int col = window->Grid()->Col();
+  const int row = window->Grid()->Row();
+  QTest::keyClick(KeyTarget(*window->Grid()), Qt::Key_G);
+  EXPECT_FALSE(consort.IsModified());
+  QTest::keyClick(KeyTarget(*window->Grid()), Qt::Key_Return);
   QCoreApplication::processEvents();
-  EXPECT_EQ(window->grid->Cell(col, row), "G") << col << "," << row;
-  EXPECT_TRUE(consort.Modified);
+  EXPECT_EQ(window->Grid()->Cell(col, row), "G") << col << "," << row;
+  EXPECT_TRUE(consort.IsModified());
 }
 
 TEST_F(GridTest, EditingTheMeasureMarksTheTablatureModified) {
   TFGrille* window = OpenSmall();
-  ASSERT_FALSE(window->Consort->Modified);
+  ASSERT_FALSE(window->Consort()->IsModified());
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  window->measureEdit->setFocus();
-  window->measureEdit->selectAll();
-  QTest::keyClicks(window->measureEdit, "6/8");
-  EXPECT_TRUE(window->Consort->Modified);
+  MeasureEditOf(window)->setFocus();
+  MeasureEditOf(window)->selectAll();
+  QTest::keyClicks(MeasureEditOf(window), "6/8");
+  EXPECT_TRUE(window->Consort()->IsModified());
   EXPECT_EQ(window->MeasureLine(), "6/8");
 }
 
 TEST_F(GridTest, MuteListFollowsTheVoicesAndSilencesAVoiceAtOnce) {
   TFGrille* window = New("3", "4");
   backend_->Clear();
-  ASSERT_EQ(window->muteList->count(), 4);
-  EXPECT_EQ(window->muteList->item(0)->text(), "1");
-  EXPECT_EQ(window->muteList->item(3)->text(), "4");
+  ASSERT_EQ(MuteListOf(window)->count(), 4);
+  EXPECT_EQ(MuteListOf(window)->item(0)->text(), "1");
+  EXPECT_EQ(MuteListOf(window)->item(3)->text(), "4");
 
-  window->muteList->item(1)->setCheckState(Qt::Checked);
-  EXPECT_TRUE(window->Consort->Mute[2]);
-  EXPECT_FALSE(window->Consort->Mute[1]);
+  MuteListOf(window)->item(1)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(window->Consort()->IsMuted(2));
+  EXPECT_FALSE(window->Consort()->IsMuted(1));
   EXPECT_EQ(AllNotesOffOn(2), 1);
   EXPECT_EQ(AllNotesOffOn(1), 0);
 
   // A fifth voice: the list grows and keeps its marks; one voice less shrinks it.
-  window->grid->SetRowCount(6);
+  window->Grid()->SetRowCount(6);
   window->UpdateVoiceList();
-  ASSERT_EQ(window->muteList->count(), 5);
-  EXPECT_EQ(window->muteList->item(4)->text(), "5");
-  EXPECT_EQ(window->muteList->item(1)->checkState(), Qt::Checked);
-  window->grid->SetRowCount(5);
+  ASSERT_EQ(MuteListOf(window)->count(), 5);
+  EXPECT_EQ(MuteListOf(window)->item(4)->text(), "5");
+  EXPECT_EQ(MuteListOf(window)->item(1)->checkState(), Qt::Checked);
+  window->Grid()->SetRowCount(5);
   window->UpdateVoiceList();
-  EXPECT_EQ(window->muteList->count(), 4);
+  EXPECT_EQ(MuteListOf(window)->count(), 4);
 
   // Unchecking sounds nothing.
   backend_->Clear();
-  window->muteList->item(1)->setCheckState(Qt::Unchecked);
-  EXPECT_FALSE(window->Consort->Mute[2]);
+  MuteListOf(window)->item(1)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(window->Consort()->IsMuted(2));
   EXPECT_EQ(AllNotesOffOn(2), 0);
 }
 

@@ -41,7 +41,7 @@ TEST_F(JustTuningUiTest, TunesTheWholeTablatureInOneStepAndSaysHowItWent) {
   const std::vector<LatticePoint> pythagorean = {{0, 0}, {1, 0}, {4, 0}};
   EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(*lattice) == pythagorean; }));
   EXPECT_EQ(Item()->property("helpContext").toInt(), 1007);
-  window->grid->SetCursor(0, 1);
+  window->Grid()->SetCursor(0, 1);
   Item()->trigger();
   const Rows tuned = {{"1", "1", "1", "1", "1"},
                       {"C3", "C3", "D3-1", "D3-1", "C3-1"},
@@ -49,9 +49,9 @@ TEST_F(JustTuningUiTest, TunesTheWholeTablatureInOneStepAndSaysHowItWent) {
                       {"G3", "A3-1", "A3-1", "B3-2", "C4-1"}};
   EXPECT_EQ(Texts(window), tuned);
   EXPECT_EQ(main_->statusBar()->currentMessage(), QString::fromUtf8("10 cellules changées, 15 paires consonantes justes sur 15"));
-  EXPECT_EQ(window->undoStack->count(), 1);
+  EXPECT_EQ(window->History()->count(), 1);
   EXPECT_EQ(Undo()->text(), QString::fromUtf8("Annuler l'accord juste"));
-  EXPECT_FALSE(window->Consort->SyntaxOk);
+  EXPECT_FALSE(window->Consort()->SyntaxOk());
 
   // The lattice of the cursor's column shows the just triad as a triangle, without a further step.
   const std::vector<LatticePoint> triangle = {{0, 0}, {0, 1}, {1, 0}};  // C, E-1, G
@@ -65,7 +65,7 @@ TEST_F(JustTuningUiTest, TunesOnlyTheSelectedColumns) {
   const Rows three = {{"1", "1", "1"}, {"C3", "C3", "C3"}, {"E3", "E3", "E3"}, {"G3", "G3", "G3"}};
   TFGrille* window = Make(three);
   ASSERT_NE(window, nullptr);
-  window->grid->SetSelection(GridRect{1, 1, 2, 3});
+  window->Grid()->SetSelection(GridRect{1, 1, 2, 3});
   Item()->trigger();
   EXPECT_EQ(Texts(window)[2], (std::vector<std::string>{"E3", "E3-1", "E3-1"}));
   EXPECT_EQ(main_->statusBar()->currentMessage().left(18), QString::fromUtf8("2 cellules changée"));
@@ -76,7 +76,7 @@ TEST_F(JustTuningUiTest, ATablatureAlreadyJustLeavesNoStep) {
   TFGrille* window = Make({{"1"}, {"C3"}, {"E3-1"}, {"G3"}});
   ASSERT_NE(window, nullptr);
   Item()->trigger();
-  EXPECT_EQ(window->undoStack->count(), 0);
+  EXPECT_EQ(window->History()->count(), 0);
   EXPECT_EQ(main_->statusBar()->currentMessage(), QString::fromUtf8("0 cellule changée, 3 paires consonantes justes sur 3"));
 }
 

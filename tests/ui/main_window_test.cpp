@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablature
   TFGrille* window = New("4", "2");
   ASSERT_NE(window, nullptr);
   expectWindowCommands(true);
-  window->Consort->Modified = false;
+  window->Consort()->MarkSaved();
   main_->closeTablature();
   Settle();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
@@ -99,27 +99,27 @@ TEST_F(MainWindowTest, UpdateMenusEnablesTheWindowCommandsExactlyWhileATablature
 TEST_F(MainWindowTest, NewMakesAnEmptyTablatureOfTheDialogsSize) {
   TFGrille* window = New("5", "3");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(main_->sizeDialog->windowTitle(), "Nouvelle tablature");
-  EXPECT_EQ(window->grid->ColCount(), 5);
-  EXPECT_EQ(window->grid->RowCount(), 4);
+  EXPECT_EQ(SizeDialogOf(*main_)->windowTitle(), "Nouvelle tablature");
+  EXPECT_EQ(window->Grid()->ColCount(), 5);
+  EXPECT_EQ(window->Grid()->RowCount(), 4);
   for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 5; ++col) EXPECT_EQ(window->grid->Cell(col, row), "");
+    for (int col = 0; col < 5; ++col) EXPECT_EQ(window->Grid()->Cell(col, row), "");
   }
   EXPECT_EQ(window->Caption(), "SansNom");
-  EXPECT_EQ(window->FileName, "SansNom");
+  EXPECT_EQ(window->FileName(), "SansNom");
   // Nothing typed: not modified, and it closes without a question.
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   EXPECT_FALSE(window->isWindowModified());
-  EXPECT_TRUE(window->grid->isVisible());
-  EXPECT_EQ(window->muteList->count(), 3);
+  EXPECT_TRUE(window->Grid()->isVisible());
+  EXPECT_EQ(MuteListOf(window)->count(), 3);
   // It plays at the tempo the bar shows.
-  EXPECT_EQ(window->Consort->BeatMs, (200 - main_->tempoSlider->value() + 1) * 10);
+  EXPECT_EQ(window->Consort()->BeatMs(), (200 - TempoSliderOf(*main_)->value() + 1) * 10);
 }
 
 TEST_F(MainWindowTest, NewHoldsAtMostSixteenVoicesAndCancelMakesNothing) {
   TFGrille* window = New("2", "40");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->RowCount(), 17);
+  EXPECT_EQ(window->Grid()->RowCount(), 17);
   EXPECT_EQ(New("2", "3", false), nullptr);
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
 }
@@ -128,18 +128,18 @@ TEST_F(MainWindowTest, OpenFillsTheWindowFromTheFile) {
   TFGrille* window = OpenSmall("piece.snv");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
-  EXPECT_EQ(window->FileName, "piece.snv");
-  EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
-  EXPECT_EQ(window->grid->ColCount(), 3);
-  EXPECT_EQ(window->grid->RowCount(), 3);
-  EXPECT_EQ(window->grid->Cell(1, 2), "E-1");
+  EXPECT_EQ(window->FileName(), "piece.snv");
+  EXPECT_EQ(window->Folder(), (dir_.path() + "/").toStdString());
+  EXPECT_EQ(window->Grid()->ColCount(), 3);
+  EXPECT_EQ(window->Grid()->RowCount(), 3);
+  EXPECT_EQ(window->Grid()->Cell(1, 2), "E-1");
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  EXPECT_EQ(main_->tempoSlider->value(), 101);
-  EXPECT_EQ(window->Consort->BeatMs, 1000);
-  EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
-  EXPECT_EQ(window->Instrument, 20);
-  EXPECT_FALSE(window->Consort->Modified);
-  EXPECT_FALSE(main_->progressGauge->isVisible());
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), 101);
+  EXPECT_EQ(window->Consort()->BeatMs(), 1000);
+  EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 20);
+  EXPECT_EQ(window->Instrument(), 20);
+  EXPECT_FALSE(window->Consort()->IsModified());
+  EXPECT_FALSE(ProgressGaugeOf(*main_)->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, OpeningAFileAlreadyOpenActivatesItsWindow) {
   TFGrille* first = OpenSmall("piece.snv");
   ASSERT_NE(first, nullptr);
   main_->addColumn();
-  ASSERT_TRUE(first->Consort->Modified);
+  ASSERT_TRUE(first->Consort()->IsModified());
   TFGrille* other = OpenSmall("other.snv");
   ASSERT_NE(other, first);
   EXPECT_EQ(main_->ActiveTablatureWindow(), other);
@@ -156,8 +156,8 @@ TEST_F(MainWindowTest, OpeningAFileAlreadyOpenActivatesItsWindow) {
   main_->RunCommand([this] { main_->openTablature(false); });
   EXPECT_EQ(main_->TablatureWindows().size(), 2);
   EXPECT_EQ(main_->ActiveTablatureWindow(), first);
-  EXPECT_TRUE(first->Consort->Modified);
-  EXPECT_EQ(first->grid->ColCount(), 4);
+  EXPECT_TRUE(first->Consort()->IsModified());
+  EXPECT_EQ(first->Grid()->ColCount(), 4);
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, TheTitleBarShowsTheModifiedMark) {
   main_->addColumn();
   EXPECT_TRUE(sub->isWindowModified());
   EXPECT_TRUE(window->isWindowModified());
-  window->undoStack->undo();
+  window->History()->undo();
   EXPECT_FALSE(sub->isWindowModified());
   main_->addColumn();
   dialogs_.Script(FileChoice{Path("saved.snv"), 0});
@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, OpenDialogCancelledOrFileMissing) {
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Ne peut ouvrir le fichier " + missing.toStdString() + " : fichier ou dossier introuvable");
-  EXPECT_FALSE(main_->progressGauge->isVisible());
+  EXPECT_FALSE(ProgressGaugeOf(*main_)->isVisible());
 }
 
 TEST_F(MainWindowTest, HintsTooLongForTheStatusBarShowWholeAsTooltips) {
@@ -207,20 +207,20 @@ TEST_F(MainWindowTest, HintsTooLongForTheStatusBarShowWholeAsTooltips) {
 TEST_F(MainWindowTest, DecliningTheSignatureQuestionOpensNoWindow) {
   TFGrille* open = OpenSmall("piece.snv");
   ASSERT_NE(open, nullptr);
-  const int tempo = main_->tempoSlider->value();
+  const int tempo = TempoSliderOf(*main_)->value();
   prompts_.Script(Answer::No);
   Open(Write("page.html", "<DL><DT>Tempo<DD>50</DL><TABLE><TR><TH>1</TH></TR><TR><TD>A</TD></TR></TABLE>"));
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Signature introuvable. Continuer ?"});
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
   EXPECT_EQ(main_->ActiveTablatureWindow(), open);
-  EXPECT_EQ(main_->tempoSlider->value(), tempo);
-  EXPECT_FALSE(open->Consort->Modified);
-  EXPECT_FALSE(main_->progressGauge->isVisible());
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), tempo);
+  EXPECT_FALSE(open->Consort()->IsModified());
+  EXPECT_FALSE(ProgressGaugeOf(*main_)->isVisible());
   // Answered Oui, the page opens as a tablature.
   prompts_.Script(Answer::Yes);
   TFGrille* page = Open(Path("page.html"));
   ASSERT_NE(page, open);
-  EXPECT_EQ(page->grid->Cell(0, 1), "A");
+  EXPECT_EQ(page->Grid()->Cell(0, 1), "A");
 }
 
 TEST_F(MainWindowTest, FirstActivationOpensTheFirstArgumentOnly) {
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, FirstActivationOpensTheFirstArgumentOnly) {
   main_->SetArguments({first, second});
   main_->firstShown();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
-  EXPECT_EQ(main_->TablatureWindows()[0]->FileName, "first.snv");
+  EXPECT_EQ(main_->TablatureWindows()[0]->FileName(), "first.snv");
   EXPECT_TRUE(dialogs_.Requests().empty());
   main_->firstShown();  // later activations open nothing
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, WindowMenuListsTheOpenWindows) {
 TEST_F(MainWindowTest, CloseQuestionAnswers) {
   // Annuler keeps the window; Non closes it without saving; unchanged asks nothing.
   TFGrille* window = OpenSmall("keep.snv");
-  window->Consort->Modified = true;
+  window->Consort()->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->closeTablature();
   ASSERT_EQ(prompts_.Texts(), std::vector<std::string>{"Enregistrer la tablature keep.snv avant de quitter ?"});
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
   EXPECT_EQ(prompts_.AskedList()[0].Kind, PromptKind::Warning);
   EXPECT_EQ(main_->TablatureWindows().size(), 1);
 
-  window->grid->SetCell(0, 1, "B");
+  window->Grid()->SetCell(0, 1, "B");
   prompts_.Script(Answer::No);
   main_->closeTablature();
   Settle();
@@ -276,13 +276,13 @@ TEST_F(MainWindowTest, CloseQuestionAnswers) {
 
 TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   TFGrille* window = New("2", "1");
-  window->grid->SetCell(0, 0, "1");
-  window->EditCell(QStringLiteral("la note"), [window] { window->grid->SetCell(0, 1, "A"); });
+  window->Grid()->SetCell(0, 0, "1");
+  window->EditCell(QStringLiteral("la note"), [window] { window->Grid()->SetCell(0, 1, "A"); });
   // Oui, then the save dialog is cancelled: the window stays, still modified.
   prompts_.Script(Answer::Yes);
   main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].Title, "Enregistrer");
 
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
   dialogs_.Script(FileChoice{Path("no-such-folder/air.snv"), 0});
   main_->closeTablature();
   ASSERT_EQ(main_->TablatureWindows().size(), 1);
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   ASSERT_EQ(prompts_.Texts().size(), 2u);
   EXPECT_EQ(prompts_.Texts()[1], "Ne peut créer le fichier " + PathStd("no-such-folder/air.snv") + " : fichier ou dossier introuvable");
 
@@ -308,7 +308,8 @@ TEST_F(MainWindowTest, YesToTheCloseQuestionClosesOnlyOnceSaved) {
 TEST_F(MainWindowTest, QuitAsksEveryWindowAndAnnulerCancelsIt) {
   TFGrille* first = OpenSmall("one.snv");
   TFGrille* second = OpenSmall("two.snv");
-  first->Consort->Modified = second->Consort->Modified = true;
+  first->Consort()->MarkModified();
+  second->Consort()->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->quit();
   EXPECT_TRUE(main_->isVisible());
@@ -327,7 +328,7 @@ TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
   TFGrille* keep = OpenSmall("keep.snv");
   OpenSmall("go.snv");
   OpenSmall("also.snv");
-  keep->Consort->Modified = true;
+  keep->Consort()->MarkModified();
   prompts_.Script(Answer::Cancel);
   main_->closeAllTablatures();
   Settle();
@@ -338,24 +339,24 @@ TEST_F(MainWindowTest, CloseAllClosesEveryWindowThatAgrees) {
 TEST_F(MainWindowTest, ReactivationPutsTheTablaturesOwnTempoAndInstrumentBackWithoutMarkingIt) {
   TFGrille* a = OpenSmall("a.snv");  // tempo 101, instrument 20
   TFGrille* b = New("2", "2");
-  main_->tempoSlider->setValue(150);
-  main_->instrumentEdit->SetValeur(40);
-  EXPECT_EQ(b->Instrument, 40);
-  EXPECT_EQ(b->Consort->BeatMs, 510);
+  TempoSliderOf(*main_)->setValue(150);
+  InstrumentEditOf(*main_)->SetValeur(40);
+  EXPECT_EQ(b->Instrument(), 40);
+  EXPECT_EQ(b->Consort()->BeatMs(), 510);
 
   backend_->Clear();
   Activate(a);
-  EXPECT_EQ(main_->tempoSlider->value(), 101);
-  EXPECT_EQ(main_->tempoLabel->text(), "T° 60");
-  EXPECT_EQ(main_->instrumentEdit->Valeur(), 20);
-  EXPECT_FALSE(a->Consort->Modified);
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), 101);
+  EXPECT_EQ(TempoLabelOf(*main_)->text(), "T° 60");
+  EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 20);
+  EXPECT_FALSE(a->Consort()->IsModified());
   // The instrument goes to the re-activated tablature's voices.
   EXPECT_EQ(CountStatus(0xC0), 1);
   EXPECT_EQ(CountStatus(0xC1), 1);
 
   Activate(b);
-  EXPECT_EQ(main_->tempoSlider->value(), 150);
-  EXPECT_EQ(main_->instrumentEdit->Valeur(), 40);
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), 150);
+  EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 40);
 }
 
 TEST_F(MainWindowTest, UnusableMidiOutputIsReported) {

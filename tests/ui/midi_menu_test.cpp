@@ -104,17 +104,17 @@ TEST_F(MidiMenuTest, ExportWritesTheTablaturesOwnTempoAndInstrument) {
   TFGrille* first = OpenSmall("a.snv");  // tempo bar 101, instrument 20
   TFGrille* second = New("2", "1");
   ASSERT_NE(second, nullptr);
-  main_->tempoSlider->setValue(200);
+  TempoSliderOf(*main_)->setValue(200);
   main_->tempoChanged();
-  main_->instrumentEdit->SetValeur(40);
-  second->Consort->Modified = false;
+  InstrumentEditOf(*main_)->SetValeur(40);
+  second->Consort()->MarkSaved();
   // The shared controls show something else than the first tablature's own tempo and instrument.
-  main_->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+  MdiAreaOf(*main_)->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
   {
-    const QSignalBlocker tempo(main_->tempoSlider);
-    const QSignalBlocker instrument(main_->instrumentEdit);
-    main_->tempoSlider->setValue(200);
-    main_->instrumentEdit->SetValeur(40);
+    const QSignalBlocker tempo(TempoSliderOf(*main_));
+    const QSignalBlocker instrument(InstrumentEditOf(*main_));
+    TempoSliderOf(*main_)->setValue(200);
+    InstrumentEditOf(*main_)->SetValeur(40);
   }
   dialogs_.Script(FileChoice{Path("a.mid"), 0});
   main_->exportMidi();
@@ -157,9 +157,9 @@ TEST_F(MidiMenuTest, ExportFilterChoosesTheTuningMethod) {
 TEST_F(MidiMenuTest, ExportAtTheFastestTempo) {
   TFGrille* window = New("1", "1");
   ASSERT_NE(window, nullptr);
-  window->grid->SetCell(0, 0, "1");
-  window->grid->SetCell(0, 1, "A");
-  main_->tempoSlider->setValue(200);
+  window->Grid()->SetCell(0, 0, "1");
+  window->Grid()->SetCell(0, 1, "A");
+  TempoSliderOf(*main_)->setValue(200);
   main_->tempoChanged();
   dialogs_.Script(FileChoice{Path("vite.mid"), 0});
   main_->exportMidi();
@@ -167,16 +167,16 @@ TEST_F(MidiMenuTest, ExportAtTheFastestTempo) {
 }
 
 TEST_F(MidiMenuTest, ImportOffOpensHelpTopic1016) {
-  main_->importEnabled = false;
+  main_->SetImportEnabled(false);
   main_->findChild<QAction*>("Ouvrir2")->trigger();
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
   EXPECT_TRUE(dialogs_.Requests().empty());
-  EXPECT_TRUE(main_->helpWindow->isVisible());
-  EXPECT_EQ(main_->helpWindow->Topic(), 1016);
+  EXPECT_TRUE(HelpWindowOf(*main_)->isVisible());
+  EXPECT_EQ(HelpWindowOf(*main_)->Topic(), 1016);
 }
 
 TEST_F(MidiMenuTest, ImportDialogListsTheNineResolutions) {
-  TDImportMIDI* dialog = main_->importMidiDialog;
+  TDImportMIDI* dialog = ImportMidiDialogOf(*main_);
   EXPECT_EQ(dialog->windowTitle(), "Importation MIDI");
   ASSERT_EQ(dialog->resolutionList->count(), 9);
   EXPECT_EQ(dialog->resolutionList->item(0)->text(), "1 - noire");
@@ -195,10 +195,10 @@ TEST_F(MidiMenuTest, ImportDialogListsTheNineResolutions) {
 class ImportTest : public MidiMenuTest {
  protected:
   TFGrille* Import(const QString& path, int item = 0) {
-    main_->importEnabled = true;
+    main_->SetImportEnabled(true);
     QTimer::singleShot(0, [this, item] {
-      main_->importMidiDialog->resolutionList->setCurrentRow(item);
-      main_->importMidiDialog->accept();
+      ImportMidiDialogOf(*main_)->resolutionList->setCurrentRow(item);
+      ImportMidiDialogOf(*main_)->accept();
     });
     dialogs_.Script(FileChoice{path, 0});
     const auto before = main_->TablatureWindows().size();
@@ -214,18 +214,18 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   TFGrille* window = Import(midi, 4);  // 1/16 asked
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), "piece.snv");
-  EXPECT_EQ(window->FileName, "piece.snv");
-  EXPECT_EQ(window->Folder, Path("tabs/").toStdString());
-  EXPECT_TRUE(window->Consort->Modified);
-  EXPECT_TRUE(window->grid->isVisible());
+  EXPECT_EQ(window->FileName(), "piece.snv");
+  EXPECT_EQ(window->Folder(), Path("tabs/").toStdString());
+  EXPECT_TRUE(window->Consort()->IsModified());
+  EXPECT_TRUE(window->Grid()->isVisible());
   // A file without tempo plays at the standard's 120 quarter notes a minute: position 151, exactly.
-  EXPECT_EQ(main_->tempoSlider->value(), 151);
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), 151);
   EXPECT_EQ(dialogs_.Requests().back().Filters, QStringList{"Fichiers MIDI (*.mid)"});
   // One note a beat: columns of a sixteenth, the list showing the resolution used.
-  EXPECT_EQ(window->grid->Cell(0, 1), "3C");
-  EXPECT_EQ(main_->importMidiDialog->resolutionList->currentRow(), 4);
-  EXPECT_EQ(main_->importMidiDialog->ImportResolution, 1);
-  EXPECT_EQ(window->muteList->count(), 1);
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3C");
+  EXPECT_EQ(ImportMidiDialogOf(*main_)->resolutionList->currentRow(), 4);
+  EXPECT_EQ(ImportMidiDialogOf(*main_)->ImportResolution, 1);
+  EXPECT_EQ(MuteListOf(window)->count(), 1);
   EXPECT_TRUE(prompts_.AskedList().empty());
 
   // Its first save asks where, proposing the MIDI file's name.
@@ -237,17 +237,17 @@ TEST_F(ImportTest, ImportMakesAWindowNamedAfterTheFile) {
   EXPECT_EQ(window->Caption(), "Sonavel - piece.snv");
   // The next save writes without a dialog.
   const auto asked = dialogs_.Requests().size();
-  window->Consort->Modified = true;
+  window->Consort()->MarkModified();
   EXPECT_TRUE(main_->save());
   EXPECT_EQ(dialogs_.Requests().size(), asked);
 }
 
 TEST_F(ImportTest, CancellingTheDialogsMakesNoWindow) {
-  main_->importEnabled = true;
-  QTimer::singleShot(0, [this] { main_->importMidiDialog->reject(); });
+  main_->SetImportEnabled(true);
+  QTimer::singleShot(0, [this] { ImportMidiDialogOf(*main_)->reject(); });
   main_->importMidi();
   EXPECT_TRUE(dialogs_.Requests().empty());
-  QTimer::singleShot(0, [this] { main_->importMidiDialog->accept(); });
+  QTimer::singleShot(0, [this] { ImportMidiDialogOf(*main_)->accept(); });
   main_->importMidi();  // the file dialog is cancelled
   EXPECT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_TRUE(main_->TablatureWindows().isEmpty());
@@ -271,8 +271,8 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
     EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{c.message}) << c.what;
   }
   // No question about saving an empty window, and the other tablature is untouched.
-  EXPECT_FALSE(kept->Consort->Modified);
-  EXPECT_EQ(kept->grid->Cell(0, 1), "A3");
+  EXPECT_FALSE(kept->Consort()->IsModified());
+  EXPECT_EQ(kept->Grid()->Cell(0, 1), "A3");
 }
 
 // The same two notes on A then D, each bent: with bend range 12 semitones set by RPN 0 they are Bb and
@@ -295,7 +295,7 @@ TEST_F(ImportTest, TheFilesTempoAndMeasureComeWithIt) {
   for (int shift : {24, 16, 8, 0}) file.append(static_cast<char>((n >> shift) & 0xff));
   TFGrille* window = Import(Write("six-huit.mid", file + track));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(main_->tempoSlider->value(), 134);
+  EXPECT_EQ(TempoSliderOf(*main_)->value(), 134);
   EXPECT_EQ(window->MeasureLine(), "6/8");
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Le tempo du fichier, 90 battements par minute, n'a pas de "
                                                        "position exacte : la tablature joue à 89.55 battements par "
@@ -303,27 +303,27 @@ TEST_F(ImportTest, TheFilesTempoAndMeasureComeWithIt) {
 }
 
 TEST_F(ImportTest, BendsAreReadUnlessTheBoxIsUnticked) {
-  EXPECT_EQ(main_->importMidiDialog->bendsCheck->text(), "lire les inflexions de hauteur (pitch bend)");
-  EXPECT_TRUE(main_->importMidiDialog->bendsCheck->isChecked());
+  EXPECT_EQ(ImportMidiDialogOf(*main_)->bendsCheck->text(), "lire les inflexions de hauteur (pitch bend)");
+  EXPECT_TRUE(ImportMidiDialogOf(*main_)->bendsCheck->isChecked());
   TFGrille* window = Import(Write("juste.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->Cell(0, 1), "3Bb");
-  EXPECT_EQ(window->grid->Cell(1, 1), "E-1");
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3Bb");
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "E-1");
   EXPECT_TRUE(prompts_.AskedList().empty());
   // Bent notes that no spelling sounds: the keys, and the user is told.
   window = Import(Write("tempere.mid", BentNotes(false)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->Cell(0, 1), "3A");
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3A");
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"2 notes infléchies sans orthographe exacte, écrites sur leur "
                                                        "touche (écart maximal 32.03 cents entre ce qui est écrit et "
                                                        "ce que joue le fichier)"});
   // Unticked: the keys alone, and nothing to say.
   prompts_.Clear();
-  main_->importMidiDialog->bendsCheck->setChecked(false);
+  ImportMidiDialogOf(*main_)->bendsCheck->setChecked(false);
   window = Import(Write("juste2.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->Cell(0, 1), "3A");
-  EXPECT_EQ(window->grid->Cell(1, 1), "D");
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3A");
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "D");
   EXPECT_TRUE(prompts_.AskedList().empty());
 }
 
@@ -337,7 +337,7 @@ QByteArray TemperedMinorTriad() {
 }
 
 TEST_F(ImportTest, TheJustBoxFollowsTheBendsUntilTheUserChooses) {
-  TDImportMIDI& dialog = *main_->importMidiDialog;
+  TDImportMIDI& dialog = *ImportMidiDialogOf(*main_);
   EXPECT_EQ(dialog.justCheck->text(), QString::fromUtf8("accorder juste après l'import"));
   EXPECT_TRUE(dialog.bendsCheck->isChecked());
   EXPECT_FALSE(dialog.justCheck->isChecked());
@@ -352,18 +352,18 @@ TEST_F(ImportTest, TheJustBoxFollowsTheBendsUntilTheUserChooses) {
 }
 
 TEST_F(ImportTest, TheImportTunedJustMakesTheMinorThirdPure) {
-  main_->importMidiDialog->justCheck->click();
+  ImportMidiDialogOf(*main_)->justCheck->click();
   TFGrille* window = Import(Write("mineur.mid", TemperedMinorTriad()));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->Cell(0, 1), "3C");
-  EXPECT_EQ(window->grid->Cell(0, 2), "3Eb+1");
-  EXPECT_EQ(window->grid->Cell(0, 3), "3G");
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3C");
+  EXPECT_EQ(window->Grid()->Cell(0, 2), "3Eb+1");
+  EXPECT_EQ(window->Grid()->Cell(0, 3), "3G");
   EXPECT_EQ(main_->statusBar()->currentMessage(), QString::fromUtf8("1 cellule changée, 3 paires consonantes justes sur 3"));
   // A file whose bends spelled its exact pitches is left as the bends wrote it.
   window = Import(Write("juste.mid", BentNotes(true)));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->grid->Cell(0, 1), "3Bb");
-  EXPECT_EQ(window->grid->Cell(1, 1), "E-1");
+  EXPECT_EQ(window->Grid()->Cell(0, 1), "3Bb");
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "E-1");
   EXPECT_EQ(main_->statusBar()->currentMessage(),
             QString::fromUtf8("Accord juste non appliqué : les inflexions du fichier donnent déjà les hauteurs exactes"));
 }
@@ -371,15 +371,15 @@ TEST_F(ImportTest, TheImportTunedJustMakesTheMinorThirdPure) {
 // The chorale of a keyboard, four voices in sharps, through the dialog with its box ticked: every
 // chord pure, every note on its key.
 TEST_F(ImportTest, AnImportedChoraleTunedJustHasEveryChordPure) {
-  main_->importMidiDialog->justCheck->click();
+  ImportMidiDialogOf(*main_)->justCheck->click();
   const std::string bytes = ChoraleMidiFile();
   TFGrille* window = Import(Write("choral.mid", QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
   ASSERT_NE(window, nullptr);
   const auto rows = [&] {
     std::vector<std::vector<std::string>> out;
-    for (int row = 1; row < window->grid->RowCount(); ++row) {
+    for (int row = 1; row < window->Grid()->RowCount(); ++row) {
       out.emplace_back();
-      for (int col = 0; col < window->grid->ColCount(); ++col) out.back().push_back(window->grid->Cell(col, row));
+      for (int col = 0; col < window->Grid()->ColCount(); ++col) out.back().push_back(window->Grid()->Cell(col, row));
     }
     return out;
   };
@@ -387,12 +387,12 @@ TEST_F(ImportTest, AnImportedChoraleTunedJustHasEveryChordPure) {
   EXPECT_EQ(main_->statusBar()->currentMessage(),
             QString::fromUtf8("28 cellules changées, 114 paires consonantes justes sur 114"));
   // The tuning is a step of the new window's history: undone, the keyboard's sharps come back.
-  EXPECT_EQ(window->undoStack->count(), 1);
+  EXPECT_EQ(window->History()->count(), 1);
   QAction* undo = main_->findChild<QAction*>("Annuler1");
   ASSERT_NE(undo, nullptr);
   EXPECT_EQ(undo->text(), QString::fromUtf8("Annuler l'accord juste"));
   undo->trigger();
-  EXPECT_EQ(window->grid->Cell(0, 2), "3D#");
+  EXPECT_EQ(window->Grid()->Cell(0, 2), "3D#");
   EXPECT_NE(ChoraleFault(rows()), "");
 }
 
@@ -442,7 +442,7 @@ TEST_F(MidiMenuTest, ScoreItemWritesTheMusicXmlScoreOfEveryVoice) {
   // One part per voice.
   int parts = 0;
   for (std::size_t at = score.find("<part id="); at != std::string::npos; at = score.find("<part id=", at + 1)) ++parts;
-  EXPECT_EQ(parts, window->grid->RowCount() - 1);
+  EXPECT_EQ(parts, window->Grid()->RowCount() - 1);
 }
 
 TEST_F(MidiMenuTest, TheScoreSaysADiapasonOtherThan440) {

@@ -19,10 +19,10 @@ class PitchViewTest : public CommandsTest {
     main_->findChild<QAction*>("hauteursexactes1")->trigger();
     TFGrille* window = Make(rows);
     if (!window) return nullptr;
-    window->pitchPane->Rebuild();
+    PitchPaneOf(window)->Rebuild();
     return window;
   }
-  static PitchView& View(TFGrille* window) { return *window->pitchPane->pitchView; }
+  static PitchView& View(TFGrille* window) { return *PitchPaneOf(window)->pitchView; }
   // A point on the note of `voice` in `column`, found as the pointer would find it.
   static std::optional<QPoint> PointOn(TFGrille* window, int voice, int column) {
     const QRect rect = View(window).ColumnRect(column);
@@ -40,16 +40,16 @@ TEST_F(PitchViewTest, TheWindowsMenuShowsAndHidesThePaneOfEveryWindow) {
   QAction* action = main_->findChild<QAction*>("hauteursexactes1");
   ASSERT_NE(action, nullptr);
   EXPECT_FALSE(action->isChecked());
-  EXPECT_FALSE(first->pitchPane->isVisible());
+  EXPECT_FALSE(PitchPaneOf(first)->isVisible());
   action->trigger();
-  EXPECT_TRUE(first->pitchPane->isVisible());
-  EXPECT_TRUE(second->pitchPane->isVisible());
+  EXPECT_TRUE(PitchPaneOf(first)->isVisible());
+  EXPECT_TRUE(PitchPaneOf(second)->isVisible());
   // A window opened afterwards shows it too.
   TFGrille* third = Make({{"1"}, {"A"}});
-  EXPECT_TRUE(third->pitchPane->isVisibleTo(third));
+  EXPECT_TRUE(PitchPaneOf(third)->isVisibleTo(third));
   action->trigger();
-  EXPECT_FALSE(first->pitchPane->isVisible());
-  EXPECT_FALSE(third->pitchPane->isVisible());
+  EXPECT_FALSE(PitchPaneOf(first)->isVisible());
+  EXPECT_FALSE(PitchPaneOf(third)->isVisible());
 }
 
 TEST_F(PitchViewTest, ColumnsStayUnderTheGridsColumnsWhenItScrolls) {
@@ -57,7 +57,7 @@ TEST_F(PitchViewTest, ColumnsStayUnderTheGridsColumnsWhenItScrolls) {
   TFGrille* window = Shown(rows);
   ASSERT_NE(window, nullptr);
   window->parentWidget()->resize(1000, 500);
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setColumnWidth(3, 150);  // one wider column: the pane follows the grid's widths
   auto aligned = [&](int column) {
     const int gridX = grid.viewport()->mapToGlobal(QPoint(grid.columnViewportPosition(column), 0)).x();
@@ -77,18 +77,18 @@ TEST_F(PitchViewTest, ThePaneFollowsTheTextsTheCursorAndTheMuteList) {
   TFGrille* window = Shown({{"1", "1", "2"}, {"A3", "C4", "="}, {"C3", "E-1", "S"}});
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(View(window).Picture().Marks.size(), 4u);
-  window->grid->SetCell(2, 2, "G");
-  window->pitchPane->Rebuild();
+  window->Grid()->SetCell(2, 2, "G");
+  PitchPaneOf(window)->Rebuild();
   EXPECT_EQ(View(window).Picture().Marks.size(), 5u);
 
   // The highlighted column and the lattice follow the cursor, as they follow playback.
-  window->grid->SetCursor(1, 1);
+  window->Grid()->SetCursor(1, 1);
   EXPECT_EQ(View(window).HighlightedColumn(), 1);
-  EXPECT_EQ(window->pitchPane->latticeView->Sounding(), (std::vector<LatticePoint>{{0, 0}, {0, 1}}));  // C, E-1
+  EXPECT_EQ(PitchPaneOf(window)->latticeView->Sounding(), (std::vector<LatticePoint>{{0, 0}, {0, 1}}));  // C, E-1
 
-  window->muteList->item(1)->setCheckState(Qt::Checked);
+  MuteListOf(window)->item(1)->setCheckState(Qt::Checked);
   for (const PitchMark& mark : View(window).Picture().Marks) EXPECT_EQ(mark.Muted, mark.Voice == 2);
-  EXPECT_EQ(window->pitchPane->latticeView->Sounding(), (std::vector<LatticePoint>{{0, 0}}));
+  EXPECT_EQ(PitchPaneOf(window)->latticeView->Sounding(), (std::vector<LatticePoint>{{0, 0}}));
 }
 
 TEST_F(PitchViewTest, ClickingANoteSelectsTheCellUnderThePointer) {
@@ -98,14 +98,14 @@ TEST_F(PitchViewTest, ClickingANoteSelectsTheCellUnderThePointer) {
     const auto point = PointOn(window, voice, column);
     ASSERT_TRUE(point) << voice << "," << column;
     QTest::mouseClick(&View(window), Qt::LeftButton, {}, *point);
-    EXPECT_EQ(window->grid->Row(), voice);
-    EXPECT_EQ(window->grid->Col(), column);
+    EXPECT_EQ(window->Grid()->Row(), voice);
+    EXPECT_EQ(window->Grid()->Col(), column);
   }
   // Where nothing sounds (voice 2 is silent in column 3) a click selects nothing.
-  window->grid->SetCursor(0, 1);
+  window->Grid()->SetCursor(0, 1);
   const QRect silent = View(window).ColumnRect(2);
   QTest::mouseClick(&View(window), Qt::LeftButton, {}, QPoint(silent.center().x(), silent.bottom() - 1));
-  EXPECT_EQ(window->grid->Col(), 0);
+  EXPECT_EQ(window->Grid()->Col(), 0);
 }
 
 TEST_F(PitchViewTest, TheReadOutGivesTheNoteItsFrequencyAndItsRatiosToTheOtherVoices) {
@@ -115,7 +115,7 @@ TEST_F(PitchViewTest, TheReadOutGivesTheNoteItsFrequencyAndItsRatiosToTheOtherVo
   ASSERT_TRUE(point);
   // The pane reads a note as the grid's tooltip and the status bar read its cell.
   const QString text = View(window).ReadOut(*View(window).HitAt(*point));
-  EXPECT_EQ(text, window->inspector->CellTooltip(1, 2));
+  EXPECT_EQ(text, window->Inspector()->CellTooltip(1, 2));
   EXPECT_TRUE(text.startsWith("Voix 2, colonne 2 : E3-1")) << text.toStdString();
   EXPECT_TRUE(text.contains("325,93 Hz, -19,551 cents du tempéré (E3)")) << text.toStdString();
   EXPECT_TRUE(text.contains("voix 1 (C4) : 8/5 au-dessous, -813,686 cents")) << text.toStdString();  // a sixth under C4

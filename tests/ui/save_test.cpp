@@ -45,13 +45,13 @@ TEST_F(SaveTest, SaveOfAnUnchangedTablatureDoesNothing) {
   EXPECT_TRUE(prompts_.Texts().empty());
   EXPECT_EQ(Read("same.snv"), QByteArray(SmallTablature));
   EXPECT_EQ(QFileInfo(Path("same.snv")).lastModified(), before);
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
 }
 
 TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   TFGrille* window = OpenSmall("own.snv");
-  window->grid->SetCell(0, 1, "G");
-  window->Consort->Modified = true;
+  window->Grid()->SetCell(0, 1, "G");
+  window->Consort()->MarkModified();
   main_->SetOpenDialogFileName(QDir::tempPath() + "/elsewhere.snv");
   EXPECT_TRUE(main_->save());
   EXPECT_TRUE(dialogs_.Requests().empty());
@@ -59,21 +59,21 @@ TEST_F(SaveTest, SaveWritesIntoTheTablaturesOwnFolder) {
   EXPECT_TRUE(saved.contains("<TR><TD>G</TD><TD>C4</TD><TD>=</TD></TR>\r\n"));
   EXPECT_TRUE(saved.contains("<CAPTION ALIGN=TOP>3/4</CAPTION>"));
   EXPECT_TRUE(saved.contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
 }
 
 TEST_F(SaveTest, DialogTitlesAndNewNames) {
   TFGrille* window = New("2", "1");
-  window->measureEdit->setText("6/8");
+  MeasureEditOf(window)->setText("6/8");
   dialogs_.Script(FileChoice{Path("air"), 0});
   EXPECT_TRUE(main_->save());
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].Title, "Enregistrer");
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "SansNom");
-  EXPECT_EQ(window->FileName, "air.snv");
-  EXPECT_EQ(window->Folder, (dir_.path() + "/").toStdString());
+  EXPECT_EQ(window->FileName(), "air.snv");
+  EXPECT_EQ(window->Folder(), (dir_.path() + "/").toStdString());
   EXPECT_EQ(window->Caption(), "Sonavel - air.snv");
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   EXPECT_TRUE(Read("air.snv").contains("<CAPTION ALIGN=TOP>6/8</CAPTION>"));
 
   // Save as always shows its dialog, even unchanged; the second filter gives .html.
@@ -82,7 +82,7 @@ TEST_F(SaveTest, DialogTitlesAndNewNames) {
   ASSERT_EQ(dialogs_.Requests().size(), 2u);
   EXPECT_EQ(dialogs_.Requests()[1].Title, "Enregistrer sous");
   EXPECT_EQ(dialogs_.Requests()[1].FileName, "air.snv");
-  EXPECT_EQ(window->FileName, "air-copy.html");
+  EXPECT_EQ(window->FileName(), "air-copy.html");
   EXPECT_TRUE(QFileInfo::exists(Path("air-copy.html")));
 }
 
@@ -104,8 +104,8 @@ TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWithItsExtension) {
   ASSERT_EQ(prompts_.Texts().size(), 1u);
   EXPECT_EQ(prompts_.Texts()[0], "Le fichier " + PathStd("air.snv") + " existe déjà. Voulez-vous le remplacer ?");
   EXPECT_EQ(Read("air.snv"), "old");
-  EXPECT_EQ(window->FileName, "SansNom");
-  EXPECT_FALSE(window->Consort->Modified);  // untouched, as it was
+  EXPECT_EQ(window->FileName(), "SansNom");
+  EXPECT_FALSE(window->Consort()->IsModified());  // untouched, as it was
 
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("air"), 0});
@@ -130,7 +130,7 @@ TEST_F(SaveTest, ForeignDataQuestionForHtmlNames) {
       EXPECT_EQ(prompts_.AskedList()[0].Choices, Buttons::YesNo);
       EXPECT_FALSE(saved) << c.name;
       EXPECT_FALSE(QFileInfo::exists(Path(QString("copy-") + c.name))) << c.name;
-      EXPECT_EQ(window->FileName, c.name);
+      EXPECT_EQ(window->FileName(), c.name);
     } else {
       EXPECT_TRUE(prompts_.Texts().empty()) << c.name;
       EXPECT_TRUE(saved) << c.name;
@@ -140,27 +140,27 @@ TEST_F(SaveTest, ForeignDataQuestionForHtmlNames) {
 
 TEST_F(SaveTest, FailedSaveKeepsTheOldNameAndTheModifiedMark) {
   TFGrille* window = OpenSmall("kept.snv");
-  window->Consort->Modified = true;
+  window->Consort()->MarkModified();
   dialogs_.Script(FileChoice{Path("missing-folder/new.snv"), 0});
   main_->RunCommand([this] { main_->saveAs(); });
   EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{"Ne peut créer le fichier " + PathStd("missing-folder/new.snv") + " : fichier ou dossier introuvable"});
-  EXPECT_EQ(window->FileName, "kept.snv");
+  EXPECT_EQ(window->FileName(), "kept.snv");
   EXPECT_EQ(window->Caption(), "Sonavel - kept.snv");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
 }
 
 TEST_F(SaveTest, EachTablatureSavesItsOwnTempoAndInstrument) {
   TFGrille* a = OpenSmall("a.snv");  // tempo 101, instrument 20
   TFGrille* b = New("1", "1");
-  main_->tempoSlider->setValue(180);
-  main_->instrumentEdit->SetValeur(73);
-  a->Consort->Modified = true;
+  TempoSliderOf(*main_)->setValue(180);
+  InstrumentEditOf(*main_)->SetValeur(73);
+  a->Consort()->MarkModified();
   // Saving A while B's settings are on the controls.
   EXPECT_TRUE(a->save());
   EXPECT_TRUE(Read("a.snv").contains("<DT>Tempo<DD>101\r\n<DT>Instrument<DD>20\r\n"));
 
   // Quitting saves every modified window with its own settings.
-  a->Consort->Modified = true;
+  a->Consort()->MarkModified();
   prompts_.Script(Answer::Yes);  // B, the most recently active, is asked first
   prompts_.Script(Answer::Yes);
   dialogs_.Script(FileChoice{Path("b"), 0});

@@ -9,7 +9,6 @@
 #include "commands_fixture.h"
 #include "settings/file_type.h"
 #include "settings/ini_file.h"
-#include "tests/support/environment_guard.h"
 #include "ui/help_window.h"
 #include "ui/pitch_pane.h"
 #include "ui/tbarredoutils.h"
@@ -20,9 +19,10 @@ namespace {
 // A main window with a settings file and a desktop data folder of its own.
 class SettingsTest : public CommandsTest {
  protected:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    environment_.Set("XDG_DATA_HOME", PathStd("data"));
+  Environment MakeEnvironment() const override {
+    Environment environment = CommandsTest::MakeEnvironment();
+    environment.DataHome = PathStd("data");
+    return environment;
   }
 
   std::string IniPath() const { return PathStd("config/sonavel/sonavel.ini"); }
@@ -37,8 +37,6 @@ class SettingsTest : public CommandsTest {
   void Quit() { EXPECT_TRUE(main_->close()); }
   FileTypePaths Desktop() const { return FileTypePaths{PathStd("data")}; }
   bool Registered() const { return QFileInfo::exists(QString::fromStdString(Desktop().DesktopEntry())); }
-
-  EnvironmentGuard environment_;
 };
 
 TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
@@ -51,9 +49,9 @@ TEST_F(SettingsTest, FirstStartRegistersTheFileTypeOnceWithDefaults) {
   EXPECT_EQ(Get("Midi", "instrument"), "<none>");
   EXPECT_TRUE(main_->findChild<QAction*>("extensionsnv1")->isChecked());
   EXPECT_TRUE(main_->findChild<QAction*>("Barredoutilsddition1")->isChecked());
-  EXPECT_EQ(main_->instrumentEdit->Valeur(), 0);
+  EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), 0);
   // The MIDI import is on unless the settings turn it off.
-  EXPECT_TRUE(main_->importEnabled);
+  EXPECT_TRUE(main_->ImportEnabled());
   EXPECT_TRUE(prompts_.AskedList().empty());
 
   // At exit every key is there, in its section, as written; "Dernier" only once a file was opened.
@@ -80,7 +78,7 @@ TEST_F(SettingsTest, ThePitchPaneIsShownAsItWasLeft) {
   EXPECT_TRUE(action->isChecked());
   TFGrille* window = OpenSmall();
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->pitchPane->isVisible());
+  EXPECT_TRUE(PitchPaneOf(window)->isVisible());
   action->trigger();
   Quit();
   EXPECT_EQ(Get("Options", "hauteurs"), "0");
@@ -94,8 +92,8 @@ TEST_F(SettingsTest, ValuesReadAndWrittenBack) {
   for (const Case& c : cases) {
     WriteIni(QByteArray("[Midi]\ninstrument=") + c.instrument + "\nimportation=1\n[Options]\ninstallées=1\n");
     Start();
-    EXPECT_EQ(main_->instrumentEdit->Valeur(), c.expected) << c.instrument;
-    EXPECT_TRUE(main_->importEnabled) << c.instrument;
+    EXPECT_EQ(InstrumentEditOf(*main_)->Valeur(), c.expected) << c.instrument;
+    EXPECT_TRUE(main_->ImportEnabled()) << c.instrument;
   }
   EXPECT_FALSE(Registered());
   Quit();
@@ -112,7 +110,7 @@ TEST_F(SettingsTest, WindowPlaceOptionsAndLastFolderSurviveARestart) {
   EXPECT_FALSE(main_->findChild<QAction*>("extensionsnv1")->isChecked());
   EXPECT_FALSE(Registered());  // "snv" only shows the stored state
   main_->firstShown();
-  EXPECT_FALSE(main_->editToolbar->isVisible());
+  EXPECT_FALSE(EditToolbarOf(*main_)->isVisible());
   // The open dialog starts in the folder of the last tablature.
   main_->openTablature(true);
   EXPECT_EQ(dialogs_.Requests().back().Folder, "/srv/partitions/");
@@ -191,15 +189,15 @@ TEST_F(HelpTest, HelpMenuItemsOpenTheirTopics) {
       {"Sommaire1", 1000}, {"Index1", 0}, {"Thorie1", 1010}, {"Syntaxe1", 1005}, {"Pratique1", 1011}};
   for (const auto& [name, topic] : items) {
     main_->findChild<QAction*>(QString::fromLatin1(name))->trigger();
-    EXPECT_TRUE(main_->helpWindow->isVisible()) << name;
-    EXPECT_EQ(main_->helpWindow->Topic(), topic) << name;
+    EXPECT_TRUE(HelpWindowOf(*main_)->isVisible()) << name;
+    EXPECT_EQ(HelpWindowOf(*main_)->Topic(), topic) << name;
   }
   // Escape, with the focus in the page, closes the help as it closes a dialog.
-  main_->helpWindow->activateWindow();
-  QApplication::setActiveWindow(main_->helpWindow);
-  main_->helpWindow->Browser->setFocus();
-  QTest::keyClick(main_->helpWindow->Browser, Qt::Key_Escape);
-  EXPECT_FALSE(main_->helpWindow->isVisible());
+  HelpWindowOf(*main_)->activateWindow();
+  QApplication::setActiveWindow(HelpWindowOf(*main_));
+  HelpWindowOf(*main_)->Browser->setFocus();
+  QTest::keyClick(HelpWindowOf(*main_)->Browser, Qt::Key_Escape);
+  EXPECT_FALSE(HelpWindowOf(*main_)->isVisible());
 }
 
 TEST_F(HelpTest, HelpPagesAreShownFromTheHelpFolder) {
@@ -222,11 +220,11 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControlOrHighlightedItem) {
   struct Case {
     QWidget* focus;
     int topic;
-  } cases[] = {{window->grid, 1007}, {window->measureEdit, 1005}, {main_->instrumentEdit, 1008}};
+  } cases[] = {{window->Grid(), 1007}, {MeasureEditOf(window), 1005}, {InstrumentEditOf(*main_), 1008}};
   for (const Case& c : cases) {
     c.focus->setFocus();
     QTest::keyClick(c.focus, Qt::Key_F1);
-    EXPECT_EQ(main_->helpWindow->Topic(), c.topic) << c.focus->objectName().toStdString();
+    EXPECT_EQ(HelpWindowOf(*main_)->Topic(), c.topic) << c.focus->objectName().toStdString();
     ActivateMain();
   }
   // In an open menu, the highlighted item's topic; an item without one takes its menu's.
@@ -234,21 +232,21 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControlOrHighlightedItem) {
   options->popup(QPoint(0, 0));
   options->setActiveAction(main_->findChild<QAction*>("Barredoutilsddition1"));
   QTest::keyClick(options, Qt::Key_F1);
-  EXPECT_EQ(main_->helpWindow->Topic(), 1013);
+  EXPECT_EQ(HelpWindowOf(*main_)->Topic(), 1013);
   EXPECT_FALSE(options->isVisible());
   QMenu* edit = main_->findChild<QMenu*>("Musique1");
   edit->popup(QPoint(0, 0));
   edit->setActiveAction(main_->findChild<QAction*>("vrifierlasyntaxe1"));
   QTest::keyClick(edit, Qt::Key_F1);
-  EXPECT_EQ(main_->helpWindow->Topic(), 1007);
+  EXPECT_EQ(HelpWindowOf(*main_)->Topic(), 1007);
 }
 
 TEST_F(HelpTest, ClosingTheProgramClosesHelpAndToolbar) {
   main_->findChild<QAction*>("Sommaire1")->trigger();
-  ASSERT_TRUE(main_->helpWindow->isVisible());
+  ASSERT_TRUE(HelpWindowOf(*main_)->isVisible());
   EXPECT_TRUE(main_->close());
-  EXPECT_FALSE(main_->helpWindow->isVisible());
-  EXPECT_FALSE(main_->editToolbar->isVisible());
+  EXPECT_FALSE(HelpWindowOf(*main_)->isVisible());
+  EXPECT_FALSE(EditToolbarOf(*main_)->isVisible());
 }
 
 }  // namespace

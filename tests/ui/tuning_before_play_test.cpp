@@ -72,7 +72,7 @@ class TuningBeforePlayTest : public UiTest {
 TEST_F(TuningBeforePlayTest, ThePieceStartsOnceItsKeysAreLearnt) {
   OpenSmall();  // A3 C4 = / C3 E-1 S, instrument 20
   main_->play();
-  EXPECT_TRUE(main_->playButton->isChecked());
+  EXPECT_TRUE(PlayButtonOf(*main_)->isChecked());
   EXPECT_TRUE(NotesOn(1).empty()) << "a note before its tuning is known";
   EXPECT_EQ(main_->statusBar()->currentMessage(), QString::fromUtf8("Mesure de l'accord de 4 notes avant de jouer…"));
   EXPECT_EQ(learning_->AskedProgram(), 19);
@@ -92,7 +92,7 @@ TEST_F(TuningBeforePlayTest, StoppedWhileLearningNothingStartsByItself) {
   main_->stop();
   learning_->LetGo();
   EXPECT_FALSE(WaitForTheFirstNote());
-  EXPECT_TRUE(main_->idleButton->isChecked());
+  EXPECT_TRUE(IdleButtonOf(*main_)->isChecked());
   // Played again, now that the keys are known: at once.
   main_->play();
   EXPECT_EQ(NotesOn(1), std::vector<int>{69});

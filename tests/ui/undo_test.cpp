@@ -17,9 +17,9 @@ class UndoTest : public CommandsTest {
   // Answers the next size dialog (par lot) with these numbers.
   void AnswerSizeDialog(const char* cols, const char* voices) {
     QTimer::singleShot(0, [this, cols, voices] {
-      main_->sizeDialog->columnsEdit->setText(cols);
-      main_->sizeDialog->voicesEdit->setText(voices);
-      main_->sizeDialog->accept();
+      SizeDialogOf(*main_)->columnsEdit->setText(cols);
+      SizeDialogOf(*main_)->voicesEdit->setText(voices);
+      SizeDialogOf(*main_)->accept();
     });
   }
 };
@@ -33,8 +33,8 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
     std::function<void(TFGrille&)> make;
   } cases[] = {
       {"typing", "Annuler la saisie",
-       [](TFGrille& w) { w.grid->model()->setData(w.grid->model()->index(1, 1), "G#"); }},
-      {"toolbar", "Annuler le dièze", [this](TFGrille&) { main_->editToolbar->sharpButton->click(); }},
+       [](TFGrille& w) { w.Grid()->model()->setData(w.Grid()->model()->index(1, 1), "G#"); }},
+      {"toolbar", "Annuler le dièze", [this](TFGrille&) { EditToolbarOf(*main_)->sharpButton->click(); }},
       {"shortcut", "Annuler le comma +",
        [this](TFGrille&) { main_->findChild<QAction*>("comma1")->trigger(); }},
       {"add column", "Annuler l'ajout d'une colonne", [this](TFGrille&) { main_->addColumn(); }},
@@ -56,14 +56,14 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
       {"paste", "Annuler le collage",
        [](TFGrille& w) {
          // Past the last column and the last voice: the grid grows to hold the block.
-         w.undoStack->push(new CellsReplacedCommand(w, QStringLiteral("le collage"), {3, 2},
+         w.History()->push(new CellsReplacedCommand(w, QStringLiteral("le collage"), {3, 2},
                                                     {{"D", "E"}, {"F", "G"}}));
        }},
   };
   for (const Case& c : cases) {
     TFGrille* window = Make(Start);
     ASSERT_NE(window, nullptr);
-    window->grid->SetCursor(1, 2);
+    window->Grid()->SetCursor(1, 2);
     EXPECT_FALSE(Undo()->isEnabled()) << c.edit;
     c.make(*window);
     const Rows after = Texts(window);
@@ -71,19 +71,19 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
     EXPECT_TRUE(Undo()->isEnabled()) << c.edit;
     EXPECT_FALSE(Redo()->isEnabled()) << c.edit;
     EXPECT_EQ(Undo()->text(), QString::fromUtf8(c.caption)) << c.edit;
-    EXPECT_EQ(window->undoStack->count(), 1) << c.edit;
+    EXPECT_EQ(window->History()->count(), 1) << c.edit;
 
     Undo()->trigger();
     EXPECT_EQ(Texts(window), Start) << c.edit;
-    EXPECT_EQ(window->muteList->count(), static_cast<int>(Start.size()) - 1) << c.edit;
+    EXPECT_EQ(MuteListOf(window)->count(), static_cast<int>(Start.size()) - 1) << c.edit;
     EXPECT_FALSE(Undo()->isEnabled()) << c.edit;
     EXPECT_EQ(Redo()->text(), QString::fromUtf8(c.caption).replace("Annuler", "Rétablir")) << c.edit;
 
     Redo()->trigger();
     EXPECT_EQ(Texts(window), after) << c.edit;
-    EXPECT_EQ(window->muteList->count(), static_cast<int>(after.size()) - 1) << c.edit;
+    EXPECT_EQ(MuteListOf(window)->count(), static_cast<int>(after.size()) - 1) << c.edit;
     // The model is told that its cells changed: the next check reads them again.
-    EXPECT_FALSE(window->Consort->SyntaxOk) << c.edit;
+    EXPECT_FALSE(window->Consort()->SyntaxOk()) << c.edit;
     window->closeWithoutAsking();
     Settle();
   }
@@ -91,7 +91,7 @@ TEST_F(UndoTest, EveryKindOfEditIsUndoneAndDoneAgain) {
 
 TEST_F(UndoTest, AKeyTypedIsOneStepOnceTheCellIsEntered) {
   TFGrille* window = Make(Start);
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setFocus();
   grid.SetCursor(1, 1);
   for (const char* key = "c#+1"; *key; ++key) {
@@ -101,10 +101,10 @@ TEST_F(UndoTest, AKeyTypedIsOneStepOnceTheCellIsEntered) {
     }
     QTest::keyClick(target, *key);
   }
-  EXPECT_EQ(window->undoStack->count(), 0);  // still being typed
+  EXPECT_EQ(window->History()->count(), 0);  // still being typed
   window->save();                            // what is being typed is part of what is saved
   EXPECT_EQ(grid.Cell(1, 1), "C#+1");
-  EXPECT_EQ(window->undoStack->count(), 1);
+  EXPECT_EQ(window->History()->count(), 1);
   Undo()->trigger();
   EXPECT_EQ(grid.Cell(1, 1), "");
 }
@@ -112,11 +112,11 @@ TEST_F(UndoTest, AKeyTypedIsOneStepOnceTheCellIsEntered) {
 // Opening the Edit menu while a cell is being typed enters it: "Annuler" then undoes it.
 TEST_F(UndoTest, TheEditMenuEntersTheCellBeingTyped) {
   TFGrille* window = Make(Start);
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setFocus();
   grid.SetCursor(1, 1);
   QTest::keyClick(&grid, Qt::Key_E);
-  ASSERT_EQ(window->undoStack->count(), 0);
+  ASSERT_EQ(window->History()->count(), 0);
   emit main_->findChild<QMenu*>("Musique1")->aboutToShow();
   EXPECT_EQ(grid.Cell(1, 1), "E");
   EXPECT_EQ(Undo()->text(), "Annuler la saisie");
@@ -126,46 +126,46 @@ TEST_F(UndoTest, TheEditMenuEntersTheCellBeingTyped) {
 
 TEST_F(UndoTest, TheMeasureLineTypedAtOnceIsOneStep) {
   TFGrille* window = OpenSmall();
-  window->measureEdit->setFocus();
-  window->measureEdit->selectAll();
-  QTest::keyClicks(window->measureEdit, "6/8");
-  EXPECT_TRUE(window->Consort->Modified);
-  EXPECT_EQ(window->undoStack->count(), 1);
+  MeasureEditOf(window)->setFocus();
+  MeasureEditOf(window)->selectAll();
+  QTest::keyClicks(MeasureEditOf(window), "6/8");
+  EXPECT_TRUE(window->Consort()->IsModified());
+  EXPECT_EQ(window->History()->count(), 1);
   EXPECT_EQ(Undo()->text(), "Annuler la mesure");
   Undo()->trigger();
   EXPECT_EQ(window->MeasureLine(), "3/4");
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   Redo()->trigger();
   EXPECT_EQ(window->MeasureLine(), "6/8");
   // Leaving the line ends the step: the next typing is another one.
-  emit window->measureEdit->editingFinished();
-  QTest::keyClick(window->measureEdit, Qt::Key_Backspace);
-  EXPECT_EQ(window->undoStack->count(), 2);
+  emit MeasureEditOf(window)->editingFinished();
+  QTest::keyClick(MeasureEditOf(window), Qt::Key_Backspace);
+  EXPECT_EQ(window->History()->count(), 2);
 }
 
 TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndTheQuestion) {
   TFGrille* window = OpenSmall("saved.snv");
   const QByteArray original = Read("saved.snv");
-  window->grid->SetCursor(1, 1);
-  window->grid->model()->setData(window->grid->model()->index(1, 1), "D4");
+  window->Grid()->SetCursor(1, 1);
+  window->Grid()->model()->setData(window->Grid()->model()->index(1, 1), "D4");
   main_->addColumn();
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   Undo()->trigger();
   Undo()->trigger();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   // Untouched again: closing asks nothing, and a save writes the same file.
   EXPECT_TRUE(window->save());
   EXPECT_EQ(Read("saved.snv"), original);
   Redo()->trigger();  // the note is back
-  EXPECT_EQ(window->grid->Cell(1, 1), "D4");
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_EQ(window->Grid()->Cell(1, 1), "D4");
+  EXPECT_TRUE(window->Consort()->IsModified());
   // Saved there, the history stays: an undo now leaves the file's state, and is marked so.
   EXPECT_TRUE(window->save());
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   Undo()->trigger();
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
   Redo()->trigger();
-  EXPECT_FALSE(window->Consort->Modified);
+  EXPECT_FALSE(window->Consort()->IsModified());
   main_->closeTablature();
   Settle();
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -177,11 +177,11 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndTheQuestion) {
 TEST_F(UndoTest, TheKeysUndoAndRedo) {
   TFGrille* window = OpenSmall("clavier.snv");
   // The file as the program writes it.
-  window->Consort->Modified = true;
+  window->Consort()->MarkModified();
   ASSERT_TRUE(window->save());
   const QByteArray original = Read("clavier.snv");
   ActivateMain();
-  TGridSonavel& grid = *window->grid;
+  TGridSonavel& grid = *window->Grid();
   grid.setFocus();
   grid.SetCursor(1, 1);
   QTest::keyClick(&grid, Qt::Key_D);
@@ -196,8 +196,8 @@ TEST_F(UndoTest, TheKeysUndoAndRedo) {
   QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(grid.ColCount(), 3);
   EXPECT_EQ(grid.Cell(1, 1), "C4");
-  EXPECT_FALSE(window->Consort->Modified);
-  window->Consort->Modified = true;  // written all the same, to compare the bytes
+  EXPECT_FALSE(window->Consort()->IsModified());
+  window->Consort()->MarkModified();  // written all the same, to compare the bytes
   EXPECT_TRUE(window->save());
   EXPECT_EQ(Read("clavier.snv"), original);
   QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -211,14 +211,14 @@ TEST_F(UndoTest, AnUntouchedTablatureIsNotAskedAboutAfterASwitch) {
   TFGrille* first = OpenSmall("one.snv");
   TFGrille* second = OpenSmall("two.snv");
   Activate(first);
-  first->grid->setFocus();
-  QTest::keyPress(first->grid, Qt::Key_Control);
-  QTest::keyClick(first->grid, Qt::Key_Tab, Qt::ControlModifier);
-  QTest::keyRelease(first->grid, Qt::Key_Control);
+  first->Grid()->setFocus();
+  QTest::keyPress(first->Grid(), Qt::Key_Control);
+  QTest::keyClick(first->Grid(), Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyRelease(first->Grid(), Qt::Key_Control);
   Activate(second);
   Activate(first);
-  EXPECT_FALSE(first->Consort->Modified);
-  EXPECT_FALSE(second->Consort->Modified);
+  EXPECT_FALSE(first->Consort()->IsModified());
+  EXPECT_FALSE(second->Consort()->IsModified());
   main_->closeAllTablatures();
   Settle();
   EXPECT_TRUE(prompts_.AskedList().empty());
@@ -234,7 +234,7 @@ TEST_F(UndoTest, EachWindowHasItsOwnHistory) {
   EXPECT_EQ(Undo()->text(), "Annuler l'ajout d'une colonne");
   Undo()->trigger();
   EXPECT_EQ(Texts(first), Start);
-  EXPECT_EQ(second->grid->RowCount(), 4);
+  EXPECT_EQ(second->Grid()->RowCount(), 4);
 }
 
 TEST_F(UndoTest, TheItemsAndTheirKeys) {
@@ -253,24 +253,24 @@ TEST_F(UndoTest, TheItemsAndTheirKeys) {
 
 TEST_F(UndoTest, TempoAndInstrumentAreNotInTheHistoryButMarkTheTablature) {
   TFGrille* window = OpenSmall();
-  main_->tempoSlider->setValue(main_->tempoSlider->value() + 5);
-  EXPECT_TRUE(window->Consort->Modified);
+  TempoSliderOf(*main_)->setValue(TempoSliderOf(*main_)->value() + 5);
+  EXPECT_TRUE(window->Consort()->IsModified());
   EXPECT_FALSE(Undo()->isEnabled());
   main_->addColumn();
   Undo()->trigger();
   // Back to the history's saved state, but the tempo changed still counts.
-  EXPECT_TRUE(window->Consort->Modified);
+  EXPECT_TRUE(window->Consort()->IsModified());
 }
 
 TEST_F(UndoTest, AnUndoDuringPlaybackStopsItFirst) {
   TFGrille* window = OpenSmall();
   main_->addColumn();
   main_->play();
-  ASSERT_TRUE(main_->playbackTimer.Active());
+  ASSERT_TRUE(main_->PlaybackClock().Active());
   Undo()->trigger();
-  EXPECT_FALSE(main_->playbackTimer.Active());
-  EXPECT_TRUE(main_->idleButton->isChecked());
-  EXPECT_EQ(window->grid->ColCount(), 3);
+  EXPECT_FALSE(main_->PlaybackClock().Active());
+  EXPECT_TRUE(IdleButtonOf(*main_)->isChecked());
+  EXPECT_EQ(window->Grid()->ColCount(), 3);
 }
 
 }  // namespace
@@ -287,26 +287,26 @@ TEST_F(EditFaultsTest, NoteCommandsNeverWriteIntoTheDurations) {
                                 "<HTML><BODY><TABLE><CAPTION ALIGN=TOP>2/2</CAPTION>\r\n"
                                 "<TR><TH>1</TH><TH>2</TH></TR>\r\n</TABLE></BODY></HTML>\r\n"));
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->grid->RowCount(), 1);
+  ASSERT_EQ(window->Grid()->RowCount(), 1);
   main_->editToolbarActivated();
-  for (QToolButton* button : {main_->editToolbar->noteUpButton, main_->editToolbar->sharpButton,
-                              main_->editToolbar->commaUpButton}) {
+  for (QToolButton* button : {EditToolbarOf(*main_)->noteUpButton, EditToolbarOf(*main_)->sharpButton,
+                              EditToolbarOf(*main_)->commaUpButton}) {
     button->click();
   }
   main_->findChild<QAction*>("note1")->trigger();
   EXPECT_EQ(Texts(window), (Rows{{"1", "2"}}));
-  EXPECT_EQ(window->undoStack->count(), 0);
+  EXPECT_EQ(window->History()->count(), 0);
 }
 
 TEST_F(EditFaultsTest, TheBatchDialogOpensOnItsFirstField) {
   Make({{"1", "1"}, {"A", "B"}});
   for (int showing = 0; showing < 2; ++showing) {
     QTimer::singleShot(0, [this] {
-      EXPECT_EQ(main_->sizeDialog->focusWidget(), main_->sizeDialog->columnsEdit);
-      EXPECT_EQ(main_->sizeDialog->columnsEdit->selectedText(), "0");
+      EXPECT_EQ(SizeDialogOf(*main_)->focusWidget(), SizeDialogOf(*main_)->columnsEdit);
+      EXPECT_EQ(SizeDialogOf(*main_)->columnsEdit->selectedText(), "0");
       // Left on the second field: the next showing starts on the first all the same.
-      main_->sizeDialog->voicesEdit->setFocus();
-      main_->sizeDialog->reject();
+      SizeDialogOf(*main_)->voicesEdit->setFocus();
+      SizeDialogOf(*main_)->reject();
     });
     main_->addSeveral();
   }

@@ -25,8 +25,8 @@ class WindowRoomTest : public CommandsTest {
     main_->resize(1280, 800);
     QCoreApplication::processEvents();
   }
-  QList<QMdiSubWindow*> Subs() const { return main_->mdiArea->subWindowList(); }
-  QRect Workspace() const { return {QPoint(0, 0), main_->mdiArea->viewport()->size()}; }
+  QList<QMdiSubWindow*> Subs() const { return MdiAreaOf(*main_)->subWindowList(); }
+  QRect Workspace() const { return {QPoint(0, 0), MdiAreaOf(*main_)->viewport()->size()}; }
   void Arrange(const char* item) {
     main_->findChild<QAction*>(item)->trigger();
     QCoreApplication::processEvents();
@@ -39,25 +39,25 @@ TEST_F(WindowRoomTest, TheGridKeepsTwoThirdsOfTheWidthAndTheSplitIsRemembered) {
   TFGrille* first = OpenSmall("a.snv");
   ASSERT_NE(first, nullptr);
   QCoreApplication::processEvents();
-  QList<int> across = first->latticeSplit->sizes();
+  QList<int> across = LatticeSplitOf(first)->sizes();
   ASSERT_EQ(across.size(), 2);
   EXPECT_GT(across[1], 0);  // the lattice is there
   EXPECT_GE(across[0] * 3, (across[0] + across[1]) * 2);
-  QList<int> down = first->pitchSplit->sizes();
+  QList<int> down = PitchSplitOf(first)->sizes();
   EXPECT_GT(down[0], 0);
   EXPECT_GT(down[1], 0);
 
   // The user drags the lattice's edge to the right: the lattice narrower, and so in the next window.
-  QSplitterHandle* handle = first->latticeSplit->handle(1);
+  QSplitterHandle* handle = LatticeSplitOf(first)->handle(1);
   const QPoint grip(handle->width() / 2, handle->height() / 2);
   QTest::mousePress(handle, Qt::LeftButton, {}, grip);
   QTest::mouseMove(handle, grip + QPoint(80, 0));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(80, 0));
-  across = first->latticeSplit->sizes();
+  across = LatticeSplitOf(first)->sizes();
   const double share = static_cast<double>(across[1]) / (across[0] + across[1]);
   TFGrille* second = OpenSmall("b.snv");
   QCoreApplication::processEvents();
-  const QList<int> next = second->latticeSplit->sizes();
+  const QList<int> next = LatticeSplitOf(second)->sizes();
   EXPECT_NEAR(static_cast<double>(next[1]) / (next[0] + next[1]), share, 0.02);
   EXPECT_LT(share, 1.0 / 3.0);
 }
@@ -83,8 +83,8 @@ TEST_F(WindowRoomTest, ArrangementsKeepEveryWindowWholeInTheWorkspace) {
           EXPECT_GE(sub->height() * 3, Workspace().height() * 2 - 3) << name;
         }
       }
-      EXPECT_FALSE(main_->mdiArea->horizontalScrollBar()->isVisible()) << name;
-      EXPECT_FALSE(main_->mdiArea->verticalScrollBar()->isVisible()) << name;
+      EXPECT_FALSE(MdiAreaOf(*main_)->horizontalScrollBar()->isVisible()) << name;
+      EXPECT_FALSE(MdiAreaOf(*main_)->verticalScrollBar()->isVisible()) << name;
     }
   }
   // Six strips would be shorter than a window can be: the mosaic makes rows of tiles.

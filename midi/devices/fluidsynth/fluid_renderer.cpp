@@ -17,6 +17,8 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
   o.Audio = false;
   o.SampleRate = options.SampleRate;
   o.Calibration = options.Calibration;
+  o.CalibrationAllowed = options.CalibrationAllowed;
+  o.CacheFolder = options.CacheFolder;
   // A file rendered with another soundfont than the one asked for would be taken for it.
   o.FallbackSoundFont.clear();
   return o;
@@ -26,7 +28,8 @@ FluidSynthBackend::Options BackendOptions(const FluidWavRenderer::Options& optio
 
 FluidWavRenderer::FluidWavRenderer(const std::filesystem::path& target, Options options)
     : backend_(BackendOptions(options)), wav_(target, options.SampleRate), rate_(options.SampleRate),
-      soundFont_(options.SoundFont), calibration_(options.Calibration) {
+      soundFont_(options.SoundFont), cacheFolder_(options.CacheFolder),
+      calibration_(options.Calibration && options.CalibrationAllowed) {
   if (const std::string problem = SoundFontProblem(options.SoundFont); !problem.empty()) {
     failure_ = SoundFontUnusable(options.SoundFont, problem);
   }
@@ -47,16 +50,17 @@ int FluidWavRenderer::OpenDefault() {
   return 0;
 }
 
-bool FluidWavRenderer::WantsKeys() const { return calibration_ && CalibrationWantedByEnvironment(); }
+bool FluidWavRenderer::WantsKeys() const { return calibration_; }
 
 bool FluidWavRenderer::NeedsMeasurement(int program) const {
-  if (!calibration_ || !CalibrationWantedByEnvironment() || program < 0 || program > 127) return false;
+  if (!calibration_ || program < 0 || program > 127) return false;
   // Asked on the window's thread: the soundfont is not read through, only its size is taken.
   std::error_code ec;
   const auto size = std::filesystem::file_size(soundFont_, ec);
   if (ec) return false;  // nothing to measure: the soundfont cannot be read
   return !CalibrationFileHoldsProgram(ShippedCalibrationFolder(), size, program, Generations::Any) &&
-         !CalibrationFileHoldsProgram(DefaultCacheFolder(), size, program, Generations::CurrentOnly);
+         (cacheFolder_.empty() ||
+          !CalibrationFileHoldsProgram(cacheFolder_, size, program, Generations::CurrentOnly));
 }
 
 void FluidWavRenderer::Send(std::uint32_t packed) {

@@ -19,9 +19,11 @@ namespace sonavel {
 class FluidWavRenderer : public OfflineFileSynth {
  public:
   struct Options {
-    std::string SoundFont = ChosenSoundFont();
+    std::string SoundFont = DefaultSoundFont;
     int SampleRate = 44100;
-    bool Calibration = true;  // off also with SONAVEL_CALIBRATION=0
+    bool Calibration = true;
+    bool CalibrationAllowed = true;  // as FluidSynthBackend::Options
+    std::string CacheFolder;         // as FluidSynthBackend::Options
   };
   FluidWavRenderer(const std::filesystem::path& target, Options options);
 
@@ -63,6 +65,7 @@ class FluidWavRenderer : public OfflineFileSynth {
   WavFileWriter wav_;
   int rate_;
   std::string soundFont_;
+  std::filesystem::path cacheFolder_;
   bool calibration_;
   std::uint64_t frames_ = 0;
   bool opened_ = false;

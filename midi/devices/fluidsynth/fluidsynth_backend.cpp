@@ -44,9 +44,9 @@ bool DriverOffered(fluid_settings_t* settings, const char* name) {
 
 }  // namespace
 
-std::string ChosenSoundFont(const std::string& option, const std::string& setting) {
+std::string ChosenSoundFont(const std::string& option, const std::string& environment, const std::string& setting) {
   if (!option.empty()) return option;
-  if (const char* env = std::getenv(SoundFontEnvironment); env != nullptr && *env != '\0') return env;
+  if (!environment.empty()) return environment;
   if (!setting.empty()) return setting;
   return DefaultSoundFont;
 }
@@ -84,8 +84,6 @@ FluidSynthBackend::FluidSynthBackend(Options options) : options_(std::move(optio
 
 FluidSynthBackend::~FluidSynthBackend() { Close(); }
 
-std::string FluidSynthBackend::DefaultCacheFolderName() { return DefaultCacheFolder().string(); }
-
 void FluidSynthBackend::ChooseUsableSoundFont() {
   noSoundFont_ = false;
   const std::string problem = SoundFontProblem(options_.SoundFont);
@@ -107,7 +105,7 @@ int FluidSynthBackend::OpenDefault() {
   ChooseUsableSoundFont();
   // The soundfont is identified and its measurements read on a thread of their own meanwhile the
   // synthesizer is made and loads.
-  if (options_.Calibration && CalibrationWantedByEnvironment()) {
+  if (options_.Calibration && options_.CalibrationAllowed) {
     std::lock_guard lock(mutex_);
     store_ = std::make_shared<CalibrationStore>(options_.SoundFont,
                                                 CalibrationStore::Folders{options_.CacheFolder, options_.ShippedFolder});
@@ -610,7 +608,7 @@ bool FluidSynthBackend::CalibrationOn() const { return calibration_ && calibrati
 void FluidSynthBackend::SetCalibration(bool on) {
   options_.Calibration = on;
   if (!calibration_) return;
-  const bool wanted = on && CalibrationWantedByEnvironment();
+  const bool wanted = on && options_.CalibrationAllowed;
   std::lock_guard lock(mutex_);
   if (wanted && !store_) {
     store_ = std::make_shared<CalibrationStore>(

@@ -39,14 +39,13 @@ class PulseOutput;
 class SynthCalibration;
 
 inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-// The environment variable that names another soundfont (SoundFont 2, or the compressed SF3).
-inline constexpr const char* SoundFontEnvironment = "SONAVEL_SOUNDFONT";
 // The settings key, in section "Midi", that names it.
 inline constexpr const char* SoundFontSettingKey = "banque";
 
-// The soundfont to play: option when given, else the environment's, else the setting's, else the
-// default one.
-std::string ChosenSoundFont(const std::string& option = {}, const std::string& setting = {});
+// The soundfont to play: option when given, else environment (the value of SONAVEL_SOUNDFONT),
+// else the setting's, else the default one.
+std::string ChosenSoundFont(const std::string& option = {}, const std::string& environment = {},
+                            const std::string& setting = {});
 // Where the measurements shipped with the program lie: beside the program (build tree), in
 // <prefix>/share/sonavel/calibration (installed), else in the source tree it was built from.
 std::string ShippedCalibrationFolder();
@@ -54,18 +53,22 @@ std::string ShippedCalibrationFolder();
 class FluidSynthBackend : public MidiBackend {
  public:
   struct Options {
-    std::string SoundFont = ChosenSoundFont();
+    std::string SoundFont = DefaultSoundFont;
     // Played instead of a soundfont that cannot be used, which the notice names; empty, or unusable
     // too: nothing is heard, and the notice says so.
     std::string FallbackSoundFont = DefaultSoundFont;
     // False renders offline only, through Render (tests, file rendering): no audio driver is opened.
     bool Audio = true;
     double SampleRate = 44100.0;
-    // The tuning correction of every key (the setting "calibrage"); off also when the environment
-    // variable SONAVEL_CALIBRATION is "0". The messages themselves are never changed.
+    // The tuning correction of every key (the setting "calibrage"). The messages themselves are
+    // never changed.
     bool Calibration = true;
-    // Where the measured key errors are kept; empty keeps them in memory only.
-    std::string CacheFolder = DefaultCacheFolderName();
+    // False when the environment turns the correction off (SONAVEL_CALIBRATION=0): it then stays off
+    // whatever Calibration and SetCalibration say.
+    bool CalibrationAllowed = true;
+    // Where the measured key errors are kept (Environment::CacheFolder); empty keeps them in memory
+    // only.
+    std::string CacheFolder;
     // With Audio, whether only the silent real-time thread is used, as where no device starts
     // (tests, benchmarks).
     bool SilentOnly = false;
@@ -188,7 +191,7 @@ class FluidSynthBackend : public MidiBackend {
   void WaitForCalibration(int program = -1);
   bool CalibrationOn() const;
   // Switches the tuning correction on or off at once (the setting "calibrage" changed); it stays off
-  // when SONAVEL_CALIBRATION is "0". The measurements already made are kept.
+  // when the options do not allow it (CalibrationAllowed). The measurements already made are kept.
   void SetCalibration(bool on);
   // Measures at once, on every core, the keys of program that a tablature plays and that are not
   // known yet (offline rendering with a soundfont whose measurements are not shipped).
@@ -250,7 +253,6 @@ class FluidSynthBackend : public MidiBackend {
   void ApplyDue(std::int64_t chunkStart);
   std::int64_t FrameOf(std::int64_t timeUs) const;
   void FollowTheDevice(int len);
-  static std::string DefaultCacheFolderName();
 
   Options options_;
   fluid_settings_t* settings_ = nullptr;

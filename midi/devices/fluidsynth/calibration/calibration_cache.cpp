@@ -153,14 +153,6 @@ std::optional<SoundfontIdentity> SoundfontIdentity::Of(const std::filesystem::pa
 
 std::string SoundfontIdentity::Name() const { return Hex(ContentHash, 16) + "-" + std::to_string(Size); }
 
-std::filesystem::path DefaultCacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "sonavel";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".cache" / "sonavel";
-  return {};
-}
-
 std::filesystem::path CacheFileFor(const std::filesystem::path& folder, const std::string& stem,
                                    const SoundfontIdentity& font) {
   return folder / ("calibration-" + stem + "-" + font.Name() + ".txt");

@@ -27,8 +27,6 @@ struct SoundfontIdentity {
 
 using ProgramTable = std::array<std::shared_ptr<const ProgramErrors>, 128>;
 
-// $XDG_CACHE_HOME/sonavel, else ~/.cache/sonavel; empty when neither is known.
-std::filesystem::path DefaultCacheFolder();
 // The cache file of a soundfont inside folder; stem is the soundfont's file name without extension.
 std::filesystem::path CacheFileFor(const std::filesystem::path& folder, const std::string& stem,
                                    const SoundfontIdentity& font);

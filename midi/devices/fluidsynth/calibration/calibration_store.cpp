@@ -16,11 +16,6 @@
 
 namespace sonavel {
 
-bool CalibrationWantedByEnvironment() {
-  const char* value = std::getenv("SONAVEL_CALIBRATION");
-  return value == nullptr || std::strcmp(value, "0") != 0;
-}
-
 namespace {
 
 KeySet AllKeys() { return KeySet().set(); }

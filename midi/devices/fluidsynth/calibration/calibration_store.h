@@ -120,7 +120,4 @@ class CalibrationStore {
   std::thread worker_;
 };
 
-// Off when the environment variable SONAVEL_CALIBRATION is "0".
-bool CalibrationWantedByEnvironment();
-
 }  // namespace sonavel
