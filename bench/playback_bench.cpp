@@ -301,15 +301,21 @@ void MeasureAudioClock() {
     return;
   }
   const double rate = synth.SampleRate();
-  const double first = double(noteOns.front().Frame);
-  std::vector<double> errorsMs;
+  // Messages take effect at the start of the 64-frame chunk nearest their time, so any one onset,
+  // the first among them, may be up to half a chunk off its ideal time. Measured from the first
+  // onset, every error would carry the first one's rounding; measured from the median placement of
+  // the piece on the sample clock, each error is the onset's own.
+  std::vector<double> placementUs;
   double idealUs = 0.0;
   for (int c = 0; c < kColumns; ++c) {
     const double frame = double(noteOns[std::size_t(c) * kVoices].Frame);
-    errorsMs.push_back(std::abs((frame - first) / rate * 1e6 - idealUs) / 1000.0);
+    placementUs.push_back(frame / rate * 1e6 - idealUs);
     idealUs += double(consort.ColumnDurationUs(c));
   }
-  const double driftMs = ((double(lastOff.front().Frame) - first) / rate * 1e6 - idealUs) / 1000.0;
+  const double originUs = Percentile(placementUs, 0.5);
+  std::vector<double> errorsMs;
+  for (const double us : placementUs) errorsMs.push_back(std::abs(us - originUs) / 1000.0);
+  const double driftMs = (double(lastOff.front().Frame) / rate * 1e6 - originUs - idealUs) / 1000.0;
   std::printf("audio clock: %s, real-time priority %s, %d stalls of 0-30 ms, lookahead %s ms\n",
               synth.Audible() ? synth.AudioDriver().c_str() : "no audio device (silent thread)",
               synth.RealTime() ? "granted" : "refused", stalls,

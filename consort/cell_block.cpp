@@ -92,12 +92,9 @@ CellEdit ClearEdit(const TabGrid& grid, const GridRect& rect) {
   return {grid.ColCount(), grid.RowCount(), r.Left, r.Top, Filled(r.Right - r.Left + 1, r.Bottom - r.Top + 1, {})};
 }
 
-std::optional<std::string> RefusedEdit(const CellEdit& edit) {
-  if (static_cast<std::size_t>(edit.Cols) * static_cast<std::size_t>(edit.Rows) > MaxTablatureCells) {
-    return "Tablature trop grande pour être enregistrée : " +
-           std::to_string(static_cast<std::size_t>(edit.Cols) * static_cast<std::size_t>(edit.Rows)) +
-           " cellules, " + std::to_string(MaxTablatureCells) + " au plus";
-  }
+std::optional<Message> RefusedEdit(const CellEdit& edit) {
+  const std::size_t cells = static_cast<std::size_t>(edit.Cols) * static_cast<std::size_t>(edit.Rows);
+  if (cells > MaxTablatureCells) return TooManyCellsMessage(cells);
   for (int row = 0; row < edit.Texts.Height(); ++row) {
     for (int col = 0; col < edit.Texts.Width(); ++col) {
       const std::string& text = edit.Texts.Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/message.h"
 #include "consort/grid.h"
 
 namespace sonavel {
@@ -57,7 +58,7 @@ CellEdit ClearEdit(const TabGrid& grid, const GridRect& rect);
 
 // Why an edit cannot be made: a text the tablature file cannot store (the file writer's own message,
 // naming the cell where it would land) or a grid larger than any file may hold. None when it can.
-std::optional<std::string> RefusedEdit(const CellEdit& edit);
+std::optional<Message> RefusedEdit(const CellEdit& edit);
 
 // Applies the edit to the grid and returns the edit that restores the grid as it was.
 CellEdit ApplyCellEdit(TabGrid& grid, const CellEdit& edit);

@@ -55,7 +55,7 @@ class TConsort {
   // Stepping column by column: the playback timer's ticks do not move on.
   bool StepMode() const { return stepMode_; }
   void SetStepMode(bool stepping) { stepMode_ = stepping; }
-  // Pythagorean commas for the accidentals instead of just intonation.
+  // Read in Pythagorean tuning: the cells without their syntonic corrections.
   bool Pythagorean() const { return pythagorean_; }
   void SetPythagorean(bool pythagorean) { pythagorean_ = pythagorean; }
 

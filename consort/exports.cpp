@@ -103,7 +103,7 @@ void WriteTablatureScale(const std::vector<ScaleDegree>& degrees, const std::str
       text = ScalaText(fileName, tablatureName, degrees);
       break;
   }
-  if (const int error = WriteWholeFile(path, text)) throw FileError(CreateFailed(path, error));
+  if (const Outcome written = WriteWholeFile(path, text); !written.Ok()) throw FileError(written.Failure());
 }
 
 ScoreExport ScoreExportOf(const TConsort& consort, const std::string& measureLine, int instrument,
@@ -158,7 +158,7 @@ bool ExportTablatureToScore(TConsort& consort, const ScoreExport& how, const std
     }
   }
   const std::string text = MusicXmlText(input);
-  if (const int error = WriteWholeFile(path, text)) throw FileError(CreateFailed(path, error));
+  if (const Outcome written = WriteWholeFile(path, text); !written.Ok()) throw FileError(written.Failure());
   return true;
 }
 

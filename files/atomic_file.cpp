@@ -82,7 +82,7 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target) { Open(target); }
+AtomicFile::AtomicFile(const std::string& target) : requested_(target) { Open(target); }
 
 AtomicFile::~AtomicFile() {
   if (!done_) Abandon();
@@ -212,13 +212,12 @@ void AtomicFile::Abandon() {
   done_ = true;
 }
 
-int WriteWholeFile(const std::string& path, std::string_view bytes) {
+Outcome WriteWholeFile(const std::string& path, std::string_view bytes) {
   AtomicFile file(path);
   file.Write(bytes);
   file.Commit();
-  return file.Error();
+  if (!file.Ok()) return file.Failure();
+  return Outcome::Done();
 }
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) { return WriteWholeFile(path, bytes) == 0; }
 
 }  // namespace sonavel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/message.h"
+
 namespace sonavel {
 
 // A file being written to replace `target` as a whole.
@@ -26,10 +28,11 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // 0 while every step went well, otherwise the errno of the first that failed (see
-  // FileErrorReason). Once set, the other calls do nothing.
-  int Error() const { return error_; }
+  // True while every step went well; once one failed, the other calls do nothing.
   bool Ok() const { return error_ == 0; }
+  // Why the first step that failed did: "Ne peut créer le fichier TARGET", with the system's reason
+  // (MessageId::CreateFailed, the target as it was named). Meaningful only when not Ok.
+  Message Failure() const { return {MessageId::CreateFailed, {requested_}, error_}; }
   // True when the target is a FIFO or a character device, written straight into: nothing can be
   // taken back, and WriteAt is refused.
   bool Streaming() const { return streaming_; }
@@ -56,15 +59,14 @@ class AtomicFile {
   int error_ = 0;
   bool streaming_ = false;
   bool done_ = false;
-  std::string target_;   // links resolved
+  std::string requested_;  // the target as it was named
+  std::string target_;     // links resolved
   std::string written_;  // the temporary file, or the target when streaming
   std::uint64_t size_ = 0;
 };
 
-// Writes `bytes` as the file `path` through an AtomicFile. Returns 0, or the errno of the step that
-// failed; then any older file of that name is untouched and no temporary file is left behind.
-int WriteWholeFile(const std::string& path, std::string_view bytes);
-// The same, as a yes or no.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Writes `bytes` as the file `path` through an AtomicFile: done, or why not (AtomicFile::Failure);
+// then any older file of that name is untouched and no temporary file is left behind.
+Outcome WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace sonavel

@@ -38,6 +38,13 @@ enum class MessageId {
   JustLeftAsSpelled,     // {}: an import whose bends spelled the exact pitches is not tuned again
   ScoreTooLong,          // {bars}: a score of more bars than it may hold
   ScoreTooFine,          // {column, 1 and up}: a length that no note value of a score holds
+  TablatureTooLargeToRead,  // {}: a table beyond what any writer produces
+  TablatureTooLargeToSave,  // {megabytes}: a file beyond what a read accepts
+  TablatureTooManyCells,    // {cells, the most}: a grid beyond what a file may hold
+  TablatureCut,             // {}: one of the program's own files whose table does not end
+  VoiceRowTooLong,          // {voice, its cells, the columns}: one of the program's own files
+  MeasureLineUnstorable,    // {"</" or "&#"}: a measure line that would not read back
+  CellUnstorable,           // {row (0: the durations), column 1 and up, what}: a cell that would not read back
 };
 
 struct Message {

@@ -87,6 +87,20 @@ std::string Text(const Message& m) {
     }
     case MessageId::JustLeftAsSpelled:
       return "Accord juste non appliqué : les inflexions du fichier donnent déjà les hauteurs exactes";
+    case MessageId::TablatureTooLargeToRead: return "Tablature trop grande pour être lue";
+    case MessageId::TablatureTooLargeToSave:
+      return "Tablature trop grande pour être enregistrée : plus de " + Arg(m, 0) + " Mo";
+    case MessageId::TablatureTooManyCells:
+      return "Tablature trop grande pour être enregistrée : " + Arg(m, 0) + " cellules, " + Arg(m, 1) + " au plus";
+    case MessageId::TablatureCut: return "Tablature abîmée : la fin de sa table (</TABLE>) manque, le fichier a été coupé";
+    case MessageId::VoiceRowTooLong:
+      return "Tablature abîmée : la voix " + Arg(m, 0) + " a " + Arg(m, 1) + " cellules, la ligne des durées " + Arg(m, 2);
+    case MessageId::MeasureLineUnstorable:
+      return "La ligne de mesure ne peut être enregistrée : elle contient « " + Arg(m, 0) + " »";
+    case MessageId::CellUnstorable:
+      return "La cellule ne peut être enregistrée (" +
+             (Arg(m, 0) == "0" ? std::string("ligne des durées") : "voix " + Arg(m, 0)) + ", colonne " + Arg(m, 1) +
+             ") : elle contient « " + Arg(m, 2) + " »";
     case MessageId::JustNoReturn:
       return "Les notes tenues empêchent la fin de revenir à la hauteur du début : l'accord est donné en dérive "
              "libre";

@@ -379,7 +379,7 @@ void TEnregistreurMidi::SaveToFile() {
   for (const auto& t : Tracks) {
     if (t && t->TooLong) throw MidiFileError(Message{MessageId::MidiDeltaTooLong});
   }
-  if (const int error = WriteWholeFile(FileName, FileBytes())) throw MidiFileError(CreateFailed(FileName, error));
+  if (const Outcome written = WriteWholeFile(FileName, FileBytes()); !written.Ok()) throw MidiFileError(written.Failure());
 }
 
 }  // namespace sonavel

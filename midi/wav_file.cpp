@@ -80,7 +80,7 @@ WavFileWriter::WavFileWriter(std::filesystem::path target, int sampleRate, bool 
     return;
   }
   if (!out_.Ok()) {
-    Fail(CreateFailed(target_.string(), out_.Error()));
+    Fail(out_.Failure());
     return;
   }
   if (normalize_) {
@@ -94,7 +94,7 @@ WavFileWriter::WavFileWriter(std::filesystem::path target, int sampleRate, bool 
   // The size is rewritten by Finish; a stream cannot be rewound, so it is told the largest size, as
   // streamed WAV files are.
   const auto header = WavHeader(rate_, out_.Streaming() ? MaxWavDataBytes / 4 : 0);
-  if (!out_.Write(std::string_view(header.data(), header.size()))) FailWriting(out_.Error());
+  if (!out_.Write(std::string_view(header.data(), header.size()))) Fail(out_.Failure());
 }
 
 WavFileWriter::~WavFileWriter() {
@@ -152,7 +152,7 @@ void WavFileWriter::Write(const float* left, const float* right, std::size_t fra
     buffer_[4 * i + 2] = char(r & 0xFF);
     buffer_[4 * i + 3] = char(r >> 8);
   }
-  if (!out_.Write(std::string_view(buffer_.data(), buffer_.size()))) FailWriting(out_.Error());
+  if (!out_.Write(std::string_view(buffer_.data(), buffer_.size()))) Fail(out_.Failure());
   frames_ += frames;
 }
 
@@ -165,7 +165,7 @@ bool WavFileWriter::Convert(const std::function<bool()>& keepGoing) {
   const float gain = peak_ > 0.0f ? std::min(MaxGain, NormalPeak / peak_) : 1.0f;
   const auto header = WavHeader(rate_, frames_);
   if (!out_.Write(std::string_view(header.data(), header.size()))) {
-    FailWriting(out_.Error());
+    Fail(out_.Failure());
     return false;
   }
   std::vector<float> block(65536);
@@ -186,7 +186,7 @@ bool WavFileWriter::Convert(const std::function<bool()>& keepGoing) {
       buffer_[2 * i + 1] = char(v >> 8);
     }
     if (!out_.Write(std::string_view(buffer_.data(), buffer_.size()))) {
-      FailWriting(out_.Error());
+      Fail(out_.Failure());
       return false;
     }
     left -= n;
@@ -200,9 +200,9 @@ bool WavFileWriter::Finish(const std::function<bool()>& keepGoing) {
     Convert(keepGoing);
   } else if (Ok() && !out_.Streaming()) {
     const auto header = WavHeader(rate_, frames_);
-    if (!out_.WriteAt(0, std::string_view(header.data(), header.size()))) FailWriting(out_.Error());
+    if (!out_.WriteAt(0, std::string_view(header.data(), header.size()))) Fail(out_.Failure());
   }
-  if (Ok() && !out_.Commit()) FailWriting(out_.Error());
+  if (Ok() && !out_.Commit()) Fail(out_.Failure());
   if (!Ok()) out_.Abandon();
   if (floats_ >= 0) ::close(floats_);
   floats_ = -1;

@@ -159,8 +159,8 @@ Outcome RegisterFileType(const FileTypePaths& paths, const std::string& programP
       // A part of the path that is a file is why the folder is not there.
       return Message{MessageId::RegistrationFolder, {folder.string()}, ec ? ec.value() : ENOTDIR};
     }
-    if (const int error = WriteWholeFile(item.path, item.text)) {
-      return Message{MessageId::RegistrationFile, {item.path}, error};
+    if (const Outcome written = WriteWholeFile(item.path, item.text); !written.Ok()) {
+      return Message{MessageId::RegistrationFile, {item.path}, written.Failure().SystemError};
     }
   }
   RefreshDatabases(paths);

@@ -112,8 +112,9 @@ Outcome SaveIniFile(const IniFile& ini, const std::string& path) {
   // Only a regular file is replaced: the settings are never written into a FIFO (which would
   // block the program's end) or a device.
   const auto status = fs::status(target, ec);
-  const int error = fs::exists(status) && !fs::is_regular_file(status) ? EINVAL : WriteWholeFile(path, ini.Text());
-  if (error != 0) return Message{MessageId::SettingsNotWritten, {path}, error};
+  if (fs::exists(status) && !fs::is_regular_file(status)) return Message{MessageId::SettingsNotWritten, {path}, EINVAL};
+  if (const Outcome written = WriteWholeFile(path, ini.Text()); !written.Ok())
+    return Message{MessageId::SettingsNotWritten, {path}, written.Failure().SystemError};
   return Outcome::Done();
 }
 

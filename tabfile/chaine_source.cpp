@@ -16,9 +16,8 @@ constexpr std::string_view InstrumentTag = "<DT>Instrument<DD>";
 
 }  // namespace
 
-std::string LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns) {
-  return "Tablature abîmée : la voix " + std::to_string(voice) + " a " + std::to_string(cells) +
-         " cellules, la ligne des durées " + std::to_string(columns);
+Message LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns) {
+  return {MessageId::VoiceRowTooLong, {std::to_string(voice), std::to_string(cells), std::to_string(columns)}};
 }
 
 TChaineSource::TChaineSource(std::string text) : text_(std::move(text)) {

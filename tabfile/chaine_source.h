@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/limits.h"
+#include "files/message.h"
 #include "tabfile/tablature.h"
 
 namespace sonavel {
@@ -21,15 +22,14 @@ inline constexpr const char* MissingSignatureQuestion = "Signature introuvable. 
 inline constexpr const char* UnknownMeasureText = "mesure inconnue";
 // The most cells a read grid may hold (voices + 1 rows by columns): the most any writer produces.
 inline constexpr std::size_t MaxReadCells = MaxTablatureCells;
-inline constexpr const char* TooLargeMessage = "Tablature trop grande pour être lue";
+inline const Message TooLargeMessage{MessageId::TablatureTooLargeToRead, {}};
 // The head line that every file the program writes carries. A page with it is one of the program's
 // own files, which always end their table: such a file that does not is refused rather than read in
 // part. A page without it (a table in a larger page, a hand-made one) is read as tolerantly as ever.
 inline constexpr std::string_view OwnSignatureLine = "<META NAME=\"Sonavel\" CONTENT=\"Sonavia\">";
-inline constexpr const char* CutTablatureMessage =
-    "Tablature abîmée : la fin de sa table (</TABLE>) manque, le fichier a été coupé";
+inline const Message CutTablatureMessage{MessageId::TablatureCut, {}};
 // "Tablature abîmée : la voix N a M cellules, la ligne des durées C"
-std::string LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns);
+Message LongVoiceRowMessage(std::size_t voice, std::size_t cells, std::size_t columns);
 
 // What a read found: the tablature, and whether the signature word stands before the table (when it
 // does not, the program asks MissingSignatureQuestion before it shows the tablature).

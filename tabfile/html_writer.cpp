@@ -42,14 +42,11 @@ void CheckStorable(const Tablature& tablature) {
   std::size_t cells = 0;
   for (const auto& row : tablature.Rows) cells += row.size();
   if (cells > MaxTablatureCells) {
-    throw TabFileError("Tablature trop grande pour être enregistrée : " + std::to_string(cells) +
-                       " cellules, " + std::to_string(MaxTablatureCells) + " au plus");
+    throw TabFileError(TooManyCellsMessage(cells));
   }
-  if (tablature.MeasureText.find("</") != std::string::npos) {
-    throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « </ »");
-  }
-  if (tablature.MeasureText.find("&#") != std::string::npos) {
-    throw TabFileError("La ligne de mesure ne peut être enregistrée : elle contient « &# »");
+  for (const char* unreadable : {"</", "&#"}) {
+    if (tablature.MeasureText.find(unreadable) != std::string::npos)
+      throw TabFileError(Message{MessageId::MeasureLineUnstorable, {unreadable}});
   }
   for (std::size_t row = 0; row < tablature.Rows.size(); ++row) {
     for (std::size_t col = 0; col < tablature.Rows[row].size(); ++col) {
@@ -58,14 +55,17 @@ void CheckStorable(const Tablature& tablature) {
   }
 }
 
-std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col) {
+Message TooManyCellsMessage(std::size_t cells) {
+  return {MessageId::TablatureTooManyCells, {std::to_string(cells), std::to_string(MaxTablatureCells)}};
+}
+
+std::optional<Message> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col) {
   const bool tag = text.find('<') != std::string_view::npos;
   // "&#9839;" would read back as the character it names, not as the text typed.
   const bool reference = text.find("&#") != std::string_view::npos;
   if (!tag && !reference && !(row == 0 && HoldsEndOfHeader(text))) return std::nullopt;
-  const std::string where = row == 0 ? "ligne des durées" : "voix " + std::to_string(row);
-  return "La cellule ne peut être enregistrée (" + where + ", colonne " + std::to_string(col + 1) +
-         ") : elle contient « " + (tag ? "<" : reference ? "&#" : "/TR") + " »";
+  return Message{MessageId::CellUnstorable,
+                 {std::to_string(row), std::to_string(col + 1), tag ? "<" : reference ? "&#" : "/TR"}};
 }
 
 std::vector<std::string> BuildHtmlLines(const Tablature& tablature) {

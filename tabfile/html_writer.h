@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/message.h"
 #include "tabfile/tablature.h"
 
 namespace sonavel {
@@ -24,7 +25,9 @@ void CheckStorable(const Tablature& tablature);
 
 // Why a text cannot be stored in the cell at (row, col), row 0 being the durations, in the words of
 // CheckStorable; none when it can.
-std::optional<std::string> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col);
+std::optional<Message> UnstorableCellMessage(std::string_view text, std::size_t row, std::size_t col);
+// "Tablature trop grande pour être enregistrée : N cellules, M au plus", for a grid of that many cells.
+Message TooManyCellsMessage(std::size_t cells);
 
 // The bytes of a file holding these lines: Windows-1252, each line followed by CR LF.
 std::string EncodeTablatureFile(const std::vector<std::string>& lines);

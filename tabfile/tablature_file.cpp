@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 std::string LoadTablatureText(const fs::path& path) {
   ReadResult read = ReadWholeFile(path.string(), MaxTablatureBytes);
-  if (read.Error != 0) throw TabFileError(OpenFailedMessage(path.string(), read.Error));
+  if (read.Error != 0) throw TabFileError(OpenFailed(path.string(), read.Error));
   if (read.TooLarge) throw TabFileError(TooLargeMessage);
   return DecodeWindows1252(std::move(read.Bytes));
 }
@@ -21,10 +21,9 @@ std::string LoadTablatureText(const fs::path& path) {
 void WriteTablatureFile(const fs::path& path, const std::vector<std::string>& lines) {
   const std::string bytes = EncodeTablatureFile(lines);
   if (bytes.size() > MaxTablatureBytes) {
-    throw TabFileError("Tablature trop grande pour être enregistrée : plus de " +
-                       std::to_string(MaxTablatureBytes >> 20) + " Mo");
+    throw TabFileError(Message{MessageId::TablatureTooLargeToSave, {std::to_string(MaxTablatureBytes >> 20)}});
   }
-  if (const int error = WriteWholeFile(path.string(), bytes)) throw TabFileError(CreateFailedMessage(path.string(), error));
+  if (const Outcome written = WriteWholeFile(path.string(), bytes); !written.Ok()) throw TabFileError(written.Failure());
 }
 
 void SaveTablature(const fs::path& path, const Tablature& tablature) {

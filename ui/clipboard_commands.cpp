@@ -59,7 +59,7 @@ void ClipboardCommands::paste() {
   if (block.Height() == 0) return;
   const CellEdit edit = PasteEdit(*window_.Grid(), window_.Grid()->Selection(), block, MaxVoices);
   if (const auto refused = RefusedEdit(edit)) {
-    host_.UserPrompts().Message(*refused);
+    host_.UserPrompts().Message(Text(*refused));
     return;
   }
   Apply(edit, QStringLiteral("Coller"));

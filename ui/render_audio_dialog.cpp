@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "files/file_error.h"
+
 
 namespace sonavel {
 namespace {
@@ -74,10 +76,13 @@ RenderAudioDialog::Outcome RenderAudioDialog::Run(const MemoryGrid& texts, const
             job.Done = static_cast<int>(share * kProgressSteps);
             return true;
           });
-    } catch (...) {
+    } catch (const FileError& error) {
       // Nothing of a failed rendering is kept.
       synth.Abandon();
-      outcome.Failure = std::current_exception();
+      outcome.Failure = error.Said();
+    } catch (const std::exception& error) {
+      synth.Abandon();
+      outcome.Failure = Message{MessageId::Verbatim, {error.what()}};
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });

@@ -2,11 +2,12 @@
 // own, so that the dialog stays alive while the instrument is measured or a long piece renders.
 #pragma once
 #include <QProgressDialog>
-#include <exception>
+#include <optional>
 
 #include "consort/exports.h"
 #include "consort/memory_grid.h"
 #include "consort/render_tablature.h"
+#include "files/message.h"
 
 namespace sonavel {
 
@@ -18,7 +19,9 @@ class RenderAudioDialog : public QProgressDialog {
 
   struct Outcome {
     RenderEnd End = RenderEnd::Failed;
-    std::exception_ptr Failure;  // an error raised by the rendering, to be shown as any command's
+    // What an error raised by the rendering says, to be shown as any command's; the error itself
+    // stays on the rendering's thread.
+    std::optional<Message> Failure;
   };
   // Renders texts into the file of synth as settings say, showing the progress, and hides the
   // dialog at the end.

@@ -521,7 +521,10 @@ bool TFGrille::AcceptFaults() {
 
 void TFGrille::FinishRendering(const RenderAudioDialog::Outcome& outcome, OfflineFileSynth& synth,
                                const std::string& path) {
-  if (outcome.Failure) std::rethrow_exception(outcome.Failure);
+  if (outcome.Failure) {
+    host_.UserPrompts().Message(Text(*outcome.Failure));
+    return;
+  }
   switch (outcome.End) {
     case RenderEnd::Stopped: return;
     // A rendering refused before it started (too long for a WAV file, a disk too small) or a file

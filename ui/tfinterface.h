@@ -228,6 +228,9 @@ class TFInterface : public QMainWindow, private DocumentHost {
   TFGrille* EditTarget() const;
   void ChangeShape(ShapeEdit edit, bool (TConsort::*command)());
   void ShapeChanged(TFGrille& window);
+  // "Accorder juste" on columns first..last of a window (last -1: to its end) as one step of its
+  // history, and the status bar's count.
+  void TuneJustAsOneStep(TFGrille& window, int firstColumn, int lastColumn);
   // A toolbar button's or a shortcut's command on the active model, named edit in the history;
   // nothing without a model.
   void EditCell(void (*command)(TConsort&), const QString& edit);

@@ -238,18 +238,26 @@ void TFInterface::resolveColumns() {
 void TFInterface::tuneJust() {
   TFGrille* window = EditTarget();
   if (!window) return;
-  TConsort& consort = *window->Consort();
   TGridSonavel& grid = *window->Grid();
   CommitCellEditor(grid);
   // A selection of one cell is where the cursor stands, not a choice of columns.
-  JustRequest request;
   const GridRect selection = grid.Selection();
   if (selection.Left != selection.Right || selection.Top != selection.Bottom) {
-    request.FirstColumn = selection.Left;
-    request.LastColumn = selection.Right;
+    TuneJustAsOneStep(*window, selection.Left, selection.Right);
+  } else {
+    TuneJustAsOneStep(*window, 0, -1);
   }
+}
+
+void TFInterface::TuneJustAsOneStep(TFGrille& window, int firstColumn, int lastColumn) {
+  TConsort& consort = *window.Consort();
+  TGridSonavel& grid = *window.Grid();
+  CommitCellEditor(grid);
+  JustRequest request;
+  request.FirstColumn = firstColumn;
+  request.LastColumn = lastColumn;
   JustOutcome outcome;
-  window->EditJustTuning([&] {
+  window.EditJustTuning([&] {
     if (playbackTimer_.Active() || consort.Gliding()) consort.Stop();
     std::vector<std::vector<std::string>> rows = GridRows(grid);
     outcome = TuneRowsJust(rows, request);

@@ -82,18 +82,17 @@ void TFInterface::importMidi() {
     updateMenus();
     return;
   }
-  std::optional<Message> justSaid;
-  if (importMidiDialog_->justCheck->isChecked()) {
-    if (const auto tuned = TuneImportJust(imported.Value.Rows, imported.BendsSpelled)) {
-      justSaid = JustReport(*tuned).front();
-    } else {
-      justSaid = Message{MessageId::JustLeftAsSpelled, {}};
-    }
-  }
   window->ShowRows(std::move(imported.Value.Rows));
   importMidiDialog_->ShowResolutionUsed(imported.Resolution);
-  if (justSaid) statusBar()->showMessage(QString::fromStdString(Text(*justSaid)));
   ShowImported(*window, *path, imported.Value.TempoPosition, imported.Value.MeasureText);
+  // The tuning is the first step of the new window's history: undone, the file's spelling is back.
+  if (importMidiDialog_->justCheck->isChecked()) {
+    if (imported.BendsSpelled) {
+      statusBar()->showMessage(QString::fromStdString(Text(Message{MessageId::JustLeftAsSpelled, {}})));
+    } else {
+      TuneJustAsOneStep(*window, 0, -1);
+    }
+  }
   for (const std::string& notice : ImportNotices(imported)) prompts_.Message(notice);
 }
 

@@ -63,7 +63,7 @@ int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err) {
   LoadedTablature tablature(source, err);
   const PitchPicture picture = BuildPitchPicture(tablature.Grid, {.Pythagorean = pythagorean});
   const std::string name = std::filesystem::path(source).stem().string();
-  int error = 0;
+  Outcome written = Outcome::Done();
   if (latticeColumn) {
     int column = 0;
     if (!ReadInteger(*latticeColumn, 1, picture.Columns, column)) {
@@ -73,14 +73,14 @@ int RunPlot(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
     const LatticeScene scene =
         FitLattice(AllPoints(picture), SoundingPoints(picture, column - 1), LatticeWidth, LatticeHeight, LatticeUnit);
-    error = png ? WriteLatticePng(scene, target)
-                : WriteWholeFile(target, LatticeSvg(scene, name + ", colonne " + std::to_string(column)));
+    written = png ? WriteLatticePng(scene, target)
+                  : WriteWholeFile(target, LatticeSvg(scene, name + ", colonne " + std::to_string(column)));
   } else if (png) {
-    error = WritePitchPng(picture, target);
+    written = WritePitchPng(picture, target);
   } else {
-    error = WriteWholeFile(target, PitchSvg(picture, PageScene(picture, SvgPixelsPerBeat, SvgPixelsPerCent), name));
+    written = WriteWholeFile(target, PitchSvg(picture, PageScene(picture, SvgPixelsPerBeat, SvgPixelsPerCent), name));
   }
-  if (error != 0) throw FileError(CreateFailedMessage(target, error));
+  if (!written.Ok()) throw FileError(written.Failure());
   out << target << " enregistré\n";
   return ExitOk;
 }

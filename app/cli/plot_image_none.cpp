@@ -6,7 +6,7 @@
 namespace sonavel::cli {
 
 bool PngAvailable() { return false; }
-int WritePitchPng(const PitchPicture&, const std::string&) { return ENOTSUP; }
-int WriteLatticePng(const LatticeScene&, const std::string&) { return ENOTSUP; }
+Outcome WritePitchPng(const PitchPicture&, const std::string& path) { return CreateFailed(path, ENOTSUP); }
+Outcome WriteLatticePng(const LatticeScene&, const std::string& path) { return CreateFailed(path, ENOTSUP); }
 
 }  // namespace sonavel::cli

@@ -29,7 +29,7 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
   if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-int WritePng(double width, double height, const std::function<void(QPainter&)>& paint, const std::string& path) {
+Outcome WritePng(double width, double height, const std::function<void(QPainter&)>& paint, const std::string& path) {
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
     // A batch tool paints off screen, whatever display the session has.
@@ -41,7 +41,7 @@ int WritePng(double width, double height, const std::function<void(QPainter&)>& 
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
   QImage image(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)), QImage::Format_RGB32);
-  if (image.isNull()) return ENOMEM;
+  if (image.isNull()) return CreateFailed(path, ENOMEM);
   {
     QPainter painter(&image);
     paint(painter);
@@ -49,7 +49,7 @@ int WritePng(double width, double height, const std::function<void(QPainter&)>& 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return EIO;
+  if (!image.save(&buffer, "PNG")) return CreateFailed(path, EIO);
   return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -57,7 +57,7 @@ int WritePng(double width, double height, const std::function<void(QPainter&)>& 
 
 bool PngAvailable() { return true; }
 
-int WritePitchPng(const PitchPicture& picture, const std::string& path) {
+Outcome WritePitchPng(const PitchPicture& picture, const std::string& path) {
   const double beats = picture.ColumnStarts.back();
   const double room = MaxImageWidth - SceneNamesWidth - SceneMargin;
   const double pixelsPerBeat = beats > 0.0 ? std::min(SvgPixelsPerBeat, room / beats) : SvgPixelsPerBeat;
@@ -66,7 +66,7 @@ int WritePitchPng(const PitchPicture& picture, const std::string& path) {
       scene.Width, scene.Height, [&](QPainter& painter) { PaintPitchScene(painter, picture, scene); }, path);
 }
 
-int WriteLatticePng(const LatticeScene& scene, const std::string& path) {
+Outcome WriteLatticePng(const LatticeScene& scene, const std::string& path) {
   return WritePng(
       scene.Width, scene.Height, [&](QPainter& painter) { PaintLatticeScene(painter, scene); }, path);
 }

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -40,31 +42,48 @@ class KeyMeasurement : public ::testing::Test {
 };
 OfflineFluid* KeyMeasurement::synth = nullptr;
 
-// Programs are one less than the General MIDI instrument.
-TEST_F(KeyMeasurement, NotesThatDieAwayOrStretchTheirPartialsAreCorrectedToTheirExactPitch) {
-  const struct {
-    const char* Name;
-    int Program, Key;
-  } cases[] = {
-      {"piano, treble: gone within half a second", 0, 100},
-      {"piano, top key", 0, 108},
-      {"piano, lowest A: no first partial, stretched partials", 0, 21},
-      {"marimba, high", 12, 100},
-      {"xylophone", 13, 90},
-      {"guitar harmonics: two octaves above the key", 31, 60},
-  };
-  for (const auto& c : cases) {
-    const auto key = MeasureKey(*synth, c.Program, c.Key);
-    ASSERT_TRUE(key.Reliable) << c.Name << ": " << RefusalName(key.Refusal);
-    EXPECT_EQ(key.Refusal, KeyRefusal::None) << c.Name;
-    // Corrected as it plays, the note sounds its exact pitch: what it sounds, where it sounds.
-    ProgramErrors errors;
-    errors.Keys[std::size_t(c.Key)] = key;
-    const auto sounded = SoundedCents(*synth, c.Program, c.Key, {0.0, &errors});
-    ASSERT_TRUE(sounded) << c.Name;
-    EXPECT_NEAR(*sounded, 0.0, 0.3) << c.Name << " (measured " << key.Cents << " cents off)";
+// A key of a program, named for the test's output. Each case of a table runs in a process of its
+// own (a measurement renders seconds of audio): the cases of one table are spread over the cores.
+struct KeyCase {
+  const char* Name;
+  int Program, Key;
+  KeyRefusal Expected = KeyRefusal::None;
+};
+std::string CaseName(const ::testing::TestParamInfo<KeyCase>& info) {
+  std::string name;
+  for (const char* c = info.param.Name; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    else if (!name.empty() && name.back() != '_') name += '_';
   }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
 }
+
+class KeyMeasurementCase : public KeyMeasurement, public ::testing::WithParamInterface<KeyCase> {};
+
+// Programs are one less than the General MIDI instrument.
+class NotesThatDieAwayOrStretchTheirPartials : public KeyMeasurementCase {};
+
+TEST_P(NotesThatDieAwayOrStretchTheirPartials, AreCorrectedToTheirExactPitch) {
+  const KeyCase& c = GetParam();
+  const auto key = MeasureKey(*synth, c.Program, c.Key);
+  ASSERT_TRUE(key.Reliable) << c.Name << ": " << RefusalName(key.Refusal);
+  EXPECT_EQ(key.Refusal, KeyRefusal::None) << c.Name;
+  // Corrected as it plays, the note sounds its exact pitch: what it sounds, where it sounds.
+  ProgramErrors errors;
+  errors.Keys[std::size_t(c.Key)] = key;
+  const auto sounded = SoundedCents(*synth, c.Program, c.Key, {0.0, &errors});
+  ASSERT_TRUE(sounded) << c.Name;
+  EXPECT_NEAR(*sounded, 0.0, 0.3) << c.Name << " (measured " << key.Cents << " cents off)";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyMeasurement, NotesThatDieAwayOrStretchTheirPartials,
+                         ::testing::Values(KeyCase{"piano, treble: gone within half a second", 0, 100},
+                                           KeyCase{"piano, top key", 0, 108},
+                                           KeyCase{"piano, lowest A: no first partial, stretched partials", 0, 21},
+                                           KeyCase{"marimba, high", 12, 100}, KeyCase{"xylophone", 13, 90},
+                                           KeyCase{"guitar harmonics: two octaves above the key", 31, 60}),
+                         CaseName);
 
 // A section of strings at G3 sounds many players over some sixty cents, the loudest of them 29 cents
 // flat of the rest: corrected by that one player the section went a quarter of a tone sharp. It is
@@ -150,23 +169,21 @@ TEST_F(KeyMeasurement, ANoteThatDiesAwayIsCorrectedOverItsFirstSecond) {
   }
 }
 
-TEST_F(KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitchIsRefused) {
-  const struct {
-    const char* Name;
-    int Program, Key;
-    KeyRefusal Expected;
-  } cases[] = {
-      {"piano above its top key: no sample", 0, 120, KeyRefusal::Silent},
-      {"gunshot", 127, 60, KeyRefusal::NoPitch},
-      {"seashore", 122, 60, KeyRefusal::NoPitch},
-      {"tubular bells: a bell's partials, no fundamental", 14, 60, KeyRefusal::NoPitch},
-  };
-  for (const auto& c : cases) {
-    const auto key = MeasureKey(*synth, c.Program, c.Key);
-    EXPECT_FALSE(key.Reliable) << c.Name;
-    EXPECT_EQ(key.Refusal, c.Expected) << c.Name << ": " << RefusalName(key.Refusal);
-  }
+class OnlyWhatSoundsNothingOrNothingWithAPitch : public KeyMeasurementCase {};
+
+TEST_P(OnlyWhatSoundsNothingOrNothingWithAPitch, IsRefused) {
+  const KeyCase& c = GetParam();
+  const auto key = MeasureKey(*synth, c.Program, c.Key);
+  EXPECT_FALSE(key.Reliable) << c.Name;
+  EXPECT_EQ(key.Refusal, c.Expected) << c.Name << ": " << RefusalName(key.Refusal);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyMeasurement, OnlyWhatSoundsNothingOrNothingWithAPitch,
+    ::testing::Values(KeyCase{"piano above its top key: no sample", 0, 120, KeyRefusal::Silent},
+                      KeyCase{"gunshot", 127, 60, KeyRefusal::NoPitch}, KeyCase{"seashore", 122, 60, KeyRefusal::NoPitch},
+                      KeyCase{"tubular bells: a bell's partials, no fundamental", 14, 60, KeyRefusal::NoPitch}),
+    CaseName);
 
 // TimGM6mb's church organ sounds two steady ranks half a cent apart: each is made exact on its
 // own, so that the note, corrected as it plays, sounds one exact pitch instead of two that beat.
@@ -189,20 +206,26 @@ TEST(KeyMeasurementOtherSoundfont, CloseSteadyLayersAreEachMadeExact) {
 
 // What is measured of a key does not depend on what the synthesizer rendered before: every strike
 // starts on one of its blocks (a bell's borderline refusal once flipped with a 32-frame offset).
-TEST_F(KeyMeasurement, AKeyMeasuresTheSameWhateverCameBefore) {
-  for (const auto& [program, key] : {std::pair{14, 60}, std::pair{19, 67}, std::pair{48, 67}}) {
-    const auto first = MeasureKey(*synth, program, key);
-    std::vector<float> offset;
-    synth->RenderMono(22050 + 32, offset);
-    const auto again = MeasureKey(*synth, program, key);
-    EXPECT_EQ(first.Refusal, again.Refusal) << program << "/" << key;
-    ASSERT_EQ(first.LayerCount, again.LayerCount) << program << "/" << key;
-    for (int i = 0; i < first.LayerCount; ++i) {
-      EXPECT_EQ(first.Layers[std::size_t(i)].Reliable, again.Layers[std::size_t(i)].Reliable) << program << "/" << key;
-      EXPECT_FLOAT_EQ(first.Layers[std::size_t(i)].Cents, again.Layers[std::size_t(i)].Cents) << program << "/" << key;
-    }
+class AKey : public KeyMeasurementCase {};
+
+TEST_P(AKey, MeasuresTheSameWhateverCameBefore) {
+  const KeyCase& c = GetParam();
+  const auto first = MeasureKey(*synth, c.Program, c.Key);
+  std::vector<float> offset;
+  synth->RenderMono(22050 + 32, offset);
+  const auto again = MeasureKey(*synth, c.Program, c.Key);
+  EXPECT_EQ(first.Refusal, again.Refusal) << c.Name;
+  ASSERT_EQ(first.LayerCount, again.LayerCount) << c.Name;
+  for (int i = 0; i < first.LayerCount; ++i) {
+    EXPECT_EQ(first.Layers[std::size_t(i)].Reliable, again.Layers[std::size_t(i)].Reliable) << c.Name;
+    EXPECT_FLOAT_EQ(first.Layers[std::size_t(i)].Cents, again.Layers[std::size_t(i)].Cents) << c.Name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyMeasurement, AKey,
+                         ::testing::Values(KeyCase{"tubular bells C3", 14, 60}, KeyCase{"church organ G3", 19, 67},
+                                           KeyCase{"string section G3", 48, 67}),
+                         CaseName);
 
 // A sustained key is measured as the shipped measurements were: they stay valid.
 TEST_F(KeyMeasurement, SustainedKeysAreMeasuredAsTheShippedMeasurementsHoldThem) {

@@ -4,6 +4,7 @@
 
 #include "consort/cell_block.h"
 #include "consort/consort.h"
+#include "files/limits.h"
 #include "consort_fixture.h"
 
 namespace sonavel::testing {
@@ -132,7 +133,7 @@ TEST(CellBlock, TextsTheFileCannotStoreAreRefused) {
   for (const Case& c : cases) {
     const auto message = RefusedEdit(PasteEdit(f.grid, c.at, TsvToBlock(c.text), MaxVoices));
     ASSERT_TRUE(message.has_value()) << c.text;
-    EXPECT_EQ(*message, c.message);
+    EXPECT_EQ(Text(*message), c.message);
   }
   // "/TR" is only a fault among the durations.
   EXPECT_FALSE(RefusedEdit(PasteEdit(f.grid, {0, 1, 0, 1}, TsvToBlock("1/TR"), MaxVoices)));
@@ -140,7 +141,9 @@ TEST(CellBlock, TextsTheFileCannotStoreAreRefused) {
   const CellEdit wide = PasteEdit(f.grid, {0, 1, 0, 1}, {{std::vector<std::string>(400000, "A")}}, MaxVoices);
   const auto message = RefusedEdit(wide);
   ASSERT_TRUE(message.has_value());
-  EXPECT_EQ(message->rfind("Tablature trop grande", 0), 0u) << *message;
+  EXPECT_EQ(Text(*message), "Tablature trop grande pour être enregistrée : " +
+                                std::to_string(std::size_t(wide.Cols) * std::size_t(wide.Rows)) + " cellules, " +
+                                std::to_string(MaxTablatureCells) + " au plus");
 }
 
 }  // namespace

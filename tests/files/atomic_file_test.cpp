@@ -43,9 +43,9 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, CreatesThenReplacesAFileLeavingNothingElse) {
   const fs::path path = folder_ / "a.bin";
-  ASSERT_TRUE(WriteFileAtomically(path, std::string("one\0two", 7)));
+  ASSERT_TRUE(WriteWholeFile(path, std::string("one\0two", 7)).Ok());
   EXPECT_EQ(ReadAll(path), std::string("one\0two", 7));
-  ASSERT_TRUE(WriteFileAtomically(path, ""));
+  ASSERT_TRUE(WriteWholeFile(path, "").Ok());
   EXPECT_EQ(ReadAll(path), "");
   EXPECT_EQ(OtherFiles(path), 0);
 }
@@ -54,7 +54,7 @@ TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileReplaced) {
   const fs::path path = folder_ / "a.bin";
   WriteAll(path, "old");
   ::chmod(path.c_str(), 0604);
-  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  ASSERT_TRUE(WriteWholeFile(path, "new").Ok());
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -65,7 +65,7 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
   const fs::path link = folder_ / "link.bin";
   WriteAll(real, "old");
   fs::create_symlink("real.bin", link);
-  ASSERT_TRUE(WriteFileAtomically(link, "new"));
+  ASSERT_TRUE(WriteWholeFile(link, "new").Ok());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadAll(real), "new");
   EXPECT_EQ(OtherFiles(real, link), 0);
@@ -77,19 +77,19 @@ TEST_F(AtomicFileTest, ADanglingLinkCreatesItsFileAReadOnlyFileStays) {
   fs::create_directories(folder_ / "plus-loin");
   fs::create_symlink("plus-loin/nouveau.bin", folder_ / "lien.bin");
   fs::create_symlink("lien.bin", folder_ / "lien-de-lien.bin");
-  ASSERT_TRUE(WriteFileAtomically(folder_ / "lien-de-lien.bin", "new"));
+  ASSERT_TRUE(WriteWholeFile(folder_ / "lien-de-lien.bin", "new").Ok());
   EXPECT_TRUE(fs::is_symlink(folder_ / "lien.bin"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "lien-de-lien.bin"));
   EXPECT_EQ(ReadAll(folder_ / "plus-loin" / "nouveau.bin"), "new");
 
   fs::create_symlink("boucle.bin", folder_ / "boucle.bin");
-  EXPECT_EQ(WriteWholeFile((folder_ / "boucle.bin").string(), "x"), ELOOP);
+  EXPECT_EQ(WriteWholeFile((folder_ / "boucle.bin").string(), "x").Failure().SystemError, ELOOP);
   EXPECT_TRUE(fs::is_symlink(folder_ / "boucle.bin"));
 
   const fs::path locked = folder_ / "lecture-seule.bin";
   WriteAll(locked, "old");
   ::chmod(locked.c_str(), 0444);
-  EXPECT_EQ(WriteWholeFile(locked.string(), "new"), EACCES);
+  EXPECT_EQ(WriteWholeFile(locked.string(), "new").Failure().SystemError, EACCES);
   EXPECT_EQ(ReadAll(locked), "old");
   EXPECT_EQ(OtherFiles(locked, folder_ / "boucle.bin"), 3) << "the links and the folder only";
 }
@@ -109,8 +109,12 @@ TEST_F(AtomicFileTest, RefusesPlacesThatCannotHoldTheFileAndSaysWhy) {
     int error;
   } cases[] = {{fs::path(), ENOENT}, {directory, EISDIR}, {folder_ / "nowhere" / "a.bin", ENOENT}, {socketPath, EINVAL}};
   for (const auto& c : cases) {
-    EXPECT_EQ(WriteWholeFile(c.path, "x"), c.error) << c.path;
+    EXPECT_EQ(WriteWholeFile(c.path, "x").Failure().SystemError, c.error) << c.path;
   }
+  // The failure says the file as it was named, and the system's reason.
+  const std::string nowhere = (folder_ / "nowhere" / "a.bin").string();
+  EXPECT_EQ(Text(WriteWholeFile(nowhere, "x").Failure()),
+            "Ne peut créer le fichier " + nowhere + " : fichier ou dossier introuvable");
   ::close(sock);
   EXPECT_TRUE(fs::is_directory(directory));
   EXPECT_TRUE(fs::is_socket(socketPath));
@@ -120,7 +124,7 @@ TEST_F(AtomicFileTest, RefusesPlacesThatCannotHoldTheFileAndSaysWhy) {
 // A stream named as the target is written into, never replaced by a regular file: what a user
 // means by /dev/null or /dev/stdout, and a FIFO that another program reads.
 TEST_F(AtomicFileTest, WritesStraightIntoAFifoOrADevice) {
-  EXPECT_EQ(WriteWholeFile("/dev/null", "rien"), 0);
+  EXPECT_TRUE(WriteWholeFile("/dev/null", "rien").Ok());
   struct stat info {};
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -132,7 +136,7 @@ TEST_F(AtomicFileTest, WritesStraightIntoAFifoOrADevice) {
     std::ifstream in(fifo, std::ios::binary);
     received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
-  EXPECT_EQ(WriteWholeFile(fifo, "par le tube"), 0);
+  EXPECT_TRUE(WriteWholeFile(fifo, "par le tube").Ok());
   reader.join();
   EXPECT_EQ(received, "par le tube");
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -176,7 +180,7 @@ TEST_F(AtomicFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
   const fs::path usersOwn = folder_ / ".air.snv.sonavel-notes";
   for (const fs::path& p : {killed, running, otherTarget, usersOwn}) WriteAll(p, "reste");
 
-  ASSERT_EQ(WriteWholeFile(path, "neuf"), 0);
+  ASSERT_TRUE(WriteWholeFile(path, "neuf").Ok());
   ::kill(alive, SIGKILL);
   ::waitpid(alive, nullptr, 0);
   EXPECT_FALSE(fs::exists(killed));

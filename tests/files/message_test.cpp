@@ -62,6 +62,17 @@ TEST(MessageText, EverySentenceInFrench) {
       {{MessageId::JustTuned, {"12", "20", "24"}}, "12 cellules changées, 20 paires consonantes justes sur 24"},
       {{MessageId::JustTuned, {"1", "1", "3"}}, "1 cellule changée, 1 paire consonante juste sur 3"},
       {{MessageId::JustTuned, {"0", "0", "0"}}, "0 cellule changée, 0 paire consonante juste sur 0"},
+      {{MessageId::TablatureTooLargeToRead}, "Tablature trop grande pour être lue"},
+      {{MessageId::TablatureTooLargeToSave, {"64"}}, "Tablature trop grande pour être enregistrée : plus de 64 Mo"},
+      {{MessageId::TablatureTooManyCells, {"600002", "524288"}},
+       "Tablature trop grande pour être enregistrée : 600002 cellules, 524288 au plus"},
+      {{MessageId::TablatureCut}, "Tablature abîmée : la fin de sa table (</TABLE>) manque, le fichier a été coupé"},
+      {{MessageId::VoiceRowTooLong, {"1", "3", "2"}}, "Tablature abîmée : la voix 1 a 3 cellules, la ligne des durées 2"},
+      {{MessageId::MeasureLineUnstorable, {"</"}}, "La ligne de mesure ne peut être enregistrée : elle contient « </ »"},
+      {{MessageId::CellUnstorable, {"0", "1", "/TR"}},
+       "La cellule ne peut être enregistrée (ligne des durées, colonne 1) : elle contient « /TR »"},
+      {{MessageId::CellUnstorable, {"3", "12", "&#"}},
+       "La cellule ne peut être enregistrée (voix 3, colonne 12) : elle contient « &# »"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.message), c.text);
 }

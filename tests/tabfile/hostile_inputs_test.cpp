@@ -32,8 +32,8 @@ TEST(HostileInputsTest, EveryFileReadsWithoutHarm) {
       EXPECT_GE(read.Value.RowCount(), 1) << entry.path();
       for (const auto& row : read.Value.Rows) EXPECT_EQ(row.size(), read.Value.Rows[0].size()) << entry.path();
     } catch (const TabFileError& error) {
-      const std::string message = error.what();
-      EXPECT_TRUE(message == TooLargeMessage || message == CutTablatureMessage) << entry.path() << ": " << message;
+      EXPECT_TRUE(error.Said() == TooLargeMessage || error.Said() == CutTablatureMessage)
+          << entry.path() << ": " << error.what();
     }
     EXPECT_GE(progress, 1) << entry.path();
     EXPECT_LE(progress, Gauge) << entry.path();

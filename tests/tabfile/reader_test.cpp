@@ -179,7 +179,8 @@ TEST(ReadTablatureTest, AFileOfTheProgramMustBeWhole) {
         Read(whole.substr(0, cut));
         ADD_FAILURE() << "cut at " << cut;
       } catch (const TabFileError& e) {
-        EXPECT_STREQ(e.what(), CutTablatureMessage);
+        EXPECT_EQ(e.Said(), CutTablatureMessage);
+        EXPECT_STREQ(e.what(), "Tablature abîmée : la fin de sa table (</TABLE>) manque, le fichier a été coupé");
       }
     }
   }
@@ -193,7 +194,7 @@ TEST(ReadTablatureTest, AFileOfTheProgramMustBeWhole) {
     Read(longRow);
     ADD_FAILURE() << "a voice longer than its header";
   } catch (const TabFileError& e) {
-    EXPECT_EQ(std::string(e.what()), LongVoiceRowMessage(1, 3, 2));
+    EXPECT_EQ(e.Said(), LongVoiceRowMessage(1, 3, 2));
     EXPECT_EQ(std::string(e.what()), "Tablature abîmée : la voix 1 a 3 cellules, la ligne des durées 2");
   }
   // The same faults in a page of another origin read as they always did.

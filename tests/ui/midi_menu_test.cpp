@@ -375,14 +375,25 @@ TEST_F(ImportTest, AnImportedChoraleTunedJustHasEveryChordPure) {
   const std::string bytes = ChoraleMidiFile();
   TFGrille* window = Import(Write("choral.mid", QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
   ASSERT_NE(window, nullptr);
-  std::vector<std::vector<std::string>> rows;
-  for (int row = 1; row < window->Grid()->RowCount(); ++row) {
-    rows.emplace_back();
-    for (int col = 0; col < window->Grid()->ColCount(); ++col) rows.back().push_back(window->Grid()->Cell(col, row));
-  }
-  EXPECT_EQ(ChoraleFault(rows), "");
+  const auto rows = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (int row = 1; row < window->Grid()->RowCount(); ++row) {
+      out.emplace_back();
+      for (int col = 0; col < window->Grid()->ColCount(); ++col) out.back().push_back(window->Grid()->Cell(col, row));
+    }
+    return out;
+  };
+  EXPECT_EQ(ChoraleFault(rows()), "");
   EXPECT_EQ(main_->statusBar()->currentMessage(),
             QString::fromUtf8("28 cellules changées, 114 paires consonantes justes sur 114"));
+  // The tuning is a step of the new window's history: undone, the keyboard's sharps come back.
+  EXPECT_EQ(window->History()->count(), 1);
+  QAction* undo = main_->findChild<QAction*>("Annuler1");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->text(), QString::fromUtf8("Annuler l'accord juste"));
+  undo->trigger();
+  EXPECT_EQ(window->Grid()->Cell(0, 2), "3D#");
+  EXPECT_NE(ChoraleFault(rows()), "");
 }
 
 TEST_F(MidiMenuTest, ScaleItemWritesTheScalaFile) {

@@ -290,11 +290,9 @@ Outcome SaveCalibrationFile(const std::filesystem::path& file, const SoundfontId
   std::filesystem::create_directories(file.parent_path(), ec);
   const auto status = std::filesystem::status(file, ec);
   // A stream would be written into, and the next start would wait on it for ever.
-  const int error = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
-                        ? EINVAL
-                        : WriteWholeFile(file.string(), CalibrationText(font, programs));
-  if (error != 0) return CreateFailed(file.string(), error);
-  return Outcome::Done();
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return CreateFailed(file.string(), EINVAL);
+  return WriteWholeFile(file.string(), CalibrationText(font, programs));
 }
 
 }  // namespace sonavel
