@@ -369,21 +369,21 @@ int ItemOfResolution(std::int32_t resolution) {
   return std::min(item, static_cast<int>(ResolutionItems.size()) - 1);
 }
 
-std::string ZeroDivisionMessage(const std::string& fileName) {
-  return "Le fichier MIDI " + fileName + " n'indique pas la durée d'une noire (division nulle) : il ne peut être importé";
+Message ZeroDivisionMessage(const std::string& fileName) { return {MessageId::MidiImportNoDivision, {fileName}}; }
+
+// The damage's identifier by its number, then its arguments: Text unflattens it.
+Message DamagedMessage(const std::string& fileName, const Message& damage) {
+  Message message{MessageId::MidiImportDamaged, {fileName, std::to_string(static_cast<int>(damage.Id))}};
+  message.Args.insert(message.Args.end(), damage.Args.begin(), damage.Args.end());
+  return message;
 }
 
-std::string DamagedMessage(const std::string& fileName, const std::string& damage) {
-  return "Le fichier MIDI " + fileName + " est abîmé (" + damage + ") : il ne peut être importé";
-}
-
-std::string TooLargeImportMessage(const std::string& fileName, std::size_t cells) {
-  return "Le fichier MIDI " + fileName + " donnerait une tablature de " + std::to_string(cells) +
-         " cellules, " + std::to_string(MaxTablatureCells) + " au plus : il ne peut être importé";
+Message TooLargeImportMessage(const std::string& fileName, std::size_t cells) {
+  return {MessageId::MidiImportTooLarge, {fileName, std::to_string(cells), std::to_string(MaxTablatureCells)}};
 }
 
 ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolutionAsked) {
-  if (!reader.Damage.empty()) throw MidiFileError(DamagedMessage(reader.FileName, reader.Damage));
+  if (reader.Damage) throw MidiFileError(DamagedMessage(reader.FileName, *reader.Damage));
   if (reader.Division <= 0) throw MidiFileError(ZeroDivisionMessage(reader.FileName));
   std::int64_t resolution = std::max<std::int64_t>(resolutionAsked, 1) * 2;
   const std::vector<GlideTarget> glides = FindGlides(reader.NoteList, reader.Controls);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/message.h"
 #include "midi/imported_pitch.h"
 #include "midi/smf_reader.h"
 #include "tabfile/tablature.h"
@@ -72,11 +73,11 @@ ImportedMidi ImportMidiFile(const std::string& fileName, std::int32_t resolution
 ImportedMidi ImportMidi(const TLecteurMidi& reader, std::int32_t resolution);
 
 // "Le fichier MIDI %s n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"
-std::string ZeroDivisionMessage(const std::string& fileName);
+Message ZeroDivisionMessage(const std::string& fileName);
 // A file whose chunks do not hold together (TLecteurMidi::Damage): nothing is imported, rather than
-// a part the user would take for the whole.
-std::string DamagedMessage(const std::string& fileName, const std::string& damage);
+// a part the user would take for the whole. The damage is nested flattened (MessageId::MidiImportDamaged).
+Message DamagedMessage(const std::string& fileName, const Message& damage);
 // A file whose tablature would hold more than MaxTablatureCells cells, which no reader accepts.
-std::string TooLargeImportMessage(const std::string& fileName, std::size_t cells);
+Message TooLargeImportMessage(const std::string& fileName, std::size_t cells);
 
 }  // namespace sonavel

@@ -45,6 +45,26 @@ enum class MessageId {
   VoiceRowTooLong,          // {voice, its cells, the columns}: one of the program's own files
   MeasureLineUnstorable,    // {"</" or "&#"}: a measure line that would not read back
   CellUnstorable,           // {row (0: the durations), column 1 and up, what}: a cell that would not read back
+  // What makes a Standard MIDI File unsound: each begins with the byte where it shows, said after
+  // the fault (", à l'octet N").
+  MidiVarLenTooLong,        // {offset}: a number of more than four bytes
+  MidiTrackCount,           // {offset, tracks the header states, tracks read}: fewer or more tracks
+  MidiCutInChunkHead,       // {offset}: the file stops inside a chunk's head
+  MidiNoHeaderFirst,        // {offset}: the first chunk is not the header
+  MidiChunkPastFile,        // {offset, chunk's name, its length, bytes left}: a chunk running past the file
+  MidiHeaderShort,          // {offset, its length}: a header of fewer than six bytes
+  MidiSecondHeader,         // {offset}
+  MidiUnknownFormat,        // {offset, format}: a format other than 0, 1 and 2
+  MidiDataWithoutStatus,    // {offset}: a data byte with no status before it
+  MidiEventPastTrack,       // {offset}: an event running past its track's end
+  MidiMetaPastChunk,        // {offset, length, bytes left}: a meta event's body running past its chunk
+  MidiSysExPastChunk,       // {offset, length, bytes left}: a system exclusive body running past its chunk
+  // Why an import is refused. A damage is nested flattened: {file, the damage's identifier as its
+  // decimal number, the damage's arguments...}, so that a message stays one identifier and a list of
+  // words, and the damage renders as it does alone.
+  MidiImportDamaged,        // {file, damage identifier, damage arguments...}
+  MidiImportNoDivision,     // {file}: "division nulle"
+  MidiImportTooLarge,       // {file, cells, the most}
 };
 
 struct Message {

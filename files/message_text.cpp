@@ -1,4 +1,5 @@
 // Every sentence of a Message, in French: the one place where the identifiers become words.
+#include <charconv>
 #include <string>
 
 #include "files/file_error.h"
@@ -22,6 +23,25 @@ std::string WithReason(std::string sentence, int systemError) {
 std::string AboutFile(const char* sentence, const Message& m) {
   if (Arg(m, 0).empty()) return std::string(sentence) + " : nom de fichier vide";
   return WithReason(std::string(sentence) + " " + Arg(m, 0), m.SystemError);
+}
+
+std::string Count(const std::string& n, const char* one, const char* many) {
+  return n + " " + (n == "0" || n == "1" ? one : many);
+}
+
+// The damage a MidiImportDamaged message nests from its second argument on, unflattened; none when
+// the identifier is not one.
+Message NestedDamage(const Message& m) {
+  int id = -1;
+  const std::string& number = Arg(m, 1);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), id);
+  if (error != std::errc() || end != number.data() + number.size() ||
+      id < static_cast<int>(MessageId::MidiVarLenTooLong) || id > static_cast<int>(MessageId::MidiSysExPastChunk)) {
+    return {};
+  }
+  Message damage{static_cast<MessageId>(id), {}};
+  if (m.Args.size() > 2) damage.Args.assign(m.Args.begin() + 2, m.Args.end());
+  return damage;
 }
 
 }  // namespace
@@ -101,6 +121,37 @@ std::string Text(const Message& m) {
       return "La cellule ne peut être enregistrée (" +
              (Arg(m, 0) == "0" ? std::string("ligne des durées") : "voix " + Arg(m, 0)) + ", colonne " + Arg(m, 1) +
              ") : elle contient « " + Arg(m, 2) + " »";
+    case MessageId::MidiVarLenTooLong:
+      return "un nombre de longueur variable dépasse quatre octets, à l'octet " + Arg(m, 0);
+    case MessageId::MidiTrackCount:
+      return "l'en-tête annonce " + Count(Arg(m, 1), "piste", "pistes") +
+             ", le fichier en a " + Arg(m, 2) + ", à l'octet " + Arg(m, 0);
+    case MessageId::MidiCutInChunkHead: return "le fichier s'arrête dans la tête d'un bloc, à l'octet " + Arg(m, 0);
+    case MessageId::MidiNoHeaderFirst: return "il ne commence pas par un en-tête MThd, à l'octet " + Arg(m, 0);
+    case MessageId::MidiChunkPastFile:
+      return "un bloc « " + Arg(m, 1) + " » annonce " + Arg(m, 2) + " octets, le fichier n'en a plus que " + Arg(m, 3) +
+             ", à l'octet " + Arg(m, 0);
+    case MessageId::MidiHeaderShort:
+      return "l'en-tête MThd a " + Arg(m, 1) + " octets, il en faut 6, à l'octet " + Arg(m, 0);
+    case MessageId::MidiSecondHeader: return "un second en-tête MThd, à l'octet " + Arg(m, 0);
+    case MessageId::MidiUnknownFormat: return "format " + Arg(m, 1) + " inconnu (0, 1 ou 2), à l'octet " + Arg(m, 0);
+    case MessageId::MidiDataWithoutStatus: return "un octet de données sans statut avant lui, à l'octet " + Arg(m, 0);
+    case MessageId::MidiEventPastTrack:
+      return "un événement dépasse la fin de son bloc « MTrk », à l'octet " + Arg(m, 0);
+    case MessageId::MidiMetaPastChunk:
+      return "un événement méta annonce " + Arg(m, 1) + " octets, son bloc n'en a plus que " + Arg(m, 2) +
+             ", à l'octet " + Arg(m, 0);
+    case MessageId::MidiSysExPastChunk:
+      return "un message exclusif annonce " + Arg(m, 1) + " octets, son bloc n'en a plus que " + Arg(m, 2) +
+             ", à l'octet " + Arg(m, 0);
+    case MessageId::MidiImportDamaged:
+      return "Le fichier MIDI " + Arg(m, 0) + " est abîmé (" + Text(NestedDamage(m)) + ") : il ne peut être importé";
+    case MessageId::MidiImportNoDivision:
+      return "Le fichier MIDI " + Arg(m, 0) +
+             " n'indique pas la durée d'une noire (division nulle) : il ne peut être importé";
+    case MessageId::MidiImportTooLarge:
+      return "Le fichier MIDI " + Arg(m, 0) + " donnerait une tablature de " + Arg(m, 1) + " cellules, " + Arg(m, 2) +
+             " au plus : il ne peut être importé";
     case MessageId::JustNoReturn:
       return "Les notes tenues empêchent la fin de revenir à la hauteur du début : l'accord est donné en dérive "
              "libre";

@@ -32,8 +32,6 @@ std::string Printable(std::string_view name) {
   return text;
 }
 
-std::string Tracks(std::uint32_t count) { return std::to_string(count) + (count > 1 ? " pistes" : " piste"); }
-
 std::int32_t Saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
 }
@@ -125,12 +123,14 @@ std::uint32_t TLecteurMidi::ReadVarLen() {
     value = (value << 7) | (b & 0x7Fu);
     if (b < 0x80) return value;
   }
-  if (!atEnd_) Damaged("un nombre de longueur variable dépasse quatre octets", start);
+  if (!atEnd_) Damaged(MessageId::MidiVarLenTooLong, start);
   return value;
 }
 
-void TLecteurMidi::Damaged(const std::string& fault, std::size_t offset) {
-  if (Damage.empty()) Damage = fault + ", à l'octet " + std::to_string(offset);
+void TLecteurMidi::Damaged(MessageId fault, std::size_t offset, std::initializer_list<std::string> details) {
+  if (Damage) return;
+  Damage = Message{fault, {std::to_string(offset)}};
+  Damage->Args.insert(Damage->Args.end(), details.begin(), details.end());
 }
 
 void TLecteurMidi::Skip(std::uint64_t n) {
@@ -150,7 +150,7 @@ void TLecteurMidi::Parse() {
   FirstDenominator = 0;
   firstTempoTime_ = -1;
   firstSignatureTime_ = -1;
-  Damage.clear();
+  Damage.reset();
   NoteList = TListeNote();
   Controls.clear();
   tuning_ = {};
@@ -165,7 +165,7 @@ void TLecteurMidi::Parse() {
     if (atEnd_) break;
   }
   if (headerRead_ && static_cast<std::uint32_t>(TracksRead) != declaredTracks_) {
-    Damaged("l'en-tête annonce " + Tracks(declaredTracks_) + ", le fichier en a " + std::to_string(TracksRead), 10);
+    Damaged(MessageId::MidiTrackCount, 10, {std::to_string(declaredTracks_), std::to_string(TracksRead)});
   }
   NoteList.Sort();
   // Stable, so that a range set by 101, 100, 6 and 38 at one tick is read in the order written.
@@ -239,18 +239,17 @@ void TLecteurMidi::ReadChunk() {
     // A few bytes of padding after every track the header states are no loss; anywhere else the
     // file was cut.
     if (!headerRead_ || static_cast<std::uint32_t>(TracksRead) < declaredTracks_) {
-      Damaged("le fichier s'arrête dans la tête d'un bloc", start);
+      Damaged(MessageId::MidiCutInChunkHead, start);
     }
     return;
   }
   // A chunk that runs beyond the file is read up to the end of the data, which ends the parse.
   const std::size_t end = std::min<std::uint64_t>(pos_ + static_cast<std::uint64_t>(length), FileData.size());
   const std::string_view name(id, 4);
-  if (pos_ == 8 && name != "MThd") Damaged("il ne commence pas par un en-tête MThd", 0);
+  if (pos_ == 8 && name != "MThd") Damaged(MessageId::MidiNoHeaderFirst, 0);
   if (pos_ + static_cast<std::uint64_t>(length) > FileData.size()) {
-    Damaged("un bloc « " + Printable(name) + " » annonce " + std::to_string(length) +
-                " octets, le fichier n'en a plus que " + std::to_string(FileData.size() - pos_),
-            start + 4);
+    Damaged(MessageId::MidiChunkPastFile, start + 4,
+            {Printable(name), std::to_string(length), std::to_string(FileData.size() - pos_)});
   }
   if (name == "MThd") {
     ReadHeader(end);
@@ -270,11 +269,11 @@ void TLecteurMidi::ReadHeader(std::size_t end) {
   limit_ = end;
   std::uint8_t b[6];
   for (auto& x : b) x = ReadByte();
-  if (atEnd_) Damaged("l'en-tête MThd a " + std::to_string(end - start) + " octets, il en faut 6", start - 4);
-  if (headerRead_) Damaged("un second en-tête MThd", start - 8);
+  if (atEnd_) Damaged(MessageId::MidiHeaderShort, start - 4, {std::to_string(end - start)});
+  if (headerRead_) Damaged(MessageId::MidiSecondHeader, start - 8);
   headerRead_ = true;
   Format = b[0] * 256 + b[1];
-  if (Format > 2) Damaged("format " + std::to_string(Format) + " inconnu (0, 1 ou 2)", start);
+  if (Format > 2) Damaged(MessageId::MidiUnknownFormat, start, {std::to_string(Format)});
   declaredTracks_ = b[2] * 256u + b[3];
   DeclaredTracks = b[3];
   if (b[4] & 0x80) {
@@ -326,7 +325,7 @@ void TLecteurMidi::ReadMessage(std::int64_t time, std::uint8_t status, std::uint
         if (!atEnd_ && status == 0xF0 && pos_ + length <= limit_) {
           ReadSingleNoteTuning(time, std::string_view(FileData).substr(pos_, length));
         }
-        if (!atEnd_) SkipBody(length, "un message exclusif");
+        if (!atEnd_) SkipBody(length, MessageId::MidiSysExPastChunk);
       }
       // Other system messages do not occur in files; nothing more is read.
       break;
@@ -353,7 +352,7 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
     std::uint8_t data1 = 0;
     if (status < 0x80 && !atEnd_) {
       if (running == 0) {
-        Damaged("un octet de données sans statut avant lui", statusAt);
+        Damaged(MessageId::MidiDataWithoutStatus, statusAt);
         break;
       }
       data1 = status;
@@ -364,7 +363,7 @@ void TLecteurMidi::ReadTrack(std::size_t end) {
     }
     if (!atEnd_) ReadMessage(time, status, data1);
     if (atEnd_) {
-      Damaged("un événement dépasse la fin de son bloc « MTrk »", eventStart);
+      Damaged(MessageId::MidiEventPastTrack, eventStart);
       break;
     }
   }
@@ -408,15 +407,11 @@ void TLecteurMidi::ReadMeta(std::int64_t time) {
   }
   // The whole event is skipped by its length, whatever its type: a long text or an unknown type alike.
   pos_ = bodyStart;
-  SkipBody(length, "un événement méta");
+  SkipBody(length, MessageId::MidiMetaPastChunk);
 }
 
-void TLecteurMidi::SkipBody(std::uint32_t length, const char* what) {
-  if (length > limit_ - pos_) {
-    Damaged(std::string(what) + " annonce " + std::to_string(length) + " octets, son bloc n'en a plus que " +
-                std::to_string(limit_ - pos_),
-            pos_);
-  }
+void TLecteurMidi::SkipBody(std::uint32_t length, MessageId fault) {
+  if (length > limit_ - pos_) Damaged(fault, pos_, {std::to_string(length), std::to_string(limit_ - pos_)});
   Skip(length);
 }
 

@@ -4,9 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files/message.h"
 
 namespace sonavel {
 
@@ -78,12 +82,12 @@ class TLecteurMidi {
   std::int32_t TracksRead = 0;
   std::int32_t Division = 0;
   TListeNote NoteList;
-  // What makes the file unsound, in French, with the byte where it shows ("un bloc « MTrk » annonce
-  // 4000 octets, le fichier n'en a plus que 12, à l'octet 18"): a chunk or an event that runs past its
-  // end, a file that stops inside a chunk's head, fewer or more tracks than the header states, a
-  // format other than 0, 1 and 2, a number of more than four bytes, a data byte with no status
-  // before it. Empty when it reads whole. The parse goes as far as it can either way.
-  std::string Damage;
+  // What makes the file unsound, the first fault found, with the byte where it shows as its first
+  // argument (MessageId::MidiVarLenTooLong to MidiSysExPastChunk): a chunk or an event that runs
+  // past its end, a file that stops inside a chunk's head, fewer or more tracks than the header
+  // states, a format other than 0, 1 and 2, a number of more than four bytes, a data byte with no
+  // status before it. None when it reads whole. The parse goes as far as it can either way.
+  std::optional<Message> Damage;
   // The pitch bends and the bend-range controllers, in time order and, at equal times, in the order
   // of the file (track by track); empty when the bends are ignored. NoteList is the same either way.
   std::vector<TEvtControl> Controls;
@@ -112,14 +116,14 @@ class TLecteurMidi {
   };
   std::array<ChannelTuning, 16> tuning_{};
   // Keeps the first fault found, with the byte where it shows.
-  void Damaged(const std::string& fault, std::size_t offset);
+  void Damaged(MessageId fault, std::size_t offset, std::initializer_list<std::string> details = {});
 
   // Reading within the current limit; reading past it yields 0 and sets atEnd_.
   std::uint8_t ReadByte();
   std::uint32_t ReadVarLen();
   void Skip(std::uint64_t n);
   // Skips the body of an event of that length; one that runs past its chunk makes the file damaged.
-  void SkipBody(std::uint32_t length, const char* what);
+  void SkipBody(std::uint32_t length, MessageId fault);
 
   std::int64_t firstTempoTime_ = -1;
   std::int64_t firstSignatureTime_ = -1;

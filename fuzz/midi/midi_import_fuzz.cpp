@@ -111,7 +111,7 @@ void ExportedImportsBack(const std::uint8_t* data, std::size_t size) {
   sonavel::TEnregistreurMidi writer("", 4, 4, 120);
   if (!consort.ExportMidi(writer, 1)) std::abort();
   const sonavel::TLecteurMidi reader(sonavel::TLecteurMidi::FromBytes{}, writer.FileBytes());
-  if (!reader.Damage.empty()) std::abort();
+  if (reader.Damage) std::abort();
   const auto imported = Sounds(sonavel::ImportMidi(reader, 2).Value.Rows);
   if (imported.size() != expected.size()) std::abort();
   for (std::size_t v = 0; v < expected.size(); ++v) {
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     imported = sonavel::ImportMidi(reader, asked);
   } catch (const sonavel::MidiFileError& error) {
     // Only a damaged file, a file without a division, or one whose tablature would be too large.
-    const bool tooLarge = std::string(error.what()).find("donnerait une tablature") != std::string::npos;
-    if (reader.Division > 0 && reader.Damage.empty() && !tooLarge) std::abort();
+    const bool tooLarge = error.Said().Id == sonavel::MessageId::MidiImportTooLarge;
+    if (reader.Division > 0 && !reader.Damage && !tooLarge) std::abort();
     return 0;
   }
   sonavel::MemoryGrid grid;

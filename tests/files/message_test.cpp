@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace sonavel {
 namespace {
@@ -73,6 +74,20 @@ TEST(MessageText, EverySentenceInFrench) {
        "La cellule ne peut être enregistrée (ligne des durées, colonne 1) : elle contient « /TR »"},
       {{MessageId::CellUnstorable, {"3", "12", "&#"}},
        "La cellule ne peut être enregistrée (voix 3, colonne 12) : elle contient « &# »"},
+      {{MessageId::MidiImportNoDivision, {"/x/a.mid"}},
+       "Le fichier MIDI /x/a.mid n'indique pas la durée d'une noire (division nulle) : il ne peut être importé"},
+      {{MessageId::MidiImportTooLarge, {"/x/a.mid", "540002", "524288"}},
+       "Le fichier MIDI /x/a.mid donnerait une tablature de 540002 cellules, 524288 au plus : il ne peut être "
+       "importé"},
+      // A damage nested flattened: its identifier by number, then its own arguments.
+      {{MessageId::MidiImportDamaged,
+        {"/x/a.mid", std::to_string(static_cast<int>(MessageId::MidiTrackCount)), "10", "1", "0"}},
+       "Le fichier MIDI /x/a.mid est abîmé (l'en-tête annonce 1 piste, le fichier en a 0, à l'octet 10) : il ne "
+       "peut être importé"},
+      {{MessageId::MidiImportDamaged,
+        {"", std::to_string(static_cast<int>(MessageId::MidiChunkPastFile)), "18", "MTrk", "4096", "12"}},
+       "Le fichier MIDI  est abîmé (un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 12, à l'octet "
+       "18) : il ne peut être importé"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.message), c.text);
 }

@@ -385,6 +385,16 @@ TEST(MidiImport, DamagedOrTooLargeFilesAreRefusedWithTheirReason) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
     }
   }
+  // The refusal nests the reader's damage whole, identifier and arguments.
+  const TLecteurMidi reader(TLecteurMidi::FromBytes{}, beyond);
+  ASSERT_TRUE(reader.Damage.has_value());
+  try {
+    ImportMidi(reader, 96);
+    ADD_FAILURE();
+  } catch (const MidiFileError& e) {
+    EXPECT_EQ(e.Said().Id, MessageId::MidiImportDamaged);
+    EXPECT_EQ(std::vector<std::string>(e.Said().Args.begin() + 2, e.Said().Args.end()), reader.Damage->Args);
+  }
 }
 
 }  // namespace

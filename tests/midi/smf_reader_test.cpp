@@ -16,6 +16,9 @@ using test::Track;
 
 TLecteurMidi Read(const std::string& data) { return TLecteurMidi(TLecteurMidi::FromBytes{}, data); }
 
+// What the user reads of the damage; empty when there is none.
+std::string DamageText(const TLecteurMidi& r) { return r.Damage ? Text(*r.Damage) : ""; }
+
 struct Ev {
   int time, channel, key;
   bool on, note;
@@ -169,13 +172,13 @@ TEST(SmfReader, ChunksAndTheirLengths) {
 
 TEST(SmfReader, TruncatedAndHostileDataEndTheParse) {
   const std::string whole = Header(1, 2) + Track("00 90 3C 40  83 60 3C 00  00 FF 2F 00") + Track("00 91 3E 40  00 FF 2F 00");
-  EXPECT_EQ(Read(whole).Damage, "");
+  EXPECT_EQ(DamageText(Read(whole)), "");
   // Every cut, at a chunk's boundary, in a chunk's head or in an event, is found, never read as a
   // whole file with fewer notes.
   for (std::size_t n = 1; n < whole.size(); ++n) {
     const auto r = Read(whole.substr(0, n));
     EXPECT_LE(r.NoteList.Count(), 3u) << n;
-    EXPECT_NE(r.Damage, "") << "cut at " << n;
+    EXPECT_TRUE(r.Damage.has_value()) << "cut at " << n;
   }
   // A variable-length quantity stops after four bytes: the fifth is the status.
   auto r = Read(Header(1, 1) + Track("FF FF FF FF 90 3C 40"));
@@ -185,12 +188,12 @@ TEST(SmfReader, TruncatedAndHostileDataEndTheParse) {
   for (int i = 0; i < 10; ++i) far += "FF FF FF 7F B0 07 00 ";
   r = Read(Header(1, 1) + Track(far + "00 90 3C 40"));
   EXPECT_EQ(r.NoteList.Item(r.NoteList.Count() - 1).Time, INT32_MAX);
-  EXPECT_EQ(r.Damage, "");
+  EXPECT_EQ(DamageText(r), "");
   // Not a MIDI file at all.
   r = Read("Ceci n'est pas un fichier MIDI, mais du texte.");
   EXPECT_EQ(r.NoteList.Count(), 0u);
   EXPECT_EQ(r.Division, 0);
-  EXPECT_NE(r.Damage, "");
+  EXPECT_NE(DamageText(r), "");
 }
 
 // What makes a file unsound is named with the byte where it shows, so that the user can tell a
@@ -200,39 +203,46 @@ TEST(SmfReader, DamageIsNamedWithItsByte) {
   const struct {
     const char* name;
     std::string bytes;
+    MessageId id;
     std::string damage;
   } cases[] = {
       {"fewer tracks than the header states", Header(1, 3) + Track("00 90 3C 40" + end),
-       "l'en-tête annonce 3 pistes, le fichier en a 1, à l'octet 10"},
+       MessageId::MidiTrackCount, "l'en-tête annonce 3 pistes, le fichier en a 1, à l'octet 10"},
       {"more tracks than the header states", Header(0, 1) + Track(end) + Track(end),
-       "l'en-tête annonce 1 piste, le fichier en a 2, à l'octet 10"},
+       MessageId::MidiTrackCount, "l'en-tête annonce 1 piste, le fichier en a 2, à l'octet 10"},
       {"65535 tracks declared", test::Chunk("MThd", Bytes("00 01 FF FF 00 60")) + Track(end),
-       "l'en-tête annonce 65535 pistes, le fichier en a 1, à l'octet 10"},
+       MessageId::MidiTrackCount, "l'en-tête annonce 65535 pistes, le fichier en a 1, à l'octet 10"},
       {"unknown format", test::Chunk("MThd", Bytes("00 07 00 01 00 60")) + Track(end),
-       "format 7 inconnu (0, 1 ou 2), à l'octet 8"},
+       MessageId::MidiUnknownFormat, "format 7 inconnu (0, 1 ou 2), à l'octet 8"},
       {"short header", test::Chunk("MThd", Bytes("00 01 00")) + Track(end),
-       "l'en-tête MThd a 3 octets, il en faut 6, à l'octet 4"},
+       MessageId::MidiHeaderShort, "l'en-tête MThd a 3 octets, il en faut 6, à l'octet 4"},
       {"cut in a chunk's head", Header(1, 2) + Track(end) + "MTr",
-       "le fichier s'arrête dans la tête d'un bloc, à l'octet 26"},
+       MessageId::MidiCutInChunkHead, "le fichier s'arrête dans la tête d'un bloc, à l'octet 26"},
       {"chunk beyond the file", Header(1, 1) + "MTrk" + Bytes("00 00 10 00  00 90 3C 40"),
-       "un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4, à l'octet 18"},
+       MessageId::MidiChunkPastFile, "un bloc « MTrk » annonce 4096 octets, le fichier n'en a plus que 4, à l'octet 18"},
       {"meta event beyond its chunk", Header(1, 1) + Track("00 FF 01 FF FF FF 7F 41 42" + end),
-       "un événement méta annonce 268435455 octets, son bloc n'en a plus que 6, à l'octet 29"},
+       MessageId::MidiMetaPastChunk, "un événement méta annonce 268435455 octets, son bloc n'en a plus que 6, à l'octet 29"},
       {"system exclusive beyond its chunk", Header(1, 1) + Track("00 F0 8F FF FF 7F 7E 7F" + end),
-       "un message exclusif annonce 33554431 octets, son bloc n'en a plus que 6, à l'octet 28"},
+       MessageId::MidiSysExPastChunk, "un message exclusif annonce 33554431 octets, son bloc n'en a plus que 6, à l'octet 28"},
       {"note cut by its chunk's end", Header(1, 1) + Track("00 90 3C 40  00 90 3E"),
-       "un événement dépasse la fin de son bloc « MTrk », à l'octet 26"},
+       MessageId::MidiEventPastTrack, "un événement dépasse la fin de son bloc « MTrk », à l'octet 26"},
       {"five-byte number", Header(1, 1) + Track("FF FF FF FF 00 90 3C 40" + end),
-       "un nombre de longueur variable dépasse quatre octets, à l'octet 22"},
+       MessageId::MidiVarLenTooLong, "un nombre de longueur variable dépasse quatre octets, à l'octet 22"},
       {"data byte before any status", Header(1, 1) + Track("00 3C 40" + end),
-       "un octet de données sans statut avant lui, à l'octet 23"},
+       MessageId::MidiDataWithoutStatus, "un octet de données sans statut avant lui, à l'octet 23"},
+      {"a track first", Track(end) + Header(1, 1), MessageId::MidiNoHeaderFirst,
+       "il ne commence pas par un en-tête MThd, à l'octet 0"},
+      {"two headers", Header(1, 1) + Header(1, 1) + Track(end), MessageId::MidiSecondHeader,
+       "un second en-tête MThd, à l'octet 14"},
   };
   for (const auto& c : cases) {
     const auto r = Read(c.bytes);
-    EXPECT_EQ(r.Damage, c.damage) << c.name;
+    ASSERT_TRUE(r.Damage.has_value()) << c.name;
+    EXPECT_EQ(r.Damage->Id, c.id) << c.name;
+    EXPECT_EQ(Text(*r.Damage), c.damage) << c.name;
   }
   // Padding after every track stated is no damage; running status across a meta event is kept.
-  EXPECT_EQ(Read(Header(1, 1) + Track("00 90 3C 40  00 FF 01 00  00 3E 40" + end) + std::string(3, '\0')).Damage,
+  EXPECT_EQ(DamageText(Read(Header(1, 1) + Track("00 90 3C 40  00 FF 01 00  00 3E 40" + end) + std::string(3, '\0'))),
             "");
 }
 

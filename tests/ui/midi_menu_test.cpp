@@ -260,7 +260,7 @@ TEST_F(ImportTest, AFailedImportClosesItsWindowAfterTheMessage) {
     std::string message;
   } cases[] = {
       {"missing file", Path("absent.mid"), "Ne peut ouvrir le fichier " + PathStd("absent.mid") + " : fichier ou dossier introuvable"},
-      {"division 0", Write("zero.mid", TwoNotes(0)), ZeroDivisionMessage(PathStd("zero.mid"))},
+      {"division 0", Write("zero.mid", TwoNotes(0)), Text(ZeroDivisionMessage(PathStd("zero.mid")))},
   };
   TFGrille* kept = OpenSmall();
   ASSERT_NE(kept, nullptr);
